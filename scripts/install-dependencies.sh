@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs everything Tandrel needs to build, test and be checked in real hosts,
+# from Debian 12's own packages. Safe to run again: apt-get skips what is there.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build pkg-config ccache git
+  # JUCE 7.0.5 (modules, CMake package, juceaide); pulls in the -dev libraries it needs
+  juce-modules-source juce-tools
+  # system codecs JUCE links against, and curl for HTTPS
+  libflac-dev libvorbis-dev libogg-dev libcurl4-gnutls-dev libfreetype-dev
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # running the Standalone and GUI snapshots without a screen
+  xvfb xauth
+  # LV2 validation and hosting
+  lilv-utils sordi lv2-dev valgrind
+  # test web service (TLS certificates made by the tests)
+  python3 openssl
+)
+
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+else
+  echo "All build dependencies are installed."
+fi

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Command 1: installs the dependencies, builds every format in Release and installs the
+# VST3 and LV2 bundles into this user's plug-in folders.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${TANDREL_BUILD_DIR:-$root/build}"
+
+"$root/scripts/install-dependencies.sh"
+"$root/scripts/build.sh"
+
+artefacts="$build_dir/Tandrel_artefacts/Release"
+vst3_target="$HOME/.vst3"
+lv2_target="$HOME/.lv2"
+mkdir -p "$vst3_target" "$lv2_target"
+
+rm -rf "$vst3_target/Tandrel.vst3" "$lv2_target/Tandrel.lv2"
+cp -R "$artefacts/VST3/Tandrel.vst3" "$vst3_target/"
+cp -R "$artefacts/LV2/Tandrel.lv2" "$lv2_target/"
+
+cat <<MSG
+
+Tandrel is built and installed:
+  VST3        $vst3_target/Tandrel.vst3
+  LV2         $lv2_target/Tandrel.lv2
+  Standalone  $artefacts/Standalone/Tandrel
+
+Open it in a host: rescan plug-ins in your DAW (Ardour, Reaper, Bitwig, Carla...) and add
+"Tandrel" to a track; it clicks on the host's beats while the transport plays.
+LV2 hosts from Debian also work, for example:  jalv.gtk3 https://tandrel.app/plugins/tandrel
+Without a DAW, run the Standalone (it plays its own 120 BPM transport):
+  $artefacts/Standalone/Tandrel
+MSG

@@ -1,0 +1,98 @@
+#include "engine/FactoryPresets.h"
+#include "engine/BeatText.h"
+#include "engine/BundledSampleLibrary.h"
+#include "engine/PluginProcessor.h"
+
+namespace tandrel
+{
+
+const std::array<FactoryPreset, numFactoryPresets> factoryPresets { {
+    { "Tandrel Default",    { 5, 7, 2 },   { 100, 70, 30 }, { 0.0f, 0.0f, 0.0f },  0,  0, { "orange,blue", "green,blue", "green,blue", "green,blue" } },
+    { "Cowbell Fun Swing",  { 6, 7, 10 },  { 100, 76, 36 }, { 0.0f, 0.0f, 0.0f }, 34,  8, { "orange,blue", "green,blue,off", "green,blue", "green,off,blue" } },
+    { "Neon Shuffle",       { 6, 1, 2 },   { 100, 72, 42 }, { 0.0f, 0.0f, 0.0f }, 32,  6, { "orange,blue", "green,off,blue", "green,blue", "green,off,blue" } },
+    { "Tight Funk Tick",    { 5, 7, 9 },   { 100, 78, 26 }, { 0.0f, 0.0f, 0.0f }, 18, -4, { "orange,off,blue", "green,blue", "green,off,blue", "green,blue" } },
+    { "Late-Night Hip Hop", { 4, 3, 8 },   { 100, 74, 34 }, { 0.0f, -1.0f, 0.0f }, 38, 14, { "orange,off,blue", "green,off", "green,blue", "green,off,blue" } },
+    { "Disco Bell Bounce",  { 6, 11, 8 },  { 100, 76, 34 }, { 0.0f, 0.0f, 0.0f }, 28,  5, { "orange,green,blue", "green,blue", "green,green,blue", "green,blue" } },
+    { "Micro House Pulse",  { 0, 2, 9 },   { 100, 64, 22 }, { 0.0f, 0.0f, 0.0f }, 10, -2, { "orange,blue", "green,off", "green,blue", "green,off" } },
+    { "Wood & Glass",       { 4, 7, 2 },   { 100, 72, 28 }, { 0.0f, 0.0f, 0.0f }, 22,  0, { "orange,blue", "green,blue", "green,off,blue", "green,blue" } },
+    { "Broken Beat Sparks", { 1, 6, 9 },   { 100, 74, 32 }, { 0.0f, 0.0f, 0.0f }, 36, -8, { "orange,off,green,blue", "green,blue,off,blue", "green,off,blue", "green,blue,off,blue" } },
+    { "Marching Tambo",     { 5, 11, 10 }, { 100, 80, 30 }, { 0.0f, 0.0f, 0.0f },  4,  0, { "orange,blue", "green,blue", "green,blue", "green,blue" } },
+    { "Tandrel Percussion", { 6, 11, 8 },  { 100, 74, 38 }, { 0.0f, 0.0f, 0.0f }, 26, 10, { "orange,blue", "green,off,blue", "green,blue", "green,off,blue" } },
+    { "Blue Ghost Parade",  { 5, 7, 2 },   { 100, 70, 46 }, { 0.0f, 0.0f, 2.0f }, 30,  3, { "orange,blue,blue", "green,blue,off,blue", "green,blue,blue", "green,off,blue,blue" } },
+} };
+
+} // namespace tandrel
+
+//==============================================================================
+int TandrelTestAudioProcessor::getNumPrograms() { return tandrel::numFactoryPresets; }
+int TandrelTestAudioProcessor::getCurrentProgram() { return currentProgramIndex; }
+
+void TandrelTestAudioProcessor::setCurrentProgram (int index)
+{
+    if (index < 0 || index >= tandrel::numFactoryPresets)
+        return;
+
+    currentProgramIndex = index;
+    applyFactoryPreset (index);
+}
+
+const juce::String TandrelTestAudioProcessor::getProgramName (int index)
+{
+    if (index < 0 || index >= tandrel::numFactoryPresets)
+        return {};
+
+    return juce::CharPointer_UTF8 (tandrel::factoryPresets[(size_t) index].name);
+}
+
+void TandrelTestAudioProcessor::changeProgramName (int, const juce::String&)
+{
+    // Factory presets keep their names.
+}
+
+void TandrelTestAudioProcessor::applyFactoryPreset (int presetIndex)
+{
+    if ((unsigned int) presetIndex >= (unsigned int) tandrel::numFactoryPresets)
+        return;
+
+    const auto& preset = tandrel::factoryPresets[(size_t) presetIndex];
+
+    tandrel::BeatPattern pattern;
+
+    for (const auto* beat : preset.beats)
+        pattern.push_back (tandrel::deserializeBeatPattern (juce::CharPointer_UTF8 (beat)));
+
+    for (size_t role = 0; role < numRoles; ++role)
+    {
+        const auto newChoice = tandrel::clampBundledChoice (preset.sampleIndices[role]);
+        const auto oldChoice = tandrel::clampBundledChoice (sampleChoices[role].load());
+        const auto wasUsingCustom = isUsingCustomSample (static_cast<SoundRole> (role));
+
+        sampleChoices[role].store (newChoice);
+        useCustomSample[role].store (false);
+
+        if (newChoice != oldChoice || wasUsingCustom)
+            notifyHostOfStateChange();
+    }
+
+    for (size_t role = 0; role < numRoles; ++role)
+    {
+        if (auto* volume = volumeParameters[role])
+        {
+            const auto target = role == 0 ? (float) preset.volumePercents[role]
+                                          : juce::jlimit (0.0f, 100.0f, (float) preset.volumePercents[role]);
+
+            if (! juce::approximatelyEqual (volume->get(), target))
+                volume->setValueNotifyingHost (volume->convertTo0to1 (target));
+        }
+
+        pitchSemitones[role].store (juce::jlimit (-12.0f, 12.0f, preset.pitchSemitones[role]));
+
+        if (auto* mute = muteParameters[role]; mute != nullptr && mute->get())
+            mute->setValueNotifyingHost (0.0f);
+    }
+
+    swingAmount.store (tandrel::clampSwingAmount (preset.swingAmount));
+    pocketOffsetMs.store (tandrel::clampGlobalTimingOffsetMs (preset.pocketOffsetMs));
+
+    setEditablePattern (pattern);
+}

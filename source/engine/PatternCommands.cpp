@@ -1,0 +1,78 @@
+#include "engine/PluginProcessor.h"
+
+// The pattern is immutable behind a shared pointer: every edit builds a new one and swaps it
+// in, so the audio thread always reads one whole pattern, old or new.
+
+tandrel::TimeSignature TandrelTestAudioProcessor::getEffectiveTimeSignature() const noexcept
+{
+    if (transportMirror.hasTimeSignature.load())
+    {
+        const auto numerator = transportMirror.numerator.load();
+
+        if (numerator >= 1 && numerator <= 6)
+            return static_cast<tandrel::TimeSignature> (numerator);
+    }
+
+    return static_cast<tandrel::TimeSignature> (4);
+}
+
+tandrel::BeatPattern TandrelTestAudioProcessor::createInitialEditablePattern() const
+{
+    auto pattern = tandrel::createDefaultPattern (static_cast<tandrel::TimeSignature> (4));
+
+    for (int beat = 0; beat < (int) pattern.size(); ++beat)
+        pattern = tandrel::addSlotToBeat (pattern, beat);
+
+    return pattern;
+}
+
+tandrel::BeatPattern TandrelTestAudioProcessor::getEditablePattern() const
+{
+    const auto stored = std::atomic_load (&editablePattern);
+    return tandrel::resizePattern (stored != nullptr ? *stored : createInitialEditablePattern(),
+                                   getEffectiveTimeSignature());
+}
+
+void TandrelTestAudioProcessor::setEditablePattern (const tandrel::BeatPattern& pattern)
+{
+    std::atomic_store (&editablePattern,
+                       std::make_shared<const tandrel::BeatPattern> (tandrel::resizePattern (pattern, getEffectiveTimeSignature())));
+}
+
+void TandrelTestAudioProcessor::cyclePatternSlotSound (int beat, int slot)
+{
+    setEditablePattern (tandrel::cycleSlotSound (getEditablePattern(), beat, slot));
+}
+
+void TandrelTestAudioProcessor::addPatternSlotToBeat (int beat)
+{
+    setEditablePattern (tandrel::addSlotToBeat (getEditablePattern(), beat));
+}
+
+void TandrelTestAudioProcessor::removePatternSlotFromBeat (int beat)
+{
+    setEditablePattern (tandrel::removeSlotFromBeat (getEditablePattern(), beat));
+}
+
+void TandrelTestAudioProcessor::resetPatternBeat (int beat)
+{
+    auto pattern = getEditablePattern();
+
+    if (beat < 0 || beat >= (int) pattern.size())
+        return;
+
+    pattern[(size_t) beat] = tandrel::createResetBeatPattern (beat);
+    setEditablePattern (pattern);
+}
+
+void TandrelTestAudioProcessor::replacePatternBeat (int beat, const std::vector<tandrel::SubdivisionSound>& slots)
+{
+    auto pattern = getEditablePattern();
+
+    if (beat < 0 || beat >= (int) pattern.size() || slots.empty())
+        return;
+
+    const auto count = std::min (slots.size(), (size_t) tandrel::maxSlotsPerBeat);
+    pattern[(size_t) beat].assign (slots.begin(), slots.begin() + (std::ptrdiff_t) count);
+    setEditablePattern (pattern);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tandrel
+{
+
+//==============================================================================
+/** The sound of one subdivision slot; the colour names map to the roles off, normal, accent, ghost. */
+enum class SubdivisionSound : int
+{
+    off    = 0, ///< silent slot
+    green  = 1, ///< plays the normal role
+    orange = 2, ///< plays the accent role
+    blue   = 3  ///< plays the ghost role
+};
+
+/** Beats per bar; the underlying value is the number of beats (the processor forms only 1 to 6). */
+enum class TimeSignature : int
+{
+    oneBeat    = 1,
+    twoBeats   = 2,
+    threeBeats = 3,
+    fourBeats  = 4,
+    fiveBeats  = 5,
+    sixBeats   = 6
+};
+
+/** One list of slot sounds per beat of the bar, each list in time order (1 to 4 slots). */
+using BeatPattern = std::vector<std::vector<SubdivisionSound>>;
+
+/** Per-slot timing offsets in percent of the slot spacing, shaped like the BeatPattern they belong to. */
+using TimingPattern = std::vector<std::vector<int>>;
+
+//==============================================================================
+/** Lowest per-slot timing offset, in percent of the slot spacing. */
+inline constexpr int minTimingOffset = -45;
+/** Highest per-slot timing offset (and highest swing amount), in percent of the slot spacing. */
+inline constexpr int maxTimingOffset = 45;
+/** Earliest pocket (global timing) offset in milliseconds. */
+inline constexpr int minGlobalTimingOffsetMs = -100;
+/** Latest pocket (global timing) offset in milliseconds. */
+inline constexpr int maxGlobalTimingOffsetMs = 100;
+/** Hard maximum number of slots in one beat. */
+inline constexpr int maxSlotsPerBeat = 4;
+
+//==============================================================================
+/** Returns the number of beats per bar, i.e. the enumeration's integer value unchanged. */
+int toBeatsPerBar (TimeSignature signature) noexcept;
+
+/** Returns the display name of a sound ("off", "green", "orange", "blue"), or "unknown" for other values. */
+std::string toDisplayString (SubdivisionSound sound);
+
+//==============================================================================
+/** Returns one single-slot beat per beat of the bar: orange on beat 0, green elsewhere (empty below 1 beat). */
+BeatPattern createDefaultPattern (TimeSignature signature);
+
+/** Returns a two-slot beat: orange (beat 0) or green (other beats), then blue. */
+std::vector<SubdivisionSound> createResetBeatPattern (int beatIndex);
+
+/** Returns one list per beat of the bar, each holding the single offset 0 (empty below 1 beat). */
+TimingPattern createDefaultTimingPattern (TimeSignature signature);
+
+/** Returns a timing pattern of the pattern's shape that delays the odd slots of 2- and 4-slot beats by the clamped swing amount. */
+TimingPattern createSwingTimingPattern (const BeatPattern& pattern, int swingAmount);
+
+/** Clamps a swing amount to 0..maxTimingOffset. */
+int clampSwingAmount (int swingAmount) noexcept;
+
+//==============================================================================
+/** Returns the pattern fitted to the signature's beat count: beats kept (cut to 4 slots), missing or empty beats defaulted. */
+BeatPattern resizePattern (const BeatPattern& pattern, TimeSignature signature);
+
+/** Returns the pattern with a blue slot appended to the beat, if it has fewer than 4 slots. */
+BeatPattern addSlotToBeat (const BeatPattern& pattern, int beatIndex);
+
+/** Returns the pattern with the beat's last slot removed, if it has more than 1 slot. */
+BeatPattern removeSlotFromBeat (const BeatPattern& pattern, int beatIndex);
+
+/** Returns the pattern with the slot's sound advanced along off, green, orange, blue (unknown values become green). */
+BeatPattern cycleSlotSound (const BeatPattern& pattern, int beatIndex, int slotIndex);
+
+//==============================================================================
+/** Returns a timing pattern of exactly the pattern's shape: existing entries clamped, missing ones 0. */
+TimingPattern resizeTimingPattern (const TimingPattern& timing, const BeatPattern& pattern);
+
+/** Clamps a per-slot timing offset to minTimingOffset..maxTimingOffset. */
+int clampTimingOffset (int offset) noexcept;
+
+/** Returns the timing with a 0 appended to the beat (if it has fewer than 4 entries), then fitted to the pattern's shape. */
+TimingPattern addTimingSlotToBeat (const TimingPattern& timing, const BeatPattern& pattern, int beatIndex);
+
+/** Returns the timing with the beat's last entry removed (if it has more than 1), then fitted to the pattern's shape. */
+TimingPattern removeTimingSlotFromBeat (const TimingPattern& timing, const BeatPattern& pattern, int beatIndex);
+
+/** Returns the timing with one entry set to the clamped offset, if both indices exist. */
+TimingPattern updateSlotTiming (const TimingPattern& timing, int beatIndex, int slotIndex, int offset);
+
+/** Clamps a pocket offset to minGlobalTimingOffsetMs..maxGlobalTimingOffsetMs. */
+int clampGlobalTimingOffsetMs (int offsetMs) noexcept;
+
+//==============================================================================
+/** Returns the label of a slot within its beat ("1", "&", "trip", "e", ...), or "S" and the one-based slot number. */
+std::string getSubdivisionLabel (int slotCount, int slotIndex);
+
+/** Returns the beat number alone for slot 0, else the beat number followed by the slot's subdivision label ("3e"). */
+std::string getBeatSubdivisionLabel (int beatNumber, int slotCount, int slotIndex);
+
+/** Returns a one-line summary such as "B1:orange | B2:green,blue" (empty for an empty pattern). */
+std::string formatPatternSummary (const BeatPattern& pattern);
+
+} // namespace tandrel

@@ -1,0 +1,427 @@
+#include "model/BeatPattern.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using tandrel::BeatPattern;
+using tandrel::SubdivisionSound;
+using tandrel::TimeSignature;
+using tandrel::TimingPattern;
+
+constexpr auto off = SubdivisionSound::off;
+constexpr auto green = SubdivisionSound::green;
+constexpr auto orange = SubdivisionSound::orange;
+constexpr auto blue = SubdivisionSound::blue;
+
+TimeSignature beats (int count) { return static_cast<TimeSignature> (count); }
+SubdivisionSound soundValue (int value) { return static_cast<SubdivisionSound> (value); }
+
+//==============================================================================
+TEST (TimeSignature, EveryEnumeratorConvertsToItsBeatsPerBar)
+{
+    const std::vector<std::pair<TimeSignature, int>> cases { { TimeSignature::oneBeat, 1 },   { TimeSignature::twoBeats, 2 },
+                                                             { TimeSignature::threeBeats, 3 }, { TimeSignature::fourBeats, 4 },
+                                                             { TimeSignature::fiveBeats, 5 }, { TimeSignature::sixBeats, 6 } };
+
+    for (const auto& [signature, expected] : cases)
+    {
+        SCOPED_TRACE (expected);
+        EXPECT_EQ (tandrel::toBeatsPerBar (signature), expected);
+    }
+}
+
+TEST (SubdivisionSound, DisplayNamesFollowTheTableAndOtherValuesAreUnknown)
+{
+    const std::vector<std::pair<SubdivisionSound, std::string>> cases { { off, "off" },
+                                                                         { green, "green" },
+                                                                         { orange, "orange" },
+                                                                         { blue, "blue" },
+                                                                         { soundValue (4), "unknown" },
+                                                                         { soundValue (-1), "unknown" } };
+
+    for (const auto& [sound, expected] : cases)
+    {
+        SCOPED_TRACE (expected);
+        EXPECT_EQ (tandrel::toDisplayString (sound), expected);
+    }
+}
+
+TEST (SubdivisionSound, ValuesAreFixedIntegers)
+{
+    EXPECT_EQ (static_cast<int> (off), 0);
+    EXPECT_EQ (static_cast<int> (green), 1);
+    EXPECT_EQ (static_cast<int> (orange), 2);
+    EXPECT_EQ (static_cast<int> (blue), 3);
+}
+
+TEST (Limits, NamedConstantsHaveTheirDocumentedValues)
+{
+    EXPECT_EQ (tandrel::minTimingOffset, -45);
+    EXPECT_EQ (tandrel::maxTimingOffset, 45);
+    EXPECT_EQ (tandrel::minGlobalTimingOffsetMs, -100);
+    EXPECT_EQ (tandrel::maxGlobalTimingOffsetMs, 100);
+    EXPECT_EQ (tandrel::maxSlotsPerBeat, 4);
+}
+
+//==============================================================================
+TEST (CreateDefaultPattern, GivesOrangeThenGreenSingleSlotBeatsAndNothingBelowOneBeat)
+{
+    struct Case { int beatsPerBar; BeatPattern expected; };
+    const std::vector<Case> cases {
+        { 1, { { orange } } },
+        { 3, { { orange }, { green }, { green } } },
+        { 4, { { orange }, { green }, { green }, { green } } },
+        { 6, { { orange }, { green }, { green }, { green }, { green }, { green } } },
+        { 0, {} },
+        { -3, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.beatsPerBar);
+        EXPECT_EQ (tandrel::createDefaultPattern (beats (c.beatsPerBar)), c.expected);
+    }
+}
+
+TEST (CreateResetBeatPattern, GivesOrangeBlueOnBeatZeroAndGreenBlueElsewhere)
+{
+    const std::vector<std::pair<int, std::vector<SubdivisionSound>>> cases { { 0, { orange, blue } },
+                                                                              { 1, { green, blue } },
+                                                                              { 5, { green, blue } },
+                                                                              { -1, { green, blue } } };
+
+    for (const auto& [beatIndex, expected] : cases)
+    {
+        SCOPED_TRACE (beatIndex);
+        EXPECT_EQ (tandrel::createResetBeatPattern (beatIndex), expected);
+    }
+}
+
+TEST (CreateDefaultTimingPattern, GivesOneZeroPerBeatAndNothingBelowOneBeat)
+{
+    const std::vector<std::pair<int, TimingPattern>> cases { { 1, { { 0 } } },
+                                                             { 4, { { 0 }, { 0 }, { 0 }, { 0 } } },
+                                                             { 6, { { 0 }, { 0 }, { 0 }, { 0 }, { 0 }, { 0 } } },
+                                                             { 0, {} },
+                                                             { -2, {} } };
+
+    for (const auto& [beatsPerBar, expected] : cases)
+    {
+        SCOPED_TRACE (beatsPerBar);
+        EXPECT_EQ (tandrel::createDefaultTimingPattern (beats (beatsPerBar)), expected);
+    }
+}
+
+TEST (CreateSwingTimingPattern, SwingsOddSlotsOfTwoAndFourSlotBeatsByTheClampedAmount)
+{
+    const BeatPattern pattern { { orange }, { green, blue }, { green, blue, blue }, { green, blue, green, blue } };
+
+    struct Case { int amount; TimingPattern expected; };
+    const std::vector<Case> cases {
+        { 20, { { 0 }, { 0, 20 }, { 0, 0, 0 }, { 0, 20, 0, 20 } } },
+        { 45, { { 0 }, { 0, 45 }, { 0, 0, 0 }, { 0, 45, 0, 45 } } },
+        { 60, { { 0 }, { 0, 45 }, { 0, 0, 0 }, { 0, 45, 0, 45 } } },
+        { 0, { { 0 }, { 0, 0 }, { 0, 0, 0 }, { 0, 0, 0, 0 } } },
+        { -5, { { 0 }, { 0, 0 }, { 0, 0, 0 }, { 0, 0, 0, 0 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.amount);
+        EXPECT_EQ (tandrel::createSwingTimingPattern (pattern, c.amount), c.expected);
+    }
+}
+
+TEST (CreateSwingTimingPattern, KeepsThePatternShapeIncludingEmptyBeats)
+{
+    const BeatPattern pattern { {}, { green, blue } };
+    EXPECT_EQ (tandrel::createSwingTimingPattern (pattern, 10), (TimingPattern { {}, { 0, 10 } }));
+    EXPECT_TRUE (tandrel::createSwingTimingPattern ({}, 10).empty());
+}
+
+//==============================================================================
+TEST (Clamps, LimitEachValueToItsInclusiveRange)
+{
+    struct Case { int input; int swing; int timing; int global; };
+    const std::vector<Case> cases {
+        { INT_MIN, 0, -45, -100 },
+        { -250, 0, -45, -100 },
+        { -101, 0, -45, -100 },
+        { -100, 0, -45, -100 },
+        { -46, 0, -45, -46 },
+        { -45, 0, -45, -45 },
+        { -5, 0, -5, -5 },
+        { 0, 0, 0, 0 },
+        { 20, 20, 20, 20 },
+        { 45, 45, 45, 45 },
+        { 46, 45, 45, 46 },
+        { 60, 45, 45, 60 },
+        { 100, 45, 45, 100 },
+        { 101, 45, 45, 100 },
+        { INT_MAX, 45, 45, 100 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.input);
+        EXPECT_EQ (tandrel::clampSwingAmount (c.input), c.swing);
+        EXPECT_EQ (tandrel::clampTimingOffset (c.input), c.timing);
+        EXPECT_EQ (tandrel::clampGlobalTimingOffsetMs (c.input), c.global);
+    }
+}
+
+//==============================================================================
+TEST (ResizePattern, KeepsExistingBeatsDefaultsMissingOrEmptyOnesAndCutsToFourSlots)
+{
+    const BeatPattern fourFour { { orange, blue }, { green }, { blue, blue, off }, { green, green } };
+
+    struct Case { const char* name; BeatPattern input; int beatsPerBar; BeatPattern expected; };
+    const std::vector<Case> cases {
+        { "shrinking drops the last beat", fourFour, 3, { { orange, blue }, { green }, { blue, blue, off } } },
+        { "same size keeps everything", fourFour, 4, fourFour },
+        { "growing appends default green beats", fourFour, 6,
+          { { orange, blue }, { green }, { blue, blue, off }, { green, green }, { green }, { green } } },
+        { "an empty beat 0 becomes orange", { {}, { blue } }, 2, { { orange }, { blue } } },
+        { "an empty later beat becomes green", { { blue }, {} }, 2, { { blue }, { green } } },
+        { "five slots are cut to the first four", { { orange, blue, green, off, blue } }, 1, { { orange, blue, green, off } } },
+        { "an empty input gives the default", {}, 4, { { orange }, { green }, { green }, { green } } },
+        { "unknown slot values are copied as they are", { { soundValue (9) } }, 1, { { soundValue (9) } } },
+        { "zero beats give an empty pattern", fourFour, 0, {} },
+        { "negative beats give an empty pattern", fourFour, -1, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (tandrel::resizePattern (c.input, beats (c.beatsPerBar)), c.expected);
+    }
+}
+
+//==============================================================================
+TEST (AddSlotToBeat, AppendsBlueBelowFourSlotsAndOtherwiseReturnsTheInput)
+{
+    const BeatPattern input { { orange }, { green, blue, green, blue }, { green, blue, off } };
+
+    struct Case { int beat; BeatPattern expected; };
+    const std::vector<Case> cases {
+        { 0, { { orange, blue }, { green, blue, green, blue }, { green, blue, off } } },
+        { 1, input },
+        { 2, { { orange }, { green, blue, green, blue }, { green, blue, off, blue } } },
+        { 3, input },
+        { -1, input },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.beat);
+        EXPECT_EQ (tandrel::addSlotToBeat (input, c.beat), c.expected);
+    }
+}
+
+TEST (RemoveSlotFromBeat, RemovesTheLastSlotAboveOneSlotAndOtherwiseReturnsTheInput)
+{
+    const BeatPattern input { { orange }, { green, blue, green, blue }, {} };
+
+    struct Case { int beat; BeatPattern expected; };
+    const std::vector<Case> cases {
+        { 0, input },
+        { 1, { { orange }, { green, blue, green }, {} } },
+        { 2, input },
+        { 3, input },
+        { -1, input },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.beat);
+        EXPECT_EQ (tandrel::removeSlotFromBeat (input, c.beat), c.expected);
+    }
+}
+
+TEST (CycleSlotSound, StepsOffGreenOrangeBlueAndUnknownValuesBecomeGreen)
+{
+    const std::vector<std::pair<SubdivisionSound, SubdivisionSound>> cases { { off, green },
+                                                                              { green, orange },
+                                                                              { orange, blue },
+                                                                              { blue, off },
+                                                                              { soundValue (7), green },
+                                                                              { soundValue (-1), green } };
+
+    for (const auto& [before, after] : cases)
+    {
+        SCOPED_TRACE (static_cast<int> (before));
+        const BeatPattern input { { orange }, { green, before } };
+        EXPECT_EQ (tandrel::cycleSlotSound (input, 1, 1), (BeatPattern { { orange }, { green, after } }));
+    }
+}
+
+TEST (CycleSlotSound, FourCyclesReturnEverySoundToItsStart)
+{
+    for (const auto start : { off, green, orange, blue })
+    {
+        SCOPED_TRACE (static_cast<int> (start));
+        BeatPattern pattern { { start } };
+
+        for (int i = 0; i < 4; ++i)
+            pattern = tandrel::cycleSlotSound (pattern, 0, 0);
+
+        EXPECT_EQ (pattern, (BeatPattern { { start } }));
+    }
+}
+
+TEST (CycleSlotSound, InvalidIndicesReturnTheInput)
+{
+    const BeatPattern input { { orange }, { green, blue } };
+    const std::vector<std::pair<int, int>> cases { { -1, 0 }, { 2, 0 }, { 0, 1 }, { 1, 2 }, { 1, -1 } };
+
+    for (const auto& [beat, slot] : cases)
+    {
+        SCOPED_TRACE (std::to_string (beat) + "/" + std::to_string (slot));
+        EXPECT_EQ (tandrel::cycleSlotSound (input, beat, slot), input);
+    }
+}
+
+//==============================================================================
+TEST (ResizeTimingPattern, GivesThePatternShapeWithClampedEntriesAndZerosForMissingOnes)
+{
+    const BeatPattern pattern { { orange, blue }, { green }, { green, blue, blue } };
+
+    struct Case { const char* name; TimingPattern timing; TimingPattern expected; };
+    const std::vector<Case> cases {
+        { "empty timing gives all zeros", {}, { { 0, 0 }, { 0 }, { 0, 0, 0 } } },
+        { "matching shape is kept", { { 1, 2 }, { 3 }, { 4, 5, 6 } }, { { 1, 2 }, { 3 }, { 4, 5, 6 } } },
+        { "entries are clamped", { { 80, -80 }, { 45 }, { -45, INT_MIN, INT_MAX } }, { { 45, -45 }, { 45 }, { -45, -45, 45 } } },
+        { "short beats and missing beats are zero-filled", { { 7 }, {} }, { { 7, 0 }, { 0 }, { 0, 0, 0 } } },
+        { "extra slots and beats are dropped", { { 1, 2, 3 }, { 4, 5 }, { 6, 7, 8, 9 }, { 10 } }, { { 1, 2 }, { 4 }, { 6, 7, 8 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (tandrel::resizeTimingPattern (c.timing, pattern), c.expected);
+    }
+
+    EXPECT_TRUE (tandrel::resizeTimingPattern ({ { 1 } }, {}).empty());
+}
+
+TEST (AddTimingSlotToBeat, AppendsZeroThenFitsThePatternShape)
+{
+    const BeatPattern grown { { orange, blue }, { green, blue } };
+
+    struct Case { const char* name; TimingPattern timing; BeatPattern pattern; int beat; TimingPattern expected; };
+    const std::vector<Case> cases {
+        { "appends a zero to the grown beat", { { 10, 20 }, { 30 } }, grown, 1, { { 10, 20 }, { 30, 0 } } },
+        { "an invalid index still fits the shape", { { 10, 20 }, { 30 } }, grown, 5, { { 10, 20 }, { 30, 0 } } },
+        { "a negative index still fits the shape", { { 90 } }, grown, -1, { { 45, 0 }, { 0, 0 } } },
+        { "a full beat gets no fifth entry", { { 1, 2, 3, 4 } }, { { green, blue, green, blue } }, 0, { { 1, 2, 3, 4 } } },
+        { "the appended zero is dropped when the pattern beat did not grow", { { 5 } }, { { green } }, 0, { { 5 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (tandrel::addTimingSlotToBeat (c.timing, c.pattern, c.beat), c.expected);
+    }
+}
+
+TEST (RemoveTimingSlotFromBeat, RemovesTheLastEntryThenFitsThePatternShape)
+{
+    struct Case { const char* name; TimingPattern timing; BeatPattern pattern; int beat; TimingPattern expected; };
+    const std::vector<Case> cases {
+        { "removes the last entry of the shrunk beat", { { 10, 20, 30 } }, { { green, blue } }, 0, { { 10, 20 } } },
+        { "a single entry is kept", { { 10 } }, { { green } }, 0, { { 10 } } },
+        { "an invalid index still fits the shape", { { 10, 20, 30 } }, { { green, blue } }, 3, { { 10, 20 } } },
+        { "removing leaves a zero-filled tail when the pattern still has the slot", { { 10, 20 } }, { { green, blue } }, 0, { { 10, 0 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (tandrel::removeTimingSlotFromBeat (c.timing, c.pattern, c.beat), c.expected);
+    }
+}
+
+TEST (UpdateSlotTiming, SetsAClampedOffsetAtValidIndicesOnly)
+{
+    const TimingPattern input { { 0, 0 }, { 0 } };
+
+    struct Case { int beat; int slot; int offset; TimingPattern expected; };
+    const std::vector<Case> cases {
+        { 0, 1, 20, { { 0, 20 }, { 0 } } },
+        { 1, 0, -30, { { 0, 0 }, { -30 } } },
+        { 0, 0, 80, { { 45, 0 }, { 0 } } },
+        { 1, 0, -80, { { 0, 0 }, { -45 } } },
+        { 1, 1, 20, input },
+        { 2, 0, 20, input },
+        { -1, 0, 20, input },
+        { 0, -1, 20, input },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.beat) + "/" + std::to_string (c.slot));
+        EXPECT_EQ (tandrel::updateSlotTiming (input, c.beat, c.slot, c.offset), c.expected);
+    }
+}
+
+//==============================================================================
+TEST (GetSubdivisionLabel, UsesTheCountingTableOrSAndTheOneBasedSlotNumber)
+{
+    struct Case { int count; int index; std::string expected; };
+    const std::vector<Case> cases {
+        { 1, 0, "1" }, { 2, 0, "1" }, { 5, 0, "1" }, { 0, 0, "1" },
+        { 2, 1, "&" },
+        { 3, 1, "trip" }, { 3, 2, "let" },
+        { 4, 1, "e" }, { 4, 2, "&" }, { 4, 3, "a" },
+        { 1, 1, "S2" }, { 5, 4, "S5" }, { 2, 3, "S4" }, { 3, 3, "S4" }, { 4, 4, "S5" }, { 0, 1, "S2" },
+        { 2, -1, "S0" }, { 4, -2, "S-1" },
+        { 4, INT_MAX, "S2147483648" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.count) + "/" + std::to_string (c.index));
+        EXPECT_EQ (tandrel::getSubdivisionLabel (c.count, c.index), c.expected);
+    }
+}
+
+TEST (GetBeatSubdivisionLabel, PrefixesTheBeatNumberToEveryLabelButTheFirst)
+{
+    struct Case { int beatNumber; int count; int index; std::string expected; };
+    const std::vector<Case> cases {
+        { 3, 4, 0, "3" }, { 3, 4, 1, "3e" }, { 3, 4, 2, "3&" }, { 3, 2, 1, "3&" }, { 3, 3, 1, "3trip" },
+        { 3, 1, 1, "3S2" }, { 12, 4, 3, "12a" }, { 0, 2, 0, "0" }, { -1, 2, 1, "-1&" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expected);
+        EXPECT_EQ (tandrel::getBeatSubdivisionLabel (c.beatNumber, c.count, c.index), c.expected);
+    }
+}
+
+TEST (FormatPatternSummary, JoinsBeatsWithBarsAndSlotsWithCommas)
+{
+    struct Case { BeatPattern pattern; std::string expected; };
+    const std::vector<Case> cases {
+        { tandrel::createDefaultPattern (TimeSignature::fourBeats), "B1:orange | B2:green | B3:green | B4:green" },
+        { { { orange, blue }, { off, soundValue (5) } }, "B1:orange,blue | B2:off,unknown" },
+        { { {} }, "B1:" },
+        { { { green }, {} }, "B1:green | B2:" },
+        { {}, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expected);
+        EXPECT_EQ (tandrel::formatPatternSummary (c.pattern), c.expected);
+    }
+}
+
+} // namespace
