@@ -141,6 +141,10 @@ public:
         virtual void countPreparation (double sampleRate, int maximumBlockSize) noexcept = 0;
         virtual void countRelease() noexcept = 0;
         virtual void countStateRestore() noexcept = 0;
+        /** Editor constructor and destructor, message thread. Empty by default so that
+            observers which do not care about editors need not implement them. */
+        virtual void countEditorOpened() noexcept {}
+        virtual void countEditorClosed() noexcept {}
         /** Any thread, including the audio thread. */
         virtual void countParameterChange (int parameterIndex) noexcept = 0;
         /** Any thread, including the audio thread. */
