@@ -184,7 +184,9 @@ UsageAnalytics::AttemptOutcome UsageAnalytics::makeAttempt()
 UsageAnalytics::AttemptOutcome UsageAnalytics::recordAttemptAndDecide (juce::String& installationId,
                                                                        const juce::String& today)
 {
-    if (! settings.stateFolder.isDirectory() && ! settings.stateFolder.createDirectory().wasOk())
+    // Another process may create the folder at the same moment: that is not a failure.
+    if (! settings.stateFolder.isDirectory() && ! settings.stateFolder.createDirectory().wasOk()
+        && ! settings.stateFolder.isDirectory())
         return AttemptOutcome::folderUnavailable;
 
     const StateFileLock lock (getLockFile());
