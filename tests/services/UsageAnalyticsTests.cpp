@@ -409,3 +409,25 @@ TEST (UsageAnalytics, TwoProcessesSendOnePingBetweenThem)
 
 } // namespace
 } // namespace tandrel::analytics
+
+namespace tandrel::analytics
+{
+namespace
+{
+
+TEST (UsageAnalyticsSingleton, TheFirstCallCreatesAndStartsOneSharedInstance)
+{
+    // No use is marked, so the product instance never reaches its folder or its service; JUCE's
+    // shutdown at the end of the test program deletes it.
+    auto& first = UsageAnalytics::shared();
+    auto& second = UsageAnalytics::shared();
+
+    EXPECT_EQ (&first, &second);
+    EXPECT_EQ (UsageAnalytics::getInstanceWithoutCreating(), &first);
+    EXPECT_TRUE (first.isThreadRunning());
+    EXPECT_EQ (first.getThreadName(), "Tandrel usage");
+    EXPECT_FALSE (first.getUsageFlag().load());
+}
+
+} // namespace
+} // namespace tandrel::analytics
