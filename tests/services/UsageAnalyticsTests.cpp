@@ -319,6 +319,22 @@ TEST (UsageAnalytics, ShutdownCutsShortARequestTheServerNeverAnswers)
     std::cout << "    shutdown during an unanswered ping took " << seconds << " s\n";
 }
 
+TEST (UsageAnalytics, APingToAServerThatNeverAcceptsEndsAtTheConnectionTimeOut)
+{
+    const ReferenceService service ({ "--backlog-full" });
+    ASSERT_TRUE (service.isRunning());
+    UsageRig rig;
+    UsageAnalytics analytics (rig.settingsFor (service));
+
+    Outcome outcome {};
+    const auto seconds = testing::secondsTakenBy ([&] { outcome = attemptOffMessageThread (analytics); });
+
+    EXPECT_EQ (outcome, Outcome::requestSent);
+    EXPECT_GE (seconds, 2.5);
+    EXPECT_LT (seconds, 4.5) << "connection time-out is 3 s";
+    std::cout << "    ping to a server that never accepts gave up after " << seconds << " s\n";
+}
+
 TEST (UsageAnalytics, NoRequestStartsOnceShutdownHasBegun)
 {
     const ReferenceService service;
