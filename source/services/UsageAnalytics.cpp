@@ -4,9 +4,7 @@
 #include "services/ServiceEndpoints.h"
 #include "services/UsageState.h"
 
-#if JUCE_WINDOWS
- #include <juce_events/juce_events.h>
-#else
+#if ! JUCE_WINDOWS
  #include <fcntl.h>
  #include <sys/file.h>
  #include <unistd.h>
