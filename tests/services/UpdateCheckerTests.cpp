@@ -1,0 +1,271 @@
+#include "ReferenceService.h"
+#include "services/TandrelUpdateChecker.h"
+
+#include <gtest/gtest.h>
+
+namespace tandrel
+{
+namespace
+{
+
+using testing::ReferenceService;
+using testing::TemporaryFolder;
+
+constexpr juce::int64 startOfTest = 1'800'000'000;
+
+/** A checker on a temporary cache file, fetching from a reference service (or a stand-in),
+    with a clock the test moves. */
+struct CheckerRig
+{
+    explicit CheckerRig (std::function<juce::String()> fetchToUse, juce::String installed = "1.0.2")
+        : installedVersion (std::move (installed)), fetch (std::move (fetchToUse))
+    {
+    }
+
+    std::unique_ptr<UpdateChecker> makeChecker()
+    {
+        return std::make_unique<UpdateChecker> (cacheFile(), installedVersion, "6.1",
+                                                [this]
+                                                {
+                                                    ++fetches;
+
+                                                    if (juce::MessageManager::existsAndIsCurrentThread())
+                                                        ++fetchesOnMessageThread;
+
+                                                    return fetch();
+                                                },
+                                                [this] { return now.load(); });
+    }
+
+    juce::File cacheFile() const { return folder.get().getChildFile ("Tandrel/update-cache.json"); }
+    juce::var readCache() const  { return juce::JSON::parse (cacheFile().loadFileAsString()); }
+
+    TemporaryFolder folder;
+    juce::String installedVersion;
+    std::function<juce::String()> fetch;
+    std::atomic<juce::int64> now { startOfTest };
+    std::atomic<int> fetches { 0 };
+    std::atomic<int> fetchesOnMessageThread { 0 };
+};
+
+/** Starts a check as an editor would and waits (bounded) for its job. */
+UpdateChecker::Snapshot checkAndWait (UpdateChecker& checker)
+{
+    checker.checkOnEditorOpen();
+
+    for (int i = 0; i < 1500 && checker.isCheckInFlight(); ++i)
+        juce::Thread::sleep (10);
+
+    EXPECT_FALSE (checker.isCheckInFlight());
+    return checker.getSnapshot();
+}
+
+std::function<juce::String()> fetchFromService (const ReferenceService& service)
+{
+    const auto url = juce::URL (service.getBaseUrl() + "/downloads/tandrel-latest.json");
+    return [url] { return fetchFeedFrom (url); };
+}
+
+juce::String feedText (const char* version, const char* extra = "")
+{
+    return juce::String (R"({"schemaVersion":1,"version":")") + version + R"(","available":true)" + extra + "}";
+}
+
+//==============================================================================
+TEST (UpdateChecker, FirstCheckDownloadsShowsLatestVersionAndCachesTheFeed)
+{
+    const juce::TemporaryFile feed (".json");
+    ASSERT_TRUE (feed.getFile().replaceWithText (feedText ("1.0.2")));
+    const ReferenceService service ({ "--feed", feed.getFile().getFullPathName() });
+    ASSERT_TRUE (service.isRunning());
+
+    // The job waits for this event, so "Checking..." can be seen while it runs.
+    juce::WaitableEvent release;
+    CheckerRig rig ([&, download = fetchFromService (service)] { release.wait (5000); return download(); });
+    auto checker = rig.makeChecker();
+
+    EXPECT_EQ (checker->getSnapshot().status, UpdateStatus::notChecked);
+    checker->checkOnEditorOpen();
+    EXPECT_EQ (checker->getSnapshot().status, UpdateStatus::checking);
+    release.signal();
+
+    const auto snapshot = checkAndWait (*checker);
+    EXPECT_EQ (snapshot.status, UpdateStatus::upToDate);
+    EXPECT_FALSE (snapshot.updateAvailable);
+    EXPECT_EQ (snapshot.lastCheckAttempt, startOfTest);
+    EXPECT_EQ (rig.fetchesOnMessageThread.load(), 0);
+    EXPECT_EQ (service.getRequests().size(), 1);
+
+    const auto cache = rig.readCache();
+    EXPECT_EQ ((juce::int64) cache["checkedAt"], startOfTest);
+    EXPECT_EQ (cache["feed"]["version"].toString(), "1.0.2");
+    EXPECT_EQ (cache["installedVersion"].toString(), "1.0.2");
+    EXPECT_TRUE (cache["fetchSucceeded"].isBool() && (bool) cache["fetchSucceeded"]);
+    EXPECT_FALSE (rig.cacheFile().loadFileAsString().containsChar ('\n'));
+}
+
+TEST (UpdateChecker, ChecksAtMostOnceADayInAProcessAndAcrossProcesses)
+{
+    const juce::TemporaryFile feed (".json");
+    ASSERT_TRUE (feed.getFile().replaceWithText (feedText ("1.1.0")));
+    const ReferenceService service ({ "--feed", feed.getFile().getFullPathName() });
+    ASSERT_TRUE (service.isRunning());
+
+    CheckerRig rig (fetchFromService (service));
+    auto checker = rig.makeChecker();
+    EXPECT_EQ (checkAndWait (*checker).status, UpdateStatus::updateFound);
+
+    // A second editor a minute later: no job at all.
+    rig.now = startOfTest + 60;
+    checker->checkOnEditorOpen();
+    EXPECT_FALSE (checker->isCheckInFlight());
+
+    // Another process within the day reads the cache and downloads nothing.
+    rig.now = startOfTest + 86399;
+    auto otherProcess = rig.makeChecker();
+    const auto fromCache = checkAndWait (*otherProcess);
+    EXPECT_EQ (fromCache.status, UpdateStatus::updateFound);
+    EXPECT_TRUE (fromCache.updateNotes.startsWith ("Update available: 1.1.0"));
+    EXPECT_EQ (fromCache.lastCheckAttempt, startOfTest);
+
+    // A day later the same process checks again.
+    rig.now = startOfTest + 86400;
+    checkAndWait (*checker);
+
+    EXPECT_EQ (rig.fetches.load(), 2);
+    EXPECT_EQ (service.getRequests().size(), 2);
+    EXPECT_EQ (rig.fetchesOnMessageThread.load(), 0);
+}
+
+TEST (UpdateChecker, ACacheFromAnotherVersionOrTheFutureIsIgnored)
+{
+    struct Case { const char* name; juce::int64 checkedAt; const char* writer; };
+
+    const Case cases[] = {
+        { "written by 1.0.1", startOfTest - 60, "1.0.1" },
+        { "checked in the future", startOfTest + 60, "1.0.2" },
+        { "a day old", startOfTest - 86400, "1.0.2" },
+    };
+
+    for (const auto& c : cases)
+    {
+        CheckerRig rig ([] { return feedText ("1.0.2"); });
+        ASSERT_TRUE (rig.cacheFile().create().wasOk());
+        ASSERT_TRUE (rig.cacheFile().replaceWithText (createUpdateCacheText (c.checkedAt, juce::JSON::parse (feedText ("1.5.0")),
+                                                                             c.writer, true)));
+        auto checker = rig.makeChecker();
+
+        EXPECT_EQ (checkAndWait (*checker).status, UpdateStatus::upToDate) << c.name;
+        EXPECT_EQ (rig.fetches.load(), 1) << c.name;
+        EXPECT_EQ ((juce::int64) rig.readCache()["checkedAt"], startOfTest) << c.name;
+    }
+}
+
+TEST (UpdateChecker, AFailedDownloadWithoutCacheIsQuietAndWaitsADay)
+{
+    const ReferenceService service ({ "--feed-mode", "error" });
+    ASSERT_TRUE (service.isRunning());
+
+    CheckerRig rig (fetchFromService (service));
+    auto checker = rig.makeChecker();
+
+    const auto snapshot = checkAndWait (*checker);
+    EXPECT_EQ (snapshot.status, UpdateStatus::checkFailed);
+    EXPECT_FALSE (snapshot.updateAvailable);
+    EXPECT_EQ (snapshot.lastCheckAttempt, startOfTest);
+
+    const auto cache = rig.readCache();
+    EXPECT_TRUE (cache["feed"].isVoid());
+    EXPECT_TRUE (rig.cacheFile().loadFileAsString().contains (R"("feed": null)"));
+    EXPECT_FALSE ((bool) cache["fetchSucceeded"]);
+
+    // Another process within the day: "Couldn't check" again, from the cache, no request.
+    rig.now = startOfTest + 3600;
+    EXPECT_EQ (checkAndWait (*rig.makeChecker()).status, UpdateStatus::checkFailed);
+    EXPECT_EQ (service.getRequests().size(), 1);
+}
+
+TEST (UpdateChecker, DownloadFailuresKeepAKnownUpdate)
+{
+    struct Case { const char* name; std::function<juce::String()> fetch; };
+
+    const Case cases[] = {
+        { "no body", [] { return juce::String(); } },
+        { "malformed JSON", [] { return juce::String (R"({"schemaVersion":1,"version":"1.2.0","available":)"); } },
+        { "rejected document", [] { return juce::String (R"({"schemaVersion":2,"version":"1.2.0","available":true})"); } },
+        { "a throwing download", []() -> juce::String { throw std::runtime_error ("network"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        CheckerRig rig (c.fetch);
+        ASSERT_TRUE (rig.cacheFile().create().wasOk());
+        ASSERT_TRUE (rig.cacheFile().replaceWithText (createUpdateCacheText (startOfTest - 90000, juce::JSON::parse (feedText ("1.1.0")),
+                                                                             "1.0.2", true)));
+        auto checker = rig.makeChecker();
+        const auto snapshot = checkAndWait (*checker);
+
+        EXPECT_TRUE (snapshot.updateAvailable) << c.name;
+        EXPECT_EQ (snapshot.status, UpdateStatus::updateFound) << c.name;
+
+        // The cache keeps the old feed, marks the failure and restarts the 24 hours.
+        const auto cache = rig.readCache();
+        EXPECT_EQ (cache["feed"]["version"].toString(), "1.1.0") << c.name;
+        EXPECT_FALSE ((bool) cache["fetchSucceeded"]) << c.name;
+        EXPECT_EQ ((juce::int64) cache["checkedAt"], startOfTest) << c.name;
+    }
+}
+
+TEST (UpdateChecker, MalformedFeedFromTheServerReadsAsCouldNotCheck)
+{
+    const juce::TemporaryFile feed (".json");
+    ASSERT_TRUE (feed.getFile().replaceWithText (R"({"schemaVersion": 1, "version": "1.0.2", "available": tr)"));
+    const ReferenceService service ({ "--feed", feed.getFile().getFullPathName() });
+    ASSERT_TRUE (service.isRunning());
+
+    CheckerRig rig (fetchFromService (service));
+    EXPECT_EQ (checkAndWait (*rig.makeChecker()).status, UpdateStatus::checkFailed);
+    EXPECT_FALSE ((bool) rig.readCache()["fetchSucceeded"]);
+    EXPECT_EQ (service.getRequests().size(), 1);
+}
+
+TEST (UpdateChecker, AnUnwritableCacheIsIgnored)
+{
+    CheckerRig rig ([] { return feedText ("1.1.0"); });
+    // A folder with something in it where the cache file should be: it can be neither read
+    // nor replaced (the tests run as root, so permissions would not stop a write).
+    ASSERT_TRUE (rig.cacheFile().getChildFile ("keep").create().wasOk());
+
+    EXPECT_EQ (checkAndWait (*rig.makeChecker()).status, UpdateStatus::updateFound);
+    EXPECT_TRUE (rig.cacheFile().isDirectory());
+}
+
+TEST (UpdateChecker, OnlyOneJobRunsHoweverManyEditorsOpen)
+{
+    juce::WaitableEvent release;
+    CheckerRig rig ([&] { release.wait (5000); return feedText ("1.0.2"); });
+    auto checker = rig.makeChecker();
+
+    for (int i = 0; i < 5; ++i)
+        checker->checkOnEditorOpen();
+
+    release.signal();
+    checkAndWait (*checker);
+    EXPECT_EQ (rig.fetches.load(), 1);
+}
+
+TEST (UpdateChecker, TooltipNamesTheLastAttemptInLocalTime)
+{
+    UpdateChecker::Snapshot snapshot;
+    snapshot.status = UpdateStatus::checkFailed;
+    EXPECT_EQ (getUpdateStatusTooltip (snapshot),
+               "Could not confirm the latest version. You can check the downloads page.");
+
+    snapshot.lastCheckAttempt = startOfTest;
+    EXPECT_EQ (getUpdateStatusTooltip (snapshot),
+               "Could not confirm the latest version. You can check the downloads page.\nLast check attempt: "
+                   + juce::Time (startOfTest * 1000).formatted ("%d %b %Y %H:%M"));
+}
+
+} // namespace
+} // namespace tandrel
