@@ -21,10 +21,12 @@ namespace
         return area.removeFromTop (std::min (k, area.getHeight()));
     }
 
-    /** Where the pointer lies along the track, before clamping. */
-    double normalisedTrackPosition (float x, juce::Rectangle<float> track) noexcept
+    /** The pointer's place along the track scaled onto 0..span: below 0 left of the track, above
+        span beyond its end. Multiplying before dividing keeps exact halves exact, so they round
+        away from zero as they should. */
+    double scaledTrackPosition (float x, juce::Rectangle<float> track, double span) noexcept
     {
-        return ((double) x - (double) track.getX()) / std::max ((double) track.getWidth(), 1.0);
+        return ((double) x - (double) track.getX()) * span / std::max ((double) track.getWidth(), 1.0);
     }
 }
 
@@ -62,16 +64,17 @@ FeelPanelGeometry computeFeelPanelGeometry (int width, int height) noexcept
 
 int swingForPointerX (float x, juce::Rectangle<float> track) noexcept
 {
-    const auto n = normalisedTrackPosition (x, track);
-    const auto swing = n < 0.0 ? 0 : (int) std::round (std::min (n, 1.0) * (double) tandrel::maxTimingOffset);
+    const auto span = (double) tandrel::maxTimingOffset;
+    const auto scaled = scaledTrackPosition (x, track, span);
+    const auto swing = scaled < 0.0 ? 0 : (int) std::round (std::min (scaled, span));
     return tandrel::clampSwingAmount (swing);
 }
 
 int pocketForPointerX (float x, juce::Rectangle<float> track) noexcept
 {
-    const auto n = normalisedTrackPosition (x, track);
-    const auto raw = n < 0.0 ? tandrel::minGlobalTimingOffsetMs
-                             : (int) std::round (std::min (n, 1.0) * 200.0 - 100.0);
+    const auto scaled = scaledTrackPosition (x, track, 200.0);
+    const auto raw = scaled < 0.0 ? tandrel::minGlobalTimingOffsetMs
+                                  : (int) std::round (std::min (scaled, 200.0) - 100.0);
     return tandrel::clampGlobalTimingOffsetMs (std::abs (raw) < 3 ? 0 : raw);
 }
 
