@@ -118,6 +118,22 @@ TEST (MasterVolumeKnob, aLostReleaseEndsTheGestureOnTheThirdIdleTick)
     EXPECT_EQ (host.ends (processor.masterGainParameter), 1);
 }
 
+TEST (MasterVolumeKnob, leavingWithNoButtonDownEndsThePress)
+{
+    TandrelTestAudioProcessor processor;
+    HostView host (processor);
+    TandrelMasterVolumeKnob knob (processor);
+    knob.setSize (56, 52);
+
+    knob.mouseDown (mouseAt (knob, press));
+    knob.mouseDrag (mouseAt (knob, { press.x, 70.0f }, left, press));
+    knob.mouseExit (mouseAt (knob, { 80.0f, 70.0f }, juce::ModifierKeys(), press));
+
+    EXPECT_FALSE (knob.isShowingValue());
+    EXPECT_EQ (host.openGestures(), 0);
+    EXPECT_NEAR (masterDb (processor), 3.0f, 0.051f);
+}
+
 //==============================================================================
 TEST (HiCutKnob, dragsAreLogarithmicAndDoubleClickOpensTheFilter)
 {
