@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+//==============================================================================
+/**
+    The editor's look-and-feel: pill-shaped combo boxes and menus in the embedded font.
+    The editor sets its default sans-serif typeface to AppStyle::typeface() and installs it
+    on itself, so every framework-drawn text inside the editor uses the embedded font.
+*/
+class TandrelEditorLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    TandrelEditorLookAndFeel() = default;
+    ~TandrelEditorLookAndFeel() override;
+
+    juce::Font getPopupMenuFont() override;
+
+    /** A rounded pill in the box's own colours with a small chevron; the button rectangle is unused. */
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
+                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
+
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+
+    /** Leaves 14 pixels on the left and 32 on the right (for the chevron) around the text. */
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+};

@@ -1,0 +1,188 @@
+#include "ui/TandrelFeelPanel.h"
+
+#include "ui/AppStyle.h"
+#include "ui/FeelPanelLayout.h"
+#include "ui/LevelControlsLayout.h"
+
+namespace
+{
+    /** Draws one lane word or value, slanted by its meaning, as filled glyph outlines. */
+    void drawFeelLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                        juce::Colour colour, juce::Justification justification)
+    {
+        auto labelFont = AppStyle::font (12.0f, juce::Font::bold);
+
+        if (text == "STRAIGHT")
+            labelFont = labelFont.withExtraKerningFactor (0.1f);
+
+        const auto shear = tandrel::ui::feelLabelShear (text);
+        const auto inset = std::abs (shear) * labelFont.getHeight() / 2.0f;
+        const auto textArea = area.reduced (inset, 0.0f);
+
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (labelFont, text, textArea.getX(), textArea.getY(),
+                              juce::jmax (textArea.getWidth(), 0.0f), textArea.getHeight(), justification, 1);
+
+        juce::Path outlines;
+        glyphs.createPath (outlines);
+
+        // x' = x + shear × (y − cy): with y downwards a positive shear moves the tops left.
+        const auto cy = area.getCentreY();
+        g.setColour (colour);
+        g.fillPath (outlines, juce::AffineTransform (1.0f, shear, -shear * cy, 0.0f, 1.0f, 0.0f));
+    }
+}
+
+TandrelFeelPanel::TandrelFeelPanel (TandrelTestAudioProcessor& p)
+    : processor (p)
+{
+}
+
+int TandrelFeelPanel::readSwing() const
+{
+    return tandrel::clampSwingAmount (processor.swingAmount.load());
+}
+
+int TandrelFeelPanel::readPocket() const
+{
+    return tandrel::clampGlobalTimingOffsetMs (processor.pocketOffsetMs.load());
+}
+
+void TandrelFeelPanel::paint (juce::Graphics& g)
+{
+    namespace Palette = AppStyle::Palette;
+
+    const auto geometry = tandrel::ui::computeFeelPanelGeometry (getWidth(), getHeight());
+    const auto swing = readSwing();
+    const auto pocket = readPocket();
+
+    paintLane (g, geometry.swing.lane, "STRAIGHT", tandrel::ui::swingRightText (swing, draggingSwing),
+               Palette::feelSwingTrack, Palette::feelSwingLabel, Lane::swing);
+    paintLane (g, geometry.pocket.lane, tandrel::ui::pocketLeftText (pocket, draggingPocket),
+               tandrel::ui::pocketRightText (pocket, draggingPocket),
+               Palette::feelPocketTrack, Palette::feelPocketLabel, Lane::pocket);
+
+    UiHelpers::drawText (g, tandrel::ui::feelSummaryText (swing, pocket), geometry.summary,
+                         { 10.5f, Palette::textMuted, juce::Justification::centredLeft, juce::Font::bold }, 2);
+}
+
+void TandrelFeelPanel::paintLane (juce::Graphics& g, juce::Rectangle<float> laneArea, const juce::String& leftText,
+                                  const juce::String& rightText, juce::Colour trackColour, juce::Colour labelColour,
+                                  Lane lane)
+{
+    const auto laneGeometry = tandrel::ui::computeFeelLaneGeometry (laneArea);
+
+    drawFeelLabel (g, leftText, laneGeometry.leftLabel, labelColour, juce::Justification::centredLeft);
+    drawFeelLabel (g, rightText, laneGeometry.rightLabel, labelColour, juce::Justification::centredRight);
+
+    const auto track = laneGeometry.track;
+    g.setColour (trackColour);
+    g.fillRect (track);
+
+    const auto pocket = readPocket();
+
+    if (lane == Lane::pocket && draggingPocket)
+    {
+        const auto guideColour = pocket == 0
+            ? trackColour.interpolatedWith (AppStyle::Palette::selectedFill, 0.3f).withAlpha ((juce::uint8) 0xF2)
+            : trackColour.withAlpha ((juce::uint8) 0x47);
+        const auto cx = track.getX() + track.getWidth() / 2.0f - 1.0f;
+        const auto cy = track.getY() + 3.0f;
+
+        g.setColour (guideColour);
+
+        for (const auto dy : { -24.0f, -21.0f, -18.0f, 17.0f, 20.0f, 23.0f })
+            g.fillRect (cx, cy + dy, 2.0f, 1.0f);
+    }
+
+    const auto t = lane == Lane::swing ? (float) readSwing() / (float) tandrel::maxTimingOffset
+                                       : (float) (pocket + 100) / 200.0f;
+    const auto handle = tandrel::ui::feelHandle (track, t);
+
+    g.setColour (AppStyle::Palette::controlBackground);
+    g.fillRect (handle);
+    g.setColour (trackColour);
+    g.drawRect (handle, 2.0f);
+}
+
+void TandrelFeelPanel::updateSwingFromPosition (juce::Point<float> position)
+{
+    const auto lane = tandrel::ui::computeFeelPanelGeometry (getWidth(), getHeight()).swing;
+
+    if (! tandrel::ui::containsPoint (lane.hitArea, position))
+        return;
+
+    processor.swingAmount.exchange (tandrel::ui::swingForPointerX (position.x, lane.track));
+    notifyChanged();
+}
+
+void TandrelFeelPanel::updatePocketFromPosition (juce::Point<float> position)
+{
+    const auto lane = tandrel::ui::computeFeelPanelGeometry (getWidth(), getHeight()).pocket;
+
+    if (! tandrel::ui::containsPoint (lane.hitArea, position))
+        return;
+
+    processor.pocketOffsetMs.exchange (tandrel::ui::pocketForPointerX (position.x, lane.track));
+    notifyChanged();
+}
+
+void TandrelFeelPanel::mouseDown (const juce::MouseEvent& event)
+{
+    const auto geometry = tandrel::ui::computeFeelPanelGeometry (getWidth(), getHeight());
+
+    if (tandrel::ui::containsPoint (geometry.swing.hitArea, event.position))
+    {
+        draggingSwing = true;
+        draggingPocket = false;
+        updateSwingFromPosition (event.position);
+    }
+    else
+    {
+        draggingSwing = false;
+        draggingPocket = tandrel::ui::containsPoint (geometry.pocket.hitArea, event.position);
+
+        if (draggingPocket)
+            updatePocketFromPosition (event.position);
+    }
+
+    repaint();
+}
+
+void TandrelFeelPanel::mouseDrag (const juce::MouseEvent& event)
+{
+    if (draggingSwing)
+        updateSwingFromPosition (event.position);
+
+    if (draggingPocket)
+        updatePocketFromPosition (event.position);
+}
+
+void TandrelFeelPanel::mouseUp (const juce::MouseEvent&)
+{
+    draggingSwing = false;
+    draggingPocket = false;
+    repaint();
+}
+
+void TandrelFeelPanel::mouseDoubleClick (const juce::MouseEvent& event)
+{
+    const auto geometry = tandrel::ui::computeFeelPanelGeometry (getWidth(), getHeight());
+
+    if (tandrel::ui::containsPoint (geometry.swing.hitArea, event.position))
+        processor.swingAmount.exchange (tandrel::clampSwingAmount (0));
+    else if (tandrel::ui::containsPoint (geometry.pocket.hitArea, event.position))
+        processor.pocketOffsetMs.exchange (tandrel::clampGlobalTimingOffsetMs (0));
+    else
+        return;
+
+    notifyChanged();
+}
+
+void TandrelFeelPanel::notifyChanged()
+{
+    if (onChange != nullptr)
+        onChange();
+
+    repaint();
+}

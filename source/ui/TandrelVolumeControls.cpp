@@ -1,0 +1,373 @@
+#include "ui/TandrelVolumeControls.h"
+
+#include "ui/AppStyle.h"
+#include "ui/ControlMappings.h"
+#include "ui/LevelControlsLayout.h"
+#include "ui/ParameterEdits.h"
+
+namespace
+{
+    constexpr int numRoles = TandrelTestAudioProcessor::numRoles;
+    constexpr int pressTimerMs = 33;
+
+    /** The packed last-triggered word: bit 0 set, bit 1 audible, bits 2-3 the slot's sound. */
+    bool isSoundingNow (uint32_t lastTriggered, tandrel::SubdivisionSound sound) noexcept
+    {
+        return (lastTriggered & 1u) != 0 && (lastTriggered & 2u) != 0
+            && (int) ((lastTriggered >> 2) & 3u) == (int) sound;
+    }
+
+    /** The role colour with each of red, green and blue scaled by 25/29 (truncated). */
+    juce::Colour darkenedOutline (juce::Colour colour) noexcept
+    {
+        constexpr float factor = 0.8620690107345581f;
+        return juce::Colour ((juce::uint8) ((float) colour.getRed() * factor),
+                             (juce::uint8) ((float) colour.getGreen() * factor),
+                             (juce::uint8) ((float) colour.getBlue() * factor),
+                             (juce::uint8) 0xEB);
+    }
+}
+
+//==============================================================================
+TandrelVolumeStrip::TandrelVolumeStrip (TandrelTestAudioProcessor& p, int roleIndex,
+                                        tandrel::SubdivisionSound soundOfRole, juce::Colour roleColour)
+    : processor (p), role (juce::jlimit (0, numRoles - 1, roleIndex)), sound (soundOfRole), colour (roleColour)
+{
+}
+
+bool TandrelVolumeStrip::isInactive() const
+{
+    const auto* master = processor.masterGainParameter;
+    const auto* volume = processor.volumeParameters[(size_t) role];
+
+    const auto masterSilent = master != nullptr && tandrel::ui::isMasterSilent (master->get());
+    const auto muted = tandrel::ui::isMuted (processor.muteParameters[(size_t) role]);
+    const auto silentVolume = volume != nullptr && volume->get() <= 0.0f;
+    return masterSilent || muted || silentVolume;
+}
+
+void TandrelVolumeStrip::paint (juce::Graphics& g)
+{
+    namespace Palette = AppStyle::Palette;
+
+    const auto geometry = tandrel::ui::computeVolumeStripGeometry (getWidth(), getHeight());
+    const auto inactive = isInactive();
+    const auto drawingColour = inactive ? Palette::mutedControl : colour;
+    const auto muted = tandrel::ui::isMuted (processor.muteParameters[(size_t) role]);
+
+    g.setColour (muted ? Palette::mutedFill : Palette::canvasBackground);
+    g.fillRoundedRectangle (geometry.muteButton, 7.0f);
+    g.setColour (Palette::textSecondary);
+    g.drawRoundedRectangle (geometry.muteButton, 7.0f, 1.8f);
+    g.setColour (muted ? juce::Colours::white : Palette::textSecondary);
+    g.setFont (juce::Font (12.5f, juce::Font::bold));
+    g.drawText ("M", geometry.muteButton, juce::Justification::centred, false);
+
+    g.setColour (drawingColour.withAlpha ((juce::uint8) 0xEB));
+    g.fillRect (geometry.groove);
+
+    const auto* volume = processor.volumeParameters[(size_t) role];
+    const auto thumb = geometry.thumbFor (volume != nullptr ? volume->get() / 100.0f : 0.0f);
+    g.setColour (Palette::canvasBackground);
+    g.fillRect (thumb);
+    g.setColour (drawingColour);
+    g.drawRect (thumb, 2.5f);
+
+    const auto dot = geometry.dotCentre;
+
+    if (! inactive && isSoundingNow (processor.lastTriggeredSlot.load(), sound))
+    {
+        g.setGradientFill ({ colour.withAlpha ((juce::uint8) 0x33), dot,
+                             colour.withAlpha ((juce::uint8) 0), dot.translated (20.0f, 0.0f), true });
+        g.fillRect (juce::Rectangle<float> (40.0f, 40.0f).withCentre (dot));
+    }
+
+    g.setColour (drawingColour);
+    g.fillEllipse (juce::Rectangle<float> (tandrel::ui::activityDotDiameter, tandrel::ui::activityDotDiameter).withCentre (dot));
+}
+
+void TandrelVolumeStrip::mouseDown (const juce::MouseEvent& event)
+{
+    const auto geometry = tandrel::ui::computeVolumeStripGeometry (getWidth(), getHeight());
+    pressStartedOnMuteButton = tandrel::ui::containsPoint (geometry.mutePressArea, event.position);
+
+    if (pressStartedOnMuteButton)
+    {
+        const auto muted = ! tandrel::ui::isMuted (processor.muteParameters[(size_t) role]);
+        const auto allRoles = event.mods.isAltDown();
+
+        for (int r = 0; r < numRoles; ++r)
+            if (allRoles || r == role)
+                tandrel::ui::beginGesture (processor.muteParameters[(size_t) r]);
+
+        for (int r = 0; r < numRoles; ++r)
+            if (allRoles || r == role)
+                tandrel::ui::writeMuteState (processor.muteParameters[(size_t) r], muted);
+
+        for (int r = 0; r < numRoles; ++r)
+            if (allRoles || r == role)
+                tandrel::ui::endGesture (processor.muteParameters[(size_t) r]);
+
+        notifyChanged();
+        return;
+    }
+
+    applyToAllRoles = event.mods.isAltDown();
+    updateFromDragPosition (event.position, getWidth(), getHeight());
+}
+
+void TandrelVolumeStrip::mouseDrag (const juce::MouseEvent& event)
+{
+    if (! pressStartedOnMuteButton)
+        updateFromDragPosition (event.position, getWidth(), getHeight());
+}
+
+void TandrelVolumeStrip::updateFromDragPosition (juce::Point<float> position, int width, int height)
+{
+    const auto geometry = tandrel::ui::computeVolumeStripGeometry (width, height);
+
+    if (! tandrel::ui::containsPoint (geometry.faderDragArea, position))
+        return;
+
+    if (! dragging)
+    {
+        for (int r = 0; r < numRoles; ++r)
+            if (applyToAllRoles || r == role)
+                tandrel::ui::beginGesture (processor.volumeParameters[(size_t) r]);
+
+        dragging = true;
+    }
+
+    const auto percent = (float) tandrel::ui::volumePercentForPointerY (position.y, geometry.faderLength);
+
+    for (int r = 0; r < numRoles; ++r)
+        if (applyToAllRoles || r == role)
+            tandrel::ui::writeParameterValue (processor.volumeParameters[(size_t) r], percent);
+
+    notifyChanged();
+}
+
+void TandrelVolumeStrip::endOpenGestures()
+{
+    if (! dragging)
+        return;
+
+    for (int r = 0; r < numRoles; ++r)
+        if (applyToAllRoles || r == role)
+            tandrel::ui::endGesture (processor.volumeParameters[(size_t) r]);
+
+    dragging = false;
+    applyToAllRoles = false;
+}
+
+void TandrelVolumeStrip::mouseUp (const juce::MouseEvent&)
+{
+    endOpenGestures();
+    pressStartedOnMuteButton = false;
+}
+
+void TandrelVolumeStrip::mouseDoubleClick (const juce::MouseEvent& event)
+{
+    const auto geometry = tandrel::ui::computeVolumeStripGeometry (getWidth(), getHeight());
+
+    if (! tandrel::ui::containsPoint (geometry.doubleClickArea, event.position))
+        return;
+
+    endOpenGestures();
+
+    const auto allRoles = event.mods.isAltDown();
+
+    for (int r = 0; r < numRoles; ++r)
+    {
+        if (! (allRoles || r == role))
+            continue;
+
+        auto* volume = processor.volumeParameters[(size_t) r];
+        tandrel::ui::beginGesture (volume);
+        tandrel::ui::writeParameterValue (volume, tandrel::ui::unityVolumePercent);
+        tandrel::ui::endGesture (volume);
+    }
+
+    notifyChanged();
+}
+
+void TandrelVolumeStrip::notifyChanged()
+{
+    if (onChange != nullptr)
+        onChange();
+
+    repaint();
+}
+
+//==============================================================================
+TandrelVolumePanel::TandrelVolumePanel (TandrelTestAudioProcessor& p)
+    : processor (p),
+      accentStrip (p, 0, tandrel::SubdivisionSound::orange, AppStyle::Palette::soundAccentOrange),
+      normalStrip (p, 1, tandrel::SubdivisionSound::green, AppStyle::Palette::soundAccentGreen),
+      ghostStrip (p, 2, tandrel::SubdivisionSound::blue, AppStyle::Palette::soundAccentBlue)
+{
+    for (auto* strip : { &accentStrip, &normalStrip, &ghostStrip })
+    {
+        strip->onChange = [this]
+        {
+            if (onChange != nullptr)
+                onChange();
+        };
+        addAndMakeVisible (*strip);
+    }
+
+    startTimer (pressTimerMs);
+}
+
+TandrelVolumePanel::~TandrelVolumePanel()
+{
+    stopTimer();
+}
+
+TandrelVolumeStrip& TandrelVolumePanel::getStrip (int roleIndex) noexcept
+{
+    switch (roleIndex)
+    {
+        case 0:  return accentStrip;
+        case 1:  return normalStrip;
+        default: return ghostStrip;
+    }
+}
+
+void TandrelVolumePanel::resized()
+{
+    const auto bounds = tandrel::ui::layOutVolumeStrips (getWidth(), getHeight());
+    accentStrip.setBounds (bounds[0]);
+    normalStrip.setBounds (bounds[1]);
+    ghostStrip.setBounds (bounds[2]);
+}
+
+void TandrelVolumePanel::timerCallback()
+{
+    accentStrip.repaint();
+    normalStrip.repaint();
+    ghostStrip.repaint();
+}
+
+//==============================================================================
+TandrelPitchKnob::TandrelPitchKnob (TandrelTestAudioProcessor& p, int roleIndex, juce::Colour roleColour)
+    : processor (p), role (juce::jlimit (0, numRoles - 1, roleIndex)), colour (roleColour)
+{
+}
+
+TandrelPitchKnob::~TandrelPitchKnob()
+{
+    stopTimer();
+}
+
+float TandrelPitchKnob::readPitch() const
+{
+    return tandrel::ui::clampPitch (processor.pitchSemitones[(size_t) role].load());
+}
+
+void TandrelPitchKnob::writePitch (float semitones, bool allRoles)
+{
+    const auto value = tandrel::ui::clampPitch (semitones);
+
+    for (int r = 0; r < numRoles; ++r)
+        if (allRoles || r == role)
+            processor.pitchSemitones[(size_t) r].exchange (value);
+}
+
+void TandrelPitchKnob::paint (juce::Graphics& g)
+{
+    const auto diameter = (float) juce::jmax (juce::jmin (getWidth(), getHeight()) - 4, 0);
+    const auto face = juce::Rectangle<float> (diameter, diameter).withCentre (getLocalBounds().toFloat().getCentre());
+
+    UiHelpers::CircularControlStyle style;
+    style.fillTop = colour.withAlpha ((juce::uint8) 0x3D);
+    style.fillBottom = colour.withAlpha ((juce::uint8) 0x1F);
+    style.outerBorder = darkenedOutline (colour);
+    style.innerBorder = juce::Colours::transparentBlack;
+    style.outerBorderThickness = 1.4f;
+    UiHelpers::drawCircularControlShell (g, face, style);
+
+    const auto pitch = readPitch();
+
+    if (showValue)
+        UiHelpers::drawCompactControlValue (g, face, pitch, AppStyle::Palette::textPrimary);
+    else
+        UiHelpers::drawRotaryPointerWithAngleRange (g, face, tandrel::ui::pitchToPosition (pitch),
+                                                    juce::Colours::white.withAlpha ((juce::uint8) 0xF2), 2.3f, 0.31f,
+                                                    UiHelpers::knobStartAngle, UiHelpers::knobEndAngle);
+}
+
+void TandrelPitchKnob::mouseDown (const juce::MouseEvent& event)
+{
+    showValue = true;
+    idleTicks = 0;
+    startTimer (pressTimerMs);
+
+    lastDragPoint = event.position;
+    dragValue = readPitch();
+    applyToAllRoles = event.mods.isAltDown();
+    fineMode = event.mods.isShiftDown();
+    repaint();
+}
+
+void TandrelPitchKnob::mouseDrag (const juce::MouseEvent& event)
+{
+    const auto fine = event.mods.isShiftDown();
+
+    // Switching between coarse and fine continues from what is stored, not from the running value.
+    if (fine != fineMode)
+        dragValue = readPitch();
+
+    const auto upward = lastDragPoint.y - event.position.y;
+    dragValue = tandrel::ui::pitchAfterDragStep (dragValue, upward, fine);
+
+    lastDragPoint = event.position;
+    fineMode = fine;
+
+    writePitch (tandrel::ui::pitchToWrite (dragValue, fine), applyToAllRoles);
+
+    if (onChange != nullptr)
+        onChange();
+
+    repaint();
+}
+
+void TandrelPitchKnob::endPress()
+{
+    stopTimer();
+    showValue = false;
+    repaint();
+}
+
+void TandrelPitchKnob::mouseUp (const juce::MouseEvent&)
+{
+    endPress();
+}
+
+void TandrelPitchKnob::mouseDoubleClick (const juce::MouseEvent& event)
+{
+    writePitch (0.0f, event.mods.isAltDown());
+
+    if (onChange != nullptr)
+        onChange();
+
+    repaint();
+}
+
+void TandrelPitchKnob::mouseExit (const juce::MouseEvent&)
+{
+    if (! tandrel::ui::isAnyMouseButtonDownNow())
+        endPress();
+}
+
+void TandrelPitchKnob::timerCallback()
+{
+    if (tandrel::ui::isAnyMouseButtonDownNow())
+    {
+        idleTicks = 0;
+        return;
+    }
+
+    if (idleTicks++ >= 2)
+        endPress();
+}
