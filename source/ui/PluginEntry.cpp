@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 #include "diagnostics/TandrelDiagnostics.h"
 #include "services/UsageAnalytics.h"
+#include "ui/PluginEditor.h"
 
 // The one place that assembles a plug-in instance from its layers: the engine at the
 // bottom, with the recorder, the usage flag and the editor plugged in from above.
@@ -10,5 +11,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     // The shared usage thread starts with the first instance of the process.
     services.audioProcessedFlag = &tandrel::analytics::UsageAnalytics::shared().getUsageFlag();
     services.createObserver = [] (TandrelTestAudioProcessor& p) { return std::make_unique<tandrel::Diagnostics> (p); };
+    services.createEditor = [] (TandrelTestAudioProcessor& p) { return new TandrelTestAudioProcessorEditor (p); };
     return new TandrelTestAudioProcessor (std::move (services));
 }

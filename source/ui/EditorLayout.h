@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+//==============================================================================
+/** The editor window's sizes and where its rows, pattern grid and footer sit. */
+namespace tandrel::ui
+{
+
+inline constexpr int editorWidth = 749;
+/** 20 + 210 + 10 + 56 + 6 + 22 + 20: the rows and the footer, nothing else. */
+inline constexpr int collapsedEditorHeight = 344;
+/** Expanded over a pattern with no beats: only the pattern editor's own margins. */
+inline constexpr int emptyPatternEditorHeight = 352;
+inline constexpr int feedbackEditorHeight = 500;
+inline constexpr int expandedEditorBaseHeight = 368;
+inline constexpr int patternRowHeight = 140;
+
+/** Rows of beat cells for a beat count: two columns from two beats up, one for a single beat. */
+int patternGridRows (int beats) noexcept;
+
+/** The height the editor needs to show everything it shows now, without the feedback form. */
+int requiredEditorHeight (bool patternEditorVisible, int beats) noexcept;
+
+/** The height the editor asks for: the form's when it is open, else requiredEditorHeight. */
+int targetEditorHeight (bool feedbackFormVisible, bool patternEditorVisible, int beats) noexcept;
+
+/** The editor's children outside the feedback form. */
+struct EditorBounds
+{
+    juce::Rectangle<int> firstRow;
+    juce::Rectangle<int> secondRow;
+    /** Empty while the pattern editor is collapsed. */
+    juce::Rectangle<int> patternEditor;
+    juce::Rectangle<int> statusFooter;
+};
+
+/** The column inside the editor's margins, cut from the top and bottom; never negative. */
+EditorBounds computeEditorBounds (int width, int height, bool patternEditorVisible) noexcept;
+
+//==============================================================================
+/** A row split into a left and a right panel with a gap between them. */
+struct RowSplit
+{
+    juce::Rectangle<int> left;
+    juce::Rectangle<int> right;
+    /** The row is narrower than the two panels' minimum and the gap's minimum together. */
+    bool overflows = false;
+};
+
+inline constexpr int rowPanelMinimumWidth = 214;
+inline constexpr int rowMinimumWidth = 452;
+
+/** The first row's split: each panel at least 214 wide, a gap of a sixth of the width (at least
+    24), the spare width going to the left panel. Too narrow a row shrinks the gap, then the left panel. */
+RowSplit splitRow (int width, int height) noexcept;
+
+//==============================================================================
+/** The status footer's pieces, from the right: feedback button, gap, update button, gap, label. */
+struct FooterBounds
+{
+    juce::Rectangle<int> feedbackButton;
+    juce::Rectangle<int> updateButton;
+    juce::Rectangle<int> statusLabel;
+};
+
+FooterBounds computeFooterBounds (int width, int height, bool updateButtonVisible) noexcept;
+
+//==============================================================================
+/** "[x,y wxh]", as the metrics line writes rectangles. */
+juce::String rectangleToString (juce::Rectangle<int>);
+
+/** The editor's line for a host-imposed height below what it needs. */
+juce::String editorOverflowLine (int requiredHeight, int availableHeight);
+
+/** The first row's line for a width below its minimum. */
+juce::String firstRowOverflowLine (int availableWidth);
+
+} // namespace tandrel::ui

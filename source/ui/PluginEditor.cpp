@@ -1,0 +1,255 @@
+#include "ui/PluginEditor.h"
+
+#include "ui/AppStyle.h"
+#include "ui/DiagnosticLines.h"
+#include "ui/EditorLayout.h"
+
+namespace
+{
+    constexpr int refreshIntervalMs = 100;
+    constexpr int tooltipDelayMs = 650;
+
+    /** Fills every empty connection with the product's own. */
+    TandrelTestAudioProcessorEditor::Connections withDefaults (TandrelTestAudioProcessorEditor::Connections c,
+                                                               TandrelTestAudioProcessor& processor)
+    {
+        if (c.sendFeedback == nullptr)
+            c.sendFeedback = tandrel::feedback::postFeedback;
+
+        if (c.feedbackPool == nullptr)
+            c.feedbackPool = &tandrel::feedback::feedbackWorker();
+
+        if (c.readUpdateSnapshot == nullptr)
+            c.readUpdateSnapshot = [] { return tandrel::UpdateChecker::shared().getSnapshot(); };
+
+        if (c.startUpdateCheck == nullptr)
+            c.startUpdateCheck = [] { tandrel::UpdateChecker::shared().checkOnEditorOpen(); };
+
+        if (c.countPatternBeats == nullptr)
+            c.countPatternBeats = [&processor] { return (int) processor.getEditablePattern().size(); };
+
+        return c;
+    }
+
+    juce::String formatScale (double scale)
+    {
+        return juce::String (scale, 3);
+    }
+}
+
+//==============================================================================
+TandrelTestAudioProcessorEditor::TandrelTestAudioProcessorEditor (TandrelTestAudioProcessor& p)
+    : TandrelTestAudioProcessorEditor (p, {})
+{
+}
+
+TandrelTestAudioProcessorEditor::TandrelTestAudioProcessorEditor (TandrelTestAudioProcessor& p, Connections c)
+    : AudioProcessorEditor (&p), processorRef (p), connections (withDefaults (std::move (c), p))
+{
+    if (auto* observer = processorRef.getObserver())
+        observer->countEditorOpened();
+
+    lookAndFeel.setDefaultSansSerifTypeface (AppStyle::typeface());
+    setLookAndFeel (&lookAndFeel);
+
+    firstRow = std::make_unique<TandrelFirstRow> (processorRef, lookAndFeel);
+    secondRow = std::make_unique<PendingSecondRow> (processorRef, patternEditorVisible);
+    patternEditor = std::make_unique<PendingPatternEditor> (processorRef);
+    statusFooter = std::make_unique<TandrelStatusFooter>();
+    statusFooter->readUpdateSnapshot = connections.readUpdateSnapshot;
+    feedbackPanel = std::make_unique<TandrelFeedbackPanel> (connections.sendFeedback, *connections.feedbackPool);
+    addChildComponent (*feedbackPanel);
+
+    feedbackPanel->onClose = [this] { closeFeedbackForm(); };
+    statusFooter->onFeedbackRequested = [this] { openFeedbackForm(); };
+
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+
+    // Only a window inside a plug-in host looks for updates; one made by a test or a tool never does.
+    if (processorRef.wrapperType != juce::AudioProcessor::wrapperType_Undefined)
+        connections.startUpdateCheck();
+
+    firstRow->onChange = [this] { refreshHostStateDisplay(); };
+    secondRow->onChange = [this] { refreshHostStateDisplay(); };
+    secondRow->onPatternEditorToggled = [this] (bool visible) { setPatternEditorVisible (visible); };
+    patternEditor->onChange = [this] { refreshHostStateDisplay(); };
+
+    addAndMakeVisible (*firstRow);
+    addAndMakeVisible (*secondRow);
+    addAndMakeVisible (*patternEditor);
+    addAndMakeVisible (*statusFooter);
+    patternEditor->setVisible (patternEditorVisible);
+
+    setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
+    refreshHostStateDisplay();
+    startTimer (refreshIntervalMs);
+}
+
+TandrelTestAudioProcessorEditor::~TandrelTestAudioProcessorEditor()
+{
+    stopTimer();
+
+    if (auto* observer = processorRef.getObserver())
+        observer->countEditorClosed();
+
+    setLookAndFeel (nullptr);
+    tooltipWindow.reset();
+    // The panels go next, in reverse order of declaration, and the look-and-feel they used last.
+}
+
+//==============================================================================
+void TandrelTestAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (AppStyle::Palette::canvasBackground);
+}
+
+int TandrelTestAudioProcessorEditor::countBeats() const
+{
+    return connections.countPatternBeats();
+}
+
+int TandrelTestAudioProcessorEditor::getTargetEditorHeight() const
+{
+    const auto formVisible = feedbackPanel != nullptr && feedbackPanel->isVisible();
+    return tandrel::ui::targetEditorHeight (formVisible, patternEditorVisible,
+                                            formVisible || ! patternEditorVisible ? 0 : countBeats());
+}
+
+void TandrelTestAudioProcessorEditor::resized()
+{
+    if (firstRow == nullptr || feedbackPanel == nullptr)
+        return;
+
+    if (feedbackPanel->isVisible())
+    {
+        // The form covers everything; the rows keep their places, disabled, underneath it.
+        feedbackPanel->setBounds (getLocalBounds());
+        return;
+    }
+
+    const auto bounds = tandrel::ui::computeEditorBounds (getWidth(), getHeight(), patternEditorVisible);
+    statusFooter->setBounds (bounds.statusFooter);
+    firstRow->setBounds (bounds.firstRow);
+    secondRow->setBounds (bounds.secondRow);
+    patternEditor->setBounds (bounds.patternEditor);
+
+    checkForOverflow();
+    writeMetricsLine();
+}
+
+void TandrelTestAudioProcessorEditor::checkForOverflow()
+{
+    const auto required = tandrel::ui::requiredEditorHeight (patternEditorVisible, patternEditorVisible ? countBeats() : 0);
+
+    // One line per stretch of too-small sizes, so a host that keeps the window small does not
+    // flood its log.
+    if (getHeight() >= required)
+    {
+        layoutOverflowLogged = false;
+    }
+    else if (! layoutOverflowLogged)
+    {
+        layoutOverflowLogged = true;
+        tandrel::ui::writeDiagnosticLine (tandrel::ui::editorOverflowLine (required, getHeight()));
+    }
+}
+
+void TandrelTestAudioProcessorEditor::writeMetricsLine()
+{
+    using tandrel::ui::rectangleToString;
+
+    auto line = juce::String ("Tandrel editor metrics")
+              + " reason=resized"
+              + " wrapper=" + juce::AudioProcessor::getWrapperTypeDescription (juce::PluginHostType::getPluginLoadedAs())
+              + " local=" + rectangleToString (getLocalBounds())
+              + " targetHeight=" + juce::String (getTargetEditorHeight())
+              + " screen=" + rectangleToString (getScreenBounds())
+              + " approxScale=" + formatScale ((double) juce::Component::getApproximateScaleFactorForComponent (this))
+              + " desktopScale=" + formatScale ((double) juce::Desktop::getInstance().getGlobalScaleFactor());
+
+    if (auto* peer = getPeer())
+    {
+        line << " peerScale=" << formatScale (peer->getPlatformScaleFactor())
+             << " peerBounds=" << rectangleToString (peer->getBounds());
+
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            line << " peerFrame=[t:" << frame->getTop() << " l:" << frame->getLeft()
+                 << " b:" << frame->getBottom() << " r:" << frame->getRight() << "]";
+    }
+    else
+    {
+        line << " peer=<none>";
+    }
+
+    // Only a change is worth a line: the layout runs far more often than the window changes.
+    if (line != lastEditorMetrics)
+    {
+        lastEditorMetrics = line;
+        tandrel::ui::writeDiagnosticLine (line);
+    }
+}
+
+//==============================================================================
+void TandrelTestAudioProcessorEditor::timerCallback()
+{
+    refreshHostStateDisplay();
+}
+
+void TandrelTestAudioProcessorEditor::refreshHostStateDisplay()
+{
+    statusFooter->refreshUpdateStatus();
+
+    // A host time-signature change moves the beat count; the expanded window follows it.
+    const auto beats = countBeats();
+
+    if (beats != lastBeatCount)
+    {
+        lastBeatCount = beats;
+
+        if (patternEditorVisible)
+        {
+            setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
+            resized();
+        }
+    }
+
+    firstRow->refreshFromProcessor();
+
+    auto& bottomControls = secondRow->getBottomControls();
+    secondRow->getToggle().repaint();
+    bottomControls.getDoubleTimeButton().refreshFromProcessor();
+    bottomControls.getHiCutKnob().repaint();
+    bottomControls.getMasterVolumeKnob().repaint();
+    patternEditor->repaint();
+}
+
+//==============================================================================
+void TandrelTestAudioProcessorEditor::setPatternEditorVisible (bool visible)
+{
+    patternEditorVisible = visible;
+    patternEditor->setVisible (visible);
+    setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
+    resized();
+    repaint();
+}
+
+void TandrelTestAudioProcessorEditor::openFeedbackForm()
+{
+    for (auto* child : std::initializer_list<juce::Component*> { firstRow.get(), secondRow.get(), patternEditor.get(), statusFooter.get() })
+        child->setEnabled (false);
+
+    feedbackPanel->open();
+    setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
+    resized();
+}
+
+void TandrelTestAudioProcessorEditor::closeFeedbackForm()
+{
+    feedbackPanel->setVisible (false);
+
+    for (auto* child : std::initializer_list<juce::Component*> { firstRow.get(), secondRow.get(), patternEditor.get(), statusFooter.get() })
+        child->setEnabled (true);
+
+    setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
+    resized();
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "engine/PluginProcessor.h"
+#include "services/FeedbackSender.h"
+#include "services/TandrelUpdateChecker.h"
+#include "ui/PendingEditorPanels.h"
+#include "ui/TandrelEditorLookAndFeel.h"
+#include "ui/TandrelFeedbackPanel.h"
+#include "ui/TandrelFirstRow.h"
+#include "ui/TandrelStatusFooter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+//==============================================================================
+/**
+    The plug-in window: a fixed-width column of the first row, the second row, the pattern
+    editor (while expanded) and the status footer, with the feedback form over all of it while
+    it is open.
+
+    The window sizes itself: 749 wide, and as high as what it shows needs. A 100 ms timer
+    follows the update check, the pattern's beat count and everything the host, presets or the
+    audio thread change behind the panels' backs.
+*/
+class TandrelTestAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                        private juce::Timer
+{
+public:
+    /** What the window talks to outside the processor. Every empty entry takes the product's
+        own: the feedback service, the shared update checker, the pattern's beat count. */
+    struct Connections
+    {
+        tandrel::feedback::FeedbackSender sendFeedback;
+        juce::ThreadPool* feedbackPool = nullptr;
+        std::function<tandrel::UpdateChecker::Snapshot()> readUpdateSnapshot;
+        /** Called once on opening inside a plug-in host. */
+        std::function<void()> startUpdateCheck;
+        /** The number of beats the pattern editor lays out. */
+        std::function<int()> countPatternBeats;
+    };
+
+    explicit TandrelTestAudioProcessorEditor (TandrelTestAudioProcessor&);
+    TandrelTestAudioProcessorEditor (TandrelTestAudioProcessor&, Connections);
+    ~TandrelTestAudioProcessorEditor() override;
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Brings the footer, the window height and every panel in line with the processor. */
+    void refreshHostStateDisplay();
+
+    /** The height the window wants for what it shows now. */
+    int getTargetEditorHeight() const;
+
+    /** The second row's switch: shows or hides the pattern editor and resizes the window. */
+    void setPatternEditorVisible (bool visible);
+    bool isPatternEditorVisible() const noexcept        { return patternEditorVisible; }
+
+    /** The footer's "Feedback?" button: the form over the whole window, the rest disabled. */
+    void openFeedbackForm();
+    /** The form's Back button: the window as it was before the form opened. */
+    void closeFeedbackForm();
+
+    //==============================================================================
+    TandrelFirstRow& getFirstRow() noexcept                  { return *firstRow; }
+    PendingSecondRow& getSecondRow() noexcept                { return *secondRow; }
+    PendingPatternEditor& getPatternEditor() noexcept        { return *patternEditor; }
+    TandrelStatusFooter& getStatusFooter() noexcept          { return *statusFooter; }
+    TandrelFeedbackPanel& getFeedbackPanel() noexcept        { return *feedbackPanel; }
+    juce::TooltipWindow* getTooltipWindow() noexcept         { return tooltipWindow.get(); }
+
+private:
+    void timerCallback() override;
+    int countBeats() const;
+    void checkForOverflow();
+    void writeMetricsLine();
+
+    TandrelTestAudioProcessor& processorRef;
+    Connections connections;
+    TandrelEditorLookAndFeel lookAndFeel;
+    std::unique_ptr<TandrelFirstRow> firstRow;
+    std::unique_ptr<PendingSecondRow> secondRow;
+    std::unique_ptr<PendingPatternEditor> patternEditor;
+    std::unique_ptr<TandrelStatusFooter> statusFooter;
+    std::unique_ptr<TandrelFeedbackPanel> feedbackPanel;
+    /** An overflow line has been written and the window has not fitted since. */
+    bool layoutOverflowLogged = false;
+    /** Not saved: every new window opens collapsed. */
+    bool patternEditorVisible = false;
+    int lastBeatCount = 0;
+    juce::String lastEditorMetrics;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TandrelTestAudioProcessorEditor)
+};

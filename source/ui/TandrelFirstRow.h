@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/PluginProcessor.h"
+#include "ui/PendingEditorPanels.h"
+#include "ui/TandrelVolumeControls.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+//==============================================================================
+/** The editor's first row: the three volume strips on the left, the sound selector (with its
+    feel lanes) on the right, the spare width split between the left panel and the gap. */
+class TandrelFirstRow : public juce::Component
+{
+public:
+    using SelectorPanel = PendingSelectorPanel;
+
+    TandrelFirstRow (TandrelTestAudioProcessor&, juce::LookAndFeel&);
+    ~TandrelFirstRow() override;
+
+    /** Called whenever one of the row's panels reports a change. */
+    std::function<void()> onChange;
+
+    void resized() override;
+
+    /** The row's part of the editor's periodic refresh: repaint the strips, re-read the sample
+        choices, repaint the pitch knobs and the feel lanes. */
+    void refreshFromProcessor();
+
+    TandrelVolumePanel& getVolumePanel() noexcept      { return volumePanel; }
+    SelectorPanel& getSelectorPanel() noexcept         { return selectorPanel; }
+
+private:
+    TandrelVolumePanel volumePanel;
+    SelectorPanel selectorPanel;
+    /** An overflow line has been written and the row has not fitted since. */
+    bool overflowLogged = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TandrelFirstRow)
+};

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ui/DiagnosticLines.h"
+#include "ui/PluginEditor.h"
+
+#include <memory>
+
+namespace tandrel::uitest
+{
+
+/** Collects the editor's diagnostic lines instead of writing them to standard error. */
+class CapturedDiagnosticLines
+{
+public:
+    CapturedDiagnosticLines()
+        : previous (tandrel::ui::setDiagnosticLineSink ([this] (const juce::String& line) { lines.add (line); }))
+    {
+    }
+
+    ~CapturedDiagnosticLines() { tandrel::ui::setDiagnosticLineSink (std::move (previous)); }
+
+    /** The lines that start with the prefix. */
+    juce::StringArray startingWith (const juce::String& prefix) const
+    {
+        juce::StringArray found;
+        for (const auto& line : lines)
+            if (line.startsWith (prefix))
+                found.add (line);
+        return found;
+    }
+
+    void clear() { lines.clear(); }
+
+    juce::StringArray lines;
+
+private:
+    tandrel::ui::DiagnosticLineSink previous;
+};
+
+/** What an editor under test talks to instead of the network, the shared checker and the engine. */
+struct EditorWorld
+{
+    int beats = 4;
+    int updateChecksStarted = 0;
+    tandrel::UpdateChecker::Snapshot update;
+    std::atomic<int> feedbackAnswer { 200 };
+
+    TandrelTestAudioProcessorEditor::Connections connections()
+    {
+        TandrelTestAudioProcessorEditor::Connections c;
+        c.sendFeedback = [this] (const juce::String&) { return feedbackAnswer.load(); };
+        c.readUpdateSnapshot = [this] { return update; };
+        c.startUpdateCheck = [this] { ++updateChecksStarted; };
+        c.countPatternBeats = [this] { return beats; };
+        return c;
+    }
+};
+
+/** An editor on its own processor, removed from the processor the way a host closes it. */
+struct OpenEditor
+{
+    explicit OpenEditor (EditorWorld& world)
+        : editor (std::make_unique<TandrelTestAudioProcessorEditor> (processor, world.connections()))
+    {
+    }
+
+    ~OpenEditor() { close(); }
+
+    void close()
+    {
+        if (editor != nullptr)
+        {
+            processor.editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+    }
+
+    TandrelTestAudioProcessorEditor& operator*() { return *editor; }
+    TandrelTestAudioProcessorEditor* operator->() { return editor.get(); }
+
+    TandrelTestAudioProcessor processor;
+    std::unique_ptr<TandrelTestAudioProcessorEditor> editor;
+};
+
+} // namespace tandrel::uitest
