@@ -246,7 +246,8 @@ void PendingSecondRow::resized()
 }
 
 //==============================================================================
-PendingPatternEditor::PendingPatternEditor (TandrelTestAudioProcessor& p) : processor (p)
+PendingPatternEditor::PendingPatternEditor (TandrelTestAudioProcessor&, std::function<tandrel::BeatPattern()> reader)
+    : readPattern (std::move (reader))
 {
     startTimer (33);
 }
@@ -270,7 +271,7 @@ void PendingPatternEditor::paint (juce::Graphics& g)
     g.setColour (Palette::borderSubtle);
     g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (w - 1, 0), (float) juce::jmax (h - 1, 0), 16.0f, 1.0f);
 
-    const auto pattern = processor.getEditablePattern();
+    const auto pattern = readPattern();
     const auto beats = (int) pattern.size();
 
     if (beats == 0)

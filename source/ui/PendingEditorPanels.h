@@ -92,7 +92,7 @@ class PendingPatternEditor : public juce::Component,
                              private juce::Timer
 {
 public:
-    explicit PendingPatternEditor (TandrelTestAudioProcessor&);
+    PendingPatternEditor (TandrelTestAudioProcessor&, std::function<tandrel::BeatPattern()> readPattern);
     ~PendingPatternEditor() override;
 
     std::function<void()> onChange;
@@ -102,7 +102,7 @@ public:
 private:
     void timerCallback() override;
 
-    TandrelTestAudioProcessor& processor;
+    std::function<tandrel::BeatPattern()> readPattern;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PendingPatternEditor)
 };

@@ -25,8 +25,8 @@ namespace
         if (c.startUpdateCheck == nullptr)
             c.startUpdateCheck = [] { tandrel::UpdateChecker::shared().checkOnEditorOpen(); };
 
-        if (c.countPatternBeats == nullptr)
-            c.countPatternBeats = [&processor] { return (int) processor.getEditablePattern().size(); };
+        if (c.readPattern == nullptr)
+            c.readPattern = [&processor] { return processor.getEditablePattern(); };
 
         return c;
     }
@@ -54,7 +54,7 @@ TandrelTestAudioProcessorEditor::TandrelTestAudioProcessorEditor (TandrelTestAud
 
     firstRow = std::make_unique<TandrelFirstRow> (processorRef, lookAndFeel);
     secondRow = std::make_unique<PendingSecondRow> (processorRef, patternEditorVisible);
-    patternEditor = std::make_unique<PendingPatternEditor> (processorRef);
+    patternEditor = std::make_unique<PendingPatternEditor> (processorRef, connections.readPattern);
     statusFooter = std::make_unique<TandrelStatusFooter>();
     statusFooter->readUpdateSnapshot = connections.readUpdateSnapshot;
     feedbackPanel = std::make_unique<TandrelFeedbackPanel> (connections.sendFeedback, *connections.feedbackPool);
@@ -105,7 +105,7 @@ void TandrelTestAudioProcessorEditor::paint (juce::Graphics& g)
 
 int TandrelTestAudioProcessorEditor::countBeats() const
 {
-    return connections.countPatternBeats();
+    return (int) connections.readPattern().size();
 }
 
 int TandrelTestAudioProcessorEditor::getTargetEditorHeight() const

@@ -29,7 +29,7 @@ class TandrelTestAudioProcessorEditor : public juce::AudioProcessorEditor,
 {
 public:
     /** What the window talks to outside the processor. Every empty entry takes the product's
-        own: the feedback service, the shared update checker, the pattern's beat count. */
+        own: the feedback service, the shared update checker, the processor's pattern. */
     struct Connections
     {
         tandrel::feedback::FeedbackSender sendFeedback;
@@ -37,8 +37,8 @@ public:
         std::function<tandrel::UpdateChecker::Snapshot()> readUpdateSnapshot;
         /** Called once on opening inside a plug-in host. */
         std::function<void()> startUpdateCheck;
-        /** The number of beats the pattern editor lays out. */
-        std::function<int()> countPatternBeats;
+        /** The pattern as the pattern editor lays it out: the processor's, fitted to the host's meter. */
+        std::function<tandrel::BeatPattern()> readPattern;
     };
 
     explicit TandrelTestAudioProcessorEditor (TandrelTestAudioProcessor&);

@@ -128,7 +128,7 @@ TEST (EditorShell, theDefaultBeatCountIsTheProcessorsPattern)
     TandrelTestAudioProcessor processor;
     EditorWorld world;
     auto connections = world.connections();
-    connections.countPatternBeats = nullptr;
+    connections.readPattern = nullptr;
 
     {
         TandrelTestAudioProcessorEditor editor (processor, connections);

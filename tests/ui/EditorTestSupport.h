@@ -37,6 +37,20 @@ private:
     tandrel::ui::DiagnosticLineSink previous;
 };
 
+/** A pattern of some beats with one to four slots each, accented on the one. */
+inline tandrel::BeatPattern patternOf (int beats)
+{
+    using S = tandrel::SubdivisionSound;
+    const std::vector<S> shapes[] { { S::orange, S::blue }, { S::green, S::off, S::blue },
+                                    { S::green }, { S::green, S::blue, S::blue, S::blue } };
+    tandrel::BeatPattern pattern;
+
+    for (int beat = 0; beat < beats; ++beat)
+        pattern.push_back (shapes[beat % 4]);
+
+    return pattern;
+}
+
 /** What an editor under test talks to instead of the network, the shared checker and the engine. */
 struct EditorWorld
 {
@@ -51,7 +65,7 @@ struct EditorWorld
         c.sendFeedback = [this] (const juce::String&) { return feedbackAnswer.load(); };
         c.readUpdateSnapshot = [this] { return update; };
         c.startUpdateCheck = [this] { ++updateChecksStarted; };
-        c.countPatternBeats = [this] { return beats; };
+        c.readPattern = [this] { return patternOf (beats); };
         return c;
     }
 };

@@ -1,0 +1,86 @@
+#include "EditorTestSupport.h"
+#include "UiTestSupport.h"
+#include "ui/AppStyle.h"
+#include "ui/EditorLayout.h"
+
+#include <gtest/gtest.h>
+
+// The whole window rendered headless in each of its states, for a person to look at
+// (ui-snapshots/editor-*.png), with a few pixels checked here.
+
+using namespace tandrel::uitest;
+
+namespace
+{
+    namespace Palette = AppStyle::Palette;
+
+    juce::Image renderAtOneToOne (juce::Component& component)
+    {
+        return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    }
+
+    bool sameRgb (juce::Colour a, juce::Colour b, int tolerance = 6)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    }
+}
+
+TEST (EditorSnapshots, collapsedAndExpandedAtOneFourAndSixBeats)
+{
+    CapturedDiagnosticLines quiet;
+    EditorWorld world;
+    world.update.status = tandrel::UpdateStatus::upToDate;
+    OpenEditor editor (world);
+
+    writeSnapshot (*editor, "editor-collapsed");
+    const auto collapsed = renderAtOneToOne (*editor);
+    EXPECT_EQ (collapsed.getHeight(), 344);
+    EXPECT_TRUE (sameRgb (collapsed.getPixelAt (5, 5), Palette::canvasBackground));
+    // The pattern editor switch: warm surface at the second row's lower left.
+    EXPECT_TRUE (sameRgb (collapsed.getPixelAt (24 + 100, 240 + 26 + 4), Palette::warmAccentSurface));
+
+    for (const auto beats : { 1, 4, 6 })
+    {
+        world.beats = beats;
+        editor->setPatternEditorVisible (true);
+        const auto name = "editor-expanded-" + juce::String (beats) + (beats == 1 ? "-beat" : "-beats");
+        writeSnapshot (*editor, name);
+        EXPECT_EQ (renderAtOneToOne (*editor).getHeight(), tandrel::ui::targetEditorHeight (false, true, beats)) << beats;
+        editor->setPatternEditorVisible (false);
+    }
+}
+
+TEST (EditorSnapshots, feelModeFeedbackFormAndUpdateAvailable)
+{
+    CapturedDiagnosticLines quiet;
+    EditorWorld world;
+    world.update.status = tandrel::UpdateStatus::checking;
+    OpenEditor editor (world);
+
+    editor->getFirstRow().getSelectorPanel().setMode (TandrelFirstRow::SelectorPanel::Mode::feel);
+    writeSnapshot (*editor, "editor-feel-mode");
+    editor->getFirstRow().getSelectorPanel().setMode (TandrelFirstRow::SelectorPanel::Mode::sounds);
+
+    editor->openFeedbackForm();
+    auto& form = editor->getFeedbackPanel();
+    form.getEmailEditor().setText ("me@localhost", false);
+    form.getMessageEditor().setText ("The ghost clicks could be a little louder by default.", false);
+    form.submit();
+    writeSnapshot (*editor, "editor-feedback-form");
+    const auto formImage = renderAtOneToOne (*editor);
+    EXPECT_EQ (formImage.getHeight(), 500);
+    EXPECT_TRUE (sameRgb (formImage.getPixelAt (5, 5), Palette::canvasBackground));
+    // The Send button's face, inside its 150 × 34 rectangle at (509, 442).
+    EXPECT_TRUE (sameRgb (formImage.getPixelAt (509 + 20, 442 + 17), Palette::selectedFill, 20));
+    editor->closeFeedbackForm();
+
+    world.update.updateAvailable = true;
+    world.update.status = tandrel::UpdateStatus::updateFound;
+    world.update.updateNotes = "Update available: 1.1.0";
+    editor->refreshHostStateDisplay();
+    writeSnapshot (*editor, "editor-update-available");
+    const auto updateImage = renderAtOneToOne (*editor);
+    // The Update button sits at 533..609 inside the footer at (24, 302).
+    EXPECT_FALSE (sameRgb (updateImage.getPixelAt (24 + 533 + 38, 302 + 11), Palette::canvasBackground, 2));
+}
