@@ -1,5 +1,7 @@
 #include "ui/EditorLayout.h"
 
+#include "ui/EditorRowLayout.h"
+
 namespace tandrel::ui
 {
 
@@ -55,39 +57,6 @@ EditorBounds computeEditorBounds (int width, int height, bool patternEditorVisib
     return bounds;
 }
 
-RowSplit splitRow (int width, int height) noexcept
-{
-    width = juce::jmax (width, 0);
-    height = juce::jmax (height, 0);
-
-    auto gap = juce::jmax (width / 6, 24);
-    const auto spare = width - 2 * rowPanelMinimumWidth;
-    int left = 0;
-    RowSplit split;
-
-    if (spare >= gap)
-    {
-        left = rowPanelMinimumWidth + (spare - gap) / 2;
-    }
-    else if (width >= rowMinimumWidth)
-    {
-        left = rowPanelMinimumWidth;
-        gap = spare;
-    }
-    else
-    {
-        gap = juce::jmax (spare, 0);
-        left = width - gap >= rowPanelMinimumWidth + 1 ? width - gap - rowPanelMinimumWidth : 0;
-        split.overflows = true;
-    }
-
-    const auto leftWidth = juce::jlimit (0, width, left);
-    gap = juce::jlimit (0, width - leftWidth, gap);
-    split.left = { 0, 0, leftWidth, height };
-    split.right = { leftWidth + gap, 0, width - leftWidth - gap, height };
-    return split;
-}
-
 FooterBounds computeFooterBounds (int width, int height, bool updateButtonVisible) noexcept
 {
     auto area = juce::Rectangle<int> (0, 0, juce::jmax (width, 0), juce::jmax (height, 0));
@@ -119,7 +88,7 @@ juce::String editorOverflowLine (int requiredHeight, int availableHeight)
 juce::String firstRowOverflowLine (int availableWidth)
 {
     return "TandrelFirstRow layout overflow: available " + juce::String (availableWidth)
-         + "px, minimum required " + juce::String (rowMinimumWidth) + "px, mode=overflow";
+         + "px, minimum required " + juce::String (editorRowMinimumWidth) + "px, mode=overflow";
 }
 
 } // namespace tandrel::ui

@@ -39,23 +39,6 @@ struct EditorBounds
 EditorBounds computeEditorBounds (int width, int height, bool patternEditorVisible) noexcept;
 
 //==============================================================================
-/** A row split into a left and a right panel with a gap between them. */
-struct RowSplit
-{
-    juce::Rectangle<int> left;
-    juce::Rectangle<int> right;
-    /** The row is narrower than the two panels' minimum and the gap's minimum together. */
-    bool overflows = false;
-};
-
-inline constexpr int rowPanelMinimumWidth = 214;
-inline constexpr int rowMinimumWidth = 452;
-
-/** The first row's split: each panel at least 214 wide, a gap of a sixth of the width (at least
-    24), the spare width going to the left panel. Too narrow a row shrinks the gap, then the left panel. */
-RowSplit splitRow (int width, int height) noexcept;
-
-//==============================================================================
 /** The status footer's pieces, from the right: feedback button, gap, update button, gap, label. */
 struct FooterBounds
 {

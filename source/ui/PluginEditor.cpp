@@ -53,8 +53,9 @@ TandrelTestAudioProcessorEditor::TandrelTestAudioProcessorEditor (TandrelTestAud
     setLookAndFeel (&lookAndFeel);
 
     firstRow = std::make_unique<TandrelFirstRow> (processorRef, lookAndFeel);
-    secondRow = std::make_unique<PendingSecondRow> (processorRef, patternEditorVisible);
-    patternEditor = std::make_unique<PendingPatternEditor> (processorRef, connections.readPattern);
+    secondRow = std::make_unique<TandrelSecondRow> (processorRef, patternEditorVisible);
+    patternEditor = std::make_unique<TandrelPatternEditor> (processorRef);
+    patternEditor->readPattern = connections.readPattern;
     statusFooter = std::make_unique<TandrelStatusFooter>();
     statusFooter->readUpdateSnapshot = connections.readUpdateSnapshot;
     feedbackPanel = std::make_unique<TandrelFeedbackPanel> (connections.sendFeedback, *connections.feedbackPool);
@@ -227,6 +228,9 @@ void TandrelTestAudioProcessorEditor::refreshHostStateDisplay()
 void TandrelTestAudioProcessorEditor::setPatternEditorVisible (bool visible)
 {
     patternEditorVisible = visible;
+    // The switch has already flipped itself when it is the caller; anyone else must not leave
+    // its chevron pointing the wrong way.
+    secondRow->getToggle().setExpanded (visible);
     patternEditor->setVisible (visible);
     setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
     resized();

@@ -3,10 +3,11 @@
 #include "engine/PluginProcessor.h"
 #include "services/FeedbackSender.h"
 #include "services/TandrelUpdateChecker.h"
-#include "ui/PendingEditorPanels.h"
 #include "ui/TandrelEditorLookAndFeel.h"
 #include "ui/TandrelFeedbackPanel.h"
 #include "ui/TandrelFirstRow.h"
+#include "ui/TandrelPatternEditor.h"
+#include "ui/TandrelSecondRow.h"
 #include "ui/TandrelStatusFooter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -66,8 +67,8 @@ public:
 
     //==============================================================================
     TandrelFirstRow& getFirstRow() noexcept                  { return *firstRow; }
-    PendingSecondRow& getSecondRow() noexcept                { return *secondRow; }
-    PendingPatternEditor& getPatternEditor() noexcept        { return *patternEditor; }
+    TandrelSecondRow& getSecondRow() noexcept                { return *secondRow; }
+    TandrelPatternEditor& getPatternEditor() noexcept        { return *patternEditor; }
     TandrelStatusFooter& getStatusFooter() noexcept          { return *statusFooter; }
     TandrelFeedbackPanel& getFeedbackPanel() noexcept        { return *feedbackPanel; }
     juce::TooltipWindow* getTooltipWindow() noexcept         { return tooltipWindow.get(); }
@@ -82,8 +83,8 @@ private:
     Connections connections;
     TandrelEditorLookAndFeel lookAndFeel;
     std::unique_ptr<TandrelFirstRow> firstRow;
-    std::unique_ptr<PendingSecondRow> secondRow;
-    std::unique_ptr<PendingPatternEditor> patternEditor;
+    std::unique_ptr<TandrelSecondRow> secondRow;
+    std::unique_ptr<TandrelPatternEditor> patternEditor;
     std::unique_ptr<TandrelStatusFooter> statusFooter;
     std::unique_ptr<TandrelFeedbackPanel> feedbackPanel;
     /** An overflow line has been written and the window has not fitted since. */

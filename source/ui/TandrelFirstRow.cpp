@@ -2,6 +2,7 @@
 
 #include "ui/DiagnosticLines.h"
 #include "ui/EditorLayout.h"
+#include "ui/EditorRowLayout.h"
 
 TandrelFirstRow::TandrelFirstRow (TandrelTestAudioProcessor& processor, juce::LookAndFeel& editorLookAndFeel)
     : volumePanel (processor), selectorPanel (processor, editorLookAndFeel)
@@ -23,10 +24,12 @@ TandrelFirstRow::~TandrelFirstRow() = default;
 
 void TandrelFirstRow::resized()
 {
-    const auto split = tandrel::ui::splitRow (getWidth(), getHeight());
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto split = tandrel::ui::splitEditorRow (w);
 
     // Written once per stretch of too-narrow widths, not on every layout pass.
-    if (! split.overflows)
+    if (! split.overflow)
     {
         overflowLogged = false;
     }
@@ -36,16 +39,18 @@ void TandrelFirstRow::resized()
         tandrel::ui::writeDiagnosticLine (tandrel::ui::firstRowOverflowLine (getWidth()));
     }
 
-    volumePanel.setBounds (split.left);
-    selectorPanel.setBounds (split.right);
+    volumePanel.setBounds (0, 0, split.left, h);
+    selectorPanel.setBounds (split.left + split.gap, 0, w - split.left - split.gap, h);
 }
 
 void TandrelFirstRow::refreshFromProcessor()
 {
-    volumePanel.repaint();
-    selectorPanel.refreshSampleSelectors();
+    using Role = TandrelTestAudioProcessor::SoundRole;
 
-    for (int role = 0; role < TandrelTestAudioProcessor::numRoles; ++role)
+    volumePanel.repaint();
+    selectorPanel.refreshAllSampleSelectors();
+
+    for (const auto role : { Role::accent, Role::normal, Role::ghost })
         selectorPanel.getPitchKnob (role).repaint();
 
     selectorPanel.getFeelPanel().repaint();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/PluginProcessor.h"
-#include "ui/PendingEditorPanels.h"
+#include "ui/TandrelSelectorPanel.h"
 #include "ui/TandrelVolumeControls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,8 +14,6 @@
 class TandrelFirstRow : public juce::Component
 {
 public:
-    using SelectorPanel = PendingSelectorPanel;
-
     TandrelFirstRow (TandrelTestAudioProcessor&, juce::LookAndFeel&);
     ~TandrelFirstRow() override;
 
@@ -29,11 +27,11 @@ public:
     void refreshFromProcessor();
 
     TandrelVolumePanel& getVolumePanel() noexcept      { return volumePanel; }
-    SelectorPanel& getSelectorPanel() noexcept         { return selectorPanel; }
+    TandrelSelectorPanel& getSelectorPanel() noexcept  { return selectorPanel; }
 
 private:
     TandrelVolumePanel volumePanel;
-    SelectorPanel selectorPanel;
+    TandrelSelectorPanel selectorPanel;
     /** An overflow line has been written and the row has not fitted since. */
     bool overflowLogged = false;
 

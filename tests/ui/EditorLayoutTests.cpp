@@ -74,29 +74,6 @@ TEST (EditorLayout, requiredHeightNamesWhatTheOverflowCheckCompares)
     EXPECT_EQ (requiredEditorHeight (true, 6), 788);
 }
 
-TEST (EditorLayout, rowSplitKeepsEachPanelAtLeast214)
-{
-    struct Case { int width; juce::Rectangle<int> left; juce::Rectangle<int> right; bool overflows; };
-    const Case cases[] {
-        { 701, rect (0, 0, 292, 210), rect (408, 0, 293, 210), false },  // the editor's row
-        { 460, rect (0, 0, 214, 210), rect (246, 0, 214, 210), false },  // gap shrinks to 32
-        { 452, rect (0, 0, 214, 210), rect (238, 0, 214, 210), false },  // the narrowest that fits
-        { 440, rect (0, 0, 214, 210), rect (226, 0, 214, 210), true },   // gap of 12
-        { 428, rect (0, 0, 214, 210), rect (214, 0, 214, 210), true },   // no gap left
-        { 300, rect (0, 0, 86, 210),  rect (86, 0, 214, 210), true },    // the left panel gives way
-        { 200, rect (0, 0, 0, 210),   rect (0, 0, 200, 210), true },
-        { 0,   rect (0, 0, 0, 210),   rect (0, 0, 0, 210), true },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto split = splitRow (c.width, 210);
-        EXPECT_EQ (split.left, c.left) << c.width;
-        EXPECT_EQ (split.right, c.right) << c.width;
-        EXPECT_EQ (split.overflows, c.overflows) << c.width;
-    }
-}
-
 TEST (EditorLayout, footerFromTheRight)
 {
     const auto withoutUpdate = computeFooterBounds (701, 22, false);

@@ -108,7 +108,9 @@ TEST (EditorShell, expandingSizesTheWindowByTheBeatCount)
         world.beats = c.beats;
         OpenEditor editor (world);
 
+        EXPECT_FALSE (editor->getSecondRow().getToggle().isExpanded());
         editor->getSecondRow().getToggle().onClick();
+        EXPECT_TRUE (editor->getSecondRow().getToggle().isExpanded()) << c.beats;
         EXPECT_TRUE (editor->isPatternEditorVisible()) << c.beats;
         EXPECT_TRUE (editor->getPatternEditor().isVisible()) << c.beats;
         EXPECT_EQ (editor->getBounds().getHeight(), c.height) << c.beats;
@@ -150,6 +152,7 @@ TEST (EditorShell, theRefreshFollowsTheBeatCountOnlyWhileExpanded)
 
     editor->setPatternEditorVisible (true);
     EXPECT_EQ (editor->getHeight(), 788);
+    EXPECT_TRUE (editor->getSecondRow().getToggle().isExpanded()) << "the switch shows what the window shows";
 
     world.beats = 3;
     editor->refreshHostStateDisplay();

@@ -58,9 +58,14 @@ TEST (EditorSnapshots, feelModeFeedbackFormAndUpdateAvailable)
     world.update.status = tandrel::UpdateStatus::checking;
     OpenEditor editor (world);
 
-    editor->getFirstRow().getSelectorPanel().setMode (TandrelFirstRow::SelectorPanel::Mode::feel);
+    // A release on the left half of the FEEL / SOUNDS switch, then on its right half.
+    auto& selector = editor->getFirstRow().getSelectorPanel();
+    auto& modeToggle = selector.getModeToggle();
+    modeToggle.mouseUp (mouseAt (modeToggle, { 20.0f, 15.0f }));
+    ASSERT_EQ (selector.getMode(), TandrelSelectorPanel::Mode::feel);
     writeSnapshot (*editor, "editor-feel-mode");
-    editor->getFirstRow().getSelectorPanel().setMode (TandrelFirstRow::SelectorPanel::Mode::sounds);
+    EXPECT_TRUE (selector.getFeelPanel().isVisible());
+    modeToggle.mouseUp (mouseAt (modeToggle, { (float) modeToggle.getWidth() - 20.0f, 15.0f }));
 
     editor->openFeedbackForm();
     auto& form = editor->getFeedbackPanel();
