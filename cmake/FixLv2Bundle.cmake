@@ -29,4 +29,7 @@ endif()
 file(READ "${BUNDLE}/ui.ttl" ui)
 string(REPLACE "\t\topts:interface ,\n\t\tui:noUserResize ,\n\t\tui:resize ;" "\t\topts:interface ,\n\t\tui:resize ;" ui "${ui}")
 string(REPLACE "\tlv2:optionalFeature\n\t\tui:resize ,\n\t\topts:interface ,\n\t\topts:options ;" "\tlv2:optionalFeature\n\t\tui:resize ,\n\t\tui:noUserResize ,\n\t\topts:options ;" ui "${ui}")
+# A fixed-size editor is written with "no user resize" as its feature already; only the
+# options interface has to leave the feature list.
+string(REPLACE "\tlv2:optionalFeature\n\t\tui:noUserResize ,\n\t\topts:interface ,\n\t\topts:options ;" "\tlv2:optionalFeature\n\t\tui:noUserResize ,\n\t\topts:options ;" ui "${ui}")
 file(WRITE "${BUNDLE}/ui.ttl" "${ui}")

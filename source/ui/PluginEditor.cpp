@@ -66,10 +66,6 @@ TandrelTestAudioProcessorEditor::TandrelTestAudioProcessorEditor (TandrelTestAud
 
     tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
 
-    // Only a window inside a plug-in host looks for updates; one made by a test or a tool never does.
-    if (processorRef.wrapperType != juce::AudioProcessor::wrapperType_Undefined)
-        connections.startUpdateCheck();
-
     firstRow->onChange = [this] { refreshHostStateDisplay(); };
     secondRow->onChange = [this] { refreshHostStateDisplay(); };
     secondRow->onPatternEditorToggled = [this] (bool visible) { setPatternEditorVisible (visible); };
@@ -193,6 +189,17 @@ void TandrelTestAudioProcessorEditor::writeMetricsLine()
 //==============================================================================
 void TandrelTestAudioProcessorEditor::timerCallback()
 {
+    // Only a window inside a plug-in host looks for updates; one made by a test never does.
+    // The check waits for the first tick rather than the constructor: the LV2 build step makes
+    // an editor just to describe it and destroys it at once, and must not reach the network.
+    if (! updateCheckStarted)
+    {
+        updateCheckStarted = true;
+
+        if (processorRef.wrapperType != juce::AudioProcessor::wrapperType_Undefined)
+            connections.startUpdateCheck();
+    }
+
     refreshHostStateDisplay();
 }
 

@@ -36,7 +36,7 @@ public:
         tandrel::feedback::FeedbackSender sendFeedback;
         juce::ThreadPool* feedbackPool = nullptr;
         std::function<tandrel::UpdateChecker::Snapshot()> readUpdateSnapshot;
-        /** Called once on opening inside a plug-in host. */
+        /** Called once, on the window's first tick, inside a plug-in host. */
         std::function<void()> startUpdateCheck;
         /** The pattern as the pattern editor lays it out: the processor's, fitted to the host's meter. */
         std::function<tandrel::BeatPattern()> readPattern;
@@ -94,6 +94,8 @@ private:
     int lastBeatCount = 0;
     juce::String lastEditorMetrics;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    /** The window's first tick has asked for the update check (inside a host). */
+    bool updateCheckStarted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TandrelTestAudioProcessorEditor)
 };

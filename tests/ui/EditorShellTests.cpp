@@ -361,8 +361,13 @@ TEST (EditorShell, checksForUpdatesOnlyInsideAPluginHost)
         EditorWorld world;
         OpenEditor editor (world);
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-
         ASSERT_EQ (editor.processor.wrapperType, c.wrapper);
+
+        // Nothing before the window's first tick (a build step that only describes the editor
+        // never gets one), then one check, and no more on later ticks.
+        EXPECT_EQ (world.updateChecksStarted, 0);
+        dispatchUntil ([&] { return world.updateChecksStarted == c.checks && c.checks > 0; });
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (350);
         EXPECT_EQ (world.updateChecksStarted, c.checks) << juce::AudioProcessor::getWrapperTypeDescription (c.wrapper);
     }
 }
