@@ -84,12 +84,13 @@ namespace
 }
 
 //==============================================================================
-TEST (PatternSnapshots, oneBeatFillsTheWidthWithItsPlayingSlotLit)
+TEST (PatternSnapshots, oneBeatFillsTheWidthWithItsPlayingSlotLitAndASilentGhost)
 {
     PatternPicture picture ({ { orange, blue, green, off } });
     picture.processor.lastTriggeredSlot.store (playingWord (0, 2, green));
+    picture.processor.volumeParameters[2]->setValueNotifyingHost (0.0f);
 
-    writeSnapshot (picture.editor, "pattern-editor-1-beat-playing");
+    writeSnapshot (picture.editor, "pattern-editor-1-beat-playing-silent-ghost");
     const auto image = renderAtOneToOne (picture.editor);
 
     // No dividers: the middle of the single cell is background.
@@ -112,6 +113,10 @@ TEST (PatternSnapshots, oneBeatFillsTheWidthWithItsPlayingSlotLit)
 
     EXPECT_GT (justOutside (playing).getBrightness(), justOutside (still).getBrightness() + 0.02f);
     EXPECT_TRUE (sameRgb (justOutside (still), Palette::canvasBackground));
+
+    // The ghost role at 0 %: a grey circle of half size (20 pixels).
+    EXPECT_NEAR (filledRadius (image, cell.slots[1], Palette::mutedControl), 7, 1);
+    EXPECT_EQ (filledRadius (image, still, Palette::soundAccentOrange) - filledRadius (image, cell.slots[1], Palette::mutedControl), 10);
     EXPECT_TRUE (sameRgb (image.getPixelAt (juce::roundToInt (cell.slots[3].getCentreX()),
                                             juce::roundToInt (cell.slots[3].getCentreY())), Palette::controlBackground));
 }

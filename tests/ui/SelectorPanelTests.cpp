@@ -380,6 +380,29 @@ TEST_F (SelectorPanelTest, withAltAChoiceGoesToAllRolesEvenWhenItIsAlreadySelect
     EXPECT_FALSE (box.applyToAllRoles);
 }
 
+TEST_F (SelectorPanelTest, aPostedAltChoiceIsDroppedWhenTheBoxMovedOnOrIsGone)
+{
+    const auto selected = combo (normal).getSelectedId();
+    const auto before = choice (accent);
+
+    // The selection moves on before the posted message runs: it is dropped.
+    combo (normal).preparePopup (true);
+    ASSERT_TRUE (findItem (combo (normal), selected)->customCallback->menuItemTriggered());
+    combo (normal).setSelectedId (selected == 1 ? 2 : 1, juce::dontSendNotification);
+    dispatchPendingMessages();
+    EXPECT_EQ (changes, 0);
+    EXPECT_EQ (choice (accent), before);
+
+    // The editor closes before the posted message runs.
+    panel->refreshAllSampleSelectors();
+    combo (normal).preparePopup (true);
+    ASSERT_TRUE (findItem (combo (normal), selected)->customCallback->menuItemTriggered());
+    panel.reset();
+    dispatchPendingMessages();
+    EXPECT_EQ (choice (accent), before);
+    EXPECT_EQ (host.stateChanges, 0);
+}
+
 TEST_F (SelectorPanelTest, altChoosingTheCustomItemSharesOneSampleObjectWithAllRoles)
 {
     const auto accentSample = makeSample ("Rim");
