@@ -102,12 +102,16 @@ TEST_P (LongRuns, everyClickSoundsExactlyOnceOnItsSampleWhateverTheBlockSizes)
     const auto c = GetParam();
     EngineHarness harness (c.sampleRate, 4096);
     usePattern (harness, mixedPattern, c.swing, c.pocketMs);
+    // Every role plays a one-frame impulse: each audible click is one onset in the output.
+    harness.useImpulseForEveryRole (c.sampleRate);
     HostTimeline host (harness, c.bpm, c.numerator, c.denominator);
 
     std::mt19937 random (1234u + (unsigned) c.bpm);
     std::uniform_int_distribution<int> blockSizes (1, 4096);
     const auto totalSamples = (int64_t) (40.0 * c.sampleRate);
-    std::vector<PlacedClick> heard;
+    std::vector<PlacedClick> scheduled;
+    std::vector<int64_t> onsets;
+    int64_t quietSamples = 1000;
 
     while (host.sample < totalSamples)
     {
@@ -118,20 +122,73 @@ TEST_P (LongRuns, everyClickSoundsExactlyOnceOnItsSampleWhateverTheBlockSizes)
         ASSERT_EQ (harness.lastBlock().reason, first == 0 ? ResetReason::playbackStart : ResetReason::none);
 
         for (const auto& click : scheduledClicks (*harness.processor, first))
-            heard.push_back (click);
+            scheduled.push_back (click);
+
+        // An onset is the first loud sample after a quiet stretch (the hi-cut rings for a few samples).
+        for (int s = 0; s < size; ++s)
+        {
+            if (std::abs (harness.buffer.getSample (0, s)) <= 0.002f)
+            {
+                ++quietSamples;
+                continue;
+            }
+
+            if (quietSamples > 100)
+                onsets.push_back (first + s);
+
+            quietSamples = 0;
+        }
     }
 
     const auto grid = host.grid (mixedPattern);
     std::vector<PlacedClick> expected;
+    std::vector<int64_t> expectedOnsets;
 
     for (const auto& click : grid.clicksBetween (-1.0, host.ppq() + 1.0))
+    {
         if (const auto sample = grid.sampleOf (click.ppq, 0.0, c.sampleRate); sample >= 0.0 && sample < (double) totalSamples)
+        {
             expected.push_back ({ (int64_t) sample, click.beat, click.slot, click.sound });
 
+            if (click.sound != S::off)
+                expectedOnsets.push_back ((int64_t) sample);
+        }
+    }
+
     std::sort (expected.begin(), expected.end());
-    std::sort (heard.begin(), heard.end());
+    std::sort (scheduled.begin(), scheduled.end());
+    std::sort (expectedOnsets.begin(), expectedOnsets.end());
     ASSERT_GT (expected.size(), 20u);
-    EXPECT_EQ (heard, expected);
+    EXPECT_EQ (scheduled, expected);
+    EXPECT_EQ (onsets, expectedOnsets);
+}
+
+TEST (ClickScheduling, clicksFallingExactlyOnBlockBoundariesSoundOnceOnTheFirstSampleOfTheLaterBlock)
+{
+    // At 90 and 150 BPM the host's positions (sample / 48000 * bpm / 60) are not exact binary fractions, so
+    // the end of one block and the start of the next differ by rounding; every sixteenth lands on a boundary.
+    for (const auto bpm : { 90.0, 150.0 })
+    {
+        SCOPED_TRACE (bpm);
+        EngineHarness harness;
+        const BeatPattern sixteenths (4, std::vector<S> { S::orange, S::green, S::blue, S::green });
+        usePattern (harness, sixteenths);
+        HostTimeline host (harness, bpm);
+        const auto samplesPerSlot = bpm == 90.0 ? 8000 : 4800;
+        std::vector<PlacedClick> heard;
+
+        while (host.sample < 200 * samplesPerSlot)
+        {
+            const auto first = host.sample;
+            host.play (400);
+            for (const auto& click : scheduledClicks (*harness.processor, first))
+                heard.push_back (click);
+        }
+
+        ASSERT_EQ (heard.size(), 200u);
+        for (size_t i = 0; i < heard.size(); ++i)
+            ASSERT_EQ (heard[i], (PlacedClick { (int64_t) i * samplesPerSlot, (int) (i / 4) % 4, (int) i % 4, sixteenths[0][i % 4] }));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (TempoSignatureAndFeel, LongRuns, ::testing::Values (
