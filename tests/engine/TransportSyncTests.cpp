@@ -778,7 +778,9 @@ TEST (Transport, nonsenseFromTheHostNeverCrashesNorPutsClicksOutOfPlace)
             }
 
             if (c.gate != PlaybackGate::rendering)
+            {
                 ASSERT_EQ (harness.processor->getNumLastBlockEvents(), 0);
+            }
         }
     }
 }
