@@ -470,6 +470,14 @@ TEST (ClickScheduling, aLateCallbackResetsTheGridAndKeepsClickingOnIt)
     host.stall (900);
     playAndCheck (host, 512, grid);
     EXPECT_EQ (harness.lastBlock().reason, ResetReason::none);
+
+    // A stopped host's late block reports the gap too.
+    auto stopped = host.position();
+    stopped.isPlaying = false;
+    host.stall (2000);
+    host.play (512, stopped);
+    EXPECT_EQ (harness.lastBlock().gate, PlaybackGate::stopped);
+    EXPECT_EQ (harness.lastBlock().reason, ResetReason::callbackGap);
 }
 
 TEST (ClickScheduling, resetReasonsFollowTheHostsMoves)
