@@ -191,6 +191,28 @@ TEST (ClickScheduling, clicksFallingExactlyOnBlockBoundariesSoundOnceOnTheFirstS
     }
 }
 
+TEST (ClickScheduling, aPocketLongerThanABarStillPlacesEveryClick)
+{
+    // 1/8 at 300 BPM in double time: a bar lasts 50 ms, so a 100 ms pocket moves clicks two bars away.
+    for (const auto pocketMs : { -100, 100 })
+    {
+        SCOPED_TRACE (pocketMs);
+        EngineHarness harness;
+        const BeatPattern oneBeat { { S::orange, S::blue, S::green } };
+        usePattern (harness, oneBeat, 0, pocketMs);
+        harness.processor->doubleTimeEnabled.store (true);
+        HostTimeline host (harness, 300.0, 1, 8);
+        host.relocate (10.0);
+        host.barOrigin = 10.0;
+
+        auto grid = host.grid (oneBeat);
+        grid.doubleTime = true;
+
+        for (int i = 0; i < 400; ++i)
+            playAndCheck (host, 97 + (i * 31) % 300, grid);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (TempoSignatureAndFeel, LongRuns, ::testing::Values (
     LongRunCase { 30.0, 4, 4, 0, 0, 48000.0 },
     LongRunCase { 97.3, 4, 4, 20, 13, 48000.0 },
