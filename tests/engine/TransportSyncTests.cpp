@@ -213,6 +213,36 @@ TEST (ClickScheduling, aPocketLongerThanABarStillPlacesEveryClick)
     }
 }
 
+TEST (ClickScheduling, editsWhilePlayingTakeEffectAtTheNextBlock)
+{
+    EngineHarness harness;
+    usePattern (harness, mixedPattern);
+    HostTimeline host (harness, 97.3);
+
+    struct Step { const char* name; std::function<void()> edit; };
+    BeatPattern edited = mixedPattern;
+    edited[1][1] = S::off;   // blue cycles to off
+
+    const Step steps[] {
+        { "swing 45", [&] { harness.processor->swingAmount.store (45); } },
+        { "pocket -100", [&] { harness.processor->pocketOffsetMs.store (-100); } },
+        { "a slot cycled", [&] { harness.processor->cyclePatternSlotSound (1, 1); } },
+        { "pocket +100", [&] { harness.processor->pocketOffsetMs.store (100); } },
+        { "tempo 140", [&] { host.relocate (host.ppq()); host.bpm = 140.0; } },
+        { "swing 0", [&] { harness.processor->swingAmount.store (0); } },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.edit();
+        const auto grid = host.grid (step.name == steps[0].name || step.name == steps[1].name ? mixedPattern : edited);
+
+        for (int i = 0; i < 150; ++i)
+            playAndCheck (host, 300 + (i * 37) % 700, grid);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (TempoSignatureAndFeel, LongRuns, ::testing::Values (
     LongRunCase { 30.0, 4, 4, 0, 0, 48000.0 },
     LongRunCase { 97.3, 4, 4, 20, 13, 48000.0 },
