@@ -149,16 +149,3 @@ namespace
 
 BENCHMARK (tandrelWithSixteenVoicesRinging)->Arg (64)->Arg (512);
 BENCHMARK (passThrough)->Arg (64)->Arg (512);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
