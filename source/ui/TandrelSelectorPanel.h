@@ -1,0 +1,130 @@
+#pragma once
+
+#include "engine/PluginProcessor.h"
+#include "ui/TandrelEditorBase.h"
+#include "ui/TandrelFeelPanel.h"
+#include "ui/TandrelVolumeControls.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+//==============================================================================
+/** The FEEL / SOUNDS switch on top of the sound selector: a release on either half selects it. */
+class TandrelSelectorModeToggle : public juce::Component
+{
+public:
+    enum class Mode : int
+    {
+        feel = 0,
+        sounds = 1
+    };
+
+    /** Called with the new mode after a release that changed it. */
+    std::function<void (Mode)> onModeChanged;
+
+    void paint (juce::Graphics&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    Mode getMode() const noexcept { return mode; }
+
+private:
+    Mode mode = Mode::sounds;
+};
+
+//==============================================================================
+/**
+    The sound selector: per role a sample menu and a pitch knob, or, switched to FEEL, the
+    swing and pocket lanes in their place.
+
+    A role's menu lists the built-in sounds, the role's own custom sample when one is loaded,
+    and import, replace and remove entries. With Alt a choice applies to all three roles. An
+    import opens the platform's file dialog; what goes wrong is shown in a warning box.
+
+    The panel owns its feel panel. The file dialog, the warning box and the sample decoding are
+    reached through replaceable functions, so that a test can drive an import without a
+    modal window.
+*/
+class TandrelSelectorPanel : public juce::Component
+{
+public:
+    using SoundRole = TandrelTestAudioProcessor::SoundRole;
+    using SamplePointer = TandrelTestAudioProcessor::SamplePointer;
+    using Mode = TandrelSelectorModeToggle::Mode;
+
+    /** Menu item ids beside the built-in sounds (ids 1 to 22, index + 1). */
+    static constexpr int customSampleItemId = 1001;
+    static constexpr int importSampleItemId = 1002;
+    static constexpr int removeSampleItemId = 1003;
+
+    TandrelSelectorPanel (TandrelTestAudioProcessor&, juce::LookAndFeel&);
+    ~TandrelSelectorPanel() override;
+
+    /** Called after a selection, import or removal has been applied, and whenever the feel
+        panel or a pitch knob reports a change. */
+    std::function<void()> onChange;
+
+    /** What the import dialog hands back: the chosen files, or nothing when it was cancelled. */
+    using ImportCompletion = std::function<void (const juce::Array<juce::URL>&)>;
+
+    /** Shows the open-file dialog and calls the completion when it closes. By default the
+        platform's dialog, launched asynchronously and kept alive by the panel. */
+    std::function<void (const juce::String& title, const juce::File& initialDirectory,
+                        const juce::String& filePattern, ImportCompletion)> chooseFileToImport;
+
+    /** Shows an error to the user. By default an asynchronous warning box with an OK button. */
+    std::function<void (const juce::String& title, const juce::String& message)> showWarning;
+
+    /** Turns an opened file into a sample; by default the processor's own checks and decoding. */
+    std::function<juce::Result (std::unique_ptr<juce::AudioFormatReader>, const juce::String& fileName,
+                                SamplePointer& result)> createCustomSample;
+
+    void resized() override;
+
+    /** One-time setup of a role's menu: look-and-feel, accessibility texts, colours, handler. */
+    void configureSampleSelector (TandrelSampleComboBox&, const juce::String& label, SoundRole, tandrel::SubdivisionSound);
+
+    /** Brings a role's menu, selected item and tooltip in line with the processor. The menu
+        itself is rebuilt only when the role's custom sample changed, so an open menu survives
+        the editor's periodic refresh. */
+    void refreshSampleSelector (TandrelSampleComboBox&, SoundRole);
+
+    /** refreshSampleSelector for accent, normal and ghost. */
+    void refreshAllSampleSelectors();
+
+    /** Opens the import dialog for a role (or for all three). */
+    void requestCustomSampleImport (SoundRole, bool applyToAllRoles);
+
+    TandrelSampleComboBox& getSampleSelector (SoundRole) noexcept;
+    TandrelPitchKnob& getPitchKnob (SoundRole) noexcept;
+    TandrelFeelPanel& getFeelPanel() noexcept { return feelPanel; }
+    TandrelSelectorModeToggle& getModeToggle() noexcept { return modeToggle; }
+    Mode getMode() const noexcept { return mode; }
+
+    static constexpr auto importDialogTitle = "Import a Tandrel sample";
+    static constexpr auto importFailedTitle = "Custom sample could not be loaded";
+
+private:
+    void handleSelection (TandrelSampleComboBox&, SoundRole);
+    void completeCustomSampleImport (SoundRole, bool applyToAllRoles, const juce::Array<juce::URL>& results);
+    void applyMode (Mode);
+    void refreshAfterSampleChange();
+    void notifyHostOfSampleChange();
+    void notifyChanged();
+
+    TandrelTestAudioProcessor& processor;
+    juce::LookAndFeel& lookAndFeel;
+    TandrelSelectorModeToggle modeToggle;
+    TandrelFeelPanel feelPanel;
+    TandrelSampleComboBox accentSelector;
+    TandrelPitchKnob accentPitchKnob;
+    TandrelSampleComboBox normalSelector;
+    TandrelPitchKnob normalPitchKnob;
+    TandrelSampleComboBox ghostSelector;
+    TandrelPitchKnob ghostPitchKnob;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    Mode mode = Mode::sounds;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TandrelSelectorPanel)
+};
