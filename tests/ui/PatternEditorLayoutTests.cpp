@@ -157,7 +157,9 @@ TEST (PatternEditorLayout, aPointHitsTheFirstTargetThatHoldsItRightAndBottomEdge
         const auto hit = findPatternHitTarget (targets, c.at);
         ASSERT_EQ (hit.has_value(), c.expectedIndex >= 0);
         if (hit.has_value())
+        {
             EXPECT_EQ (hit->bounds, targets[(size_t) c.expectedIndex].bounds);
+        }
     }
 }
 
