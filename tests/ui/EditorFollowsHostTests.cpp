@@ -1,0 +1,72 @@
+#include "EditorTestSupport.h"
+#include "UiTestSupport.h"
+#include "support/FakeHost.h"
+
+#include <gtest/gtest.h>
+
+// The window against the real engine: the host's meter reaches the pattern only through the
+// transport mirror that processBlock writes, and the window follows it at its next refresh.
+
+using namespace tandrel::uitest;
+
+namespace
+{
+    /** One block from a host playing in the given meter. */
+    void playOneBlockIn (tandrel::testing::EngineHarness& host, int numerator, int denominator)
+    {
+        host.playHead.position.timeSignature = std::make_pair (numerator, denominator);
+        host.process (512);
+    }
+
+    /** An editor on the harness's processor that reads the processor's own pattern. */
+    std::unique_ptr<TandrelTestAudioProcessorEditor> openOn (TandrelTestAudioProcessor& processor, EditorWorld& world)
+    {
+        auto connections = world.connections();
+        connections.readPattern = nullptr;
+        return std::make_unique<TandrelTestAudioProcessorEditor> (processor, connections);
+    }
+}
+
+TEST (EditorFollowsHost, aMeterChangeResizesTheExpandedWindowAtTheNextRefresh)
+{
+    CapturedDiagnosticLines quiet;
+    tandrel::testing::EngineHarness host;
+    EditorWorld world;
+    auto& processor = *host.processor;
+    playOneBlockIn (host, 4, 4);
+    auto editor = openOn (processor, world);
+
+    editor->setPatternEditorVisible (true);
+    EXPECT_EQ (editor->getHeight(), 648);
+
+    struct Step { int numerator; int denominator; int height; };
+    const Step steps[] {
+        { 6, 8, 788 },
+        { 1, 4, 508 },
+        { 3, 4, 648 },
+        { 7, 8, 648 },    // beyond six beats the pattern keeps four
+        { 5, 4, 788 },
+    };
+
+    for (const auto& step : steps)
+    {
+        playOneBlockIn (host, step.numerator, step.denominator);
+        ASSERT_EQ ((int) processor.getEditablePattern().size(), step.numerator <= 6 ? step.numerator : 4);
+
+        editor->refreshHostStateDisplay();
+        EXPECT_EQ (editor->getHeight(), step.height) << step.numerator << "/" << step.denominator;
+        EXPECT_EQ (editor->getPatternEditor().getHeight(), step.height - 352);
+    }
+
+    playOneBlockIn (host, 6, 8);
+    editor->refreshHostStateDisplay();
+    writeSnapshot (*editor, "editor-expanded-6-beats-from-host");
+
+    // Collapsed, the same change leaves the window alone.
+    editor->setPatternEditorVisible (false);
+    playOneBlockIn (host, 2, 4);
+    editor->refreshHostStateDisplay();
+    EXPECT_EQ (editor->getHeight(), 344);
+
+    processor.editorBeingDeleted (editor.get());
+}
