@@ -21,7 +21,13 @@ TandrelStatusFooter::TandrelStatusFooter()
     : versionText ("V" + tandrel::services::pluginVersion())
 {
     readUpdateSnapshot = [] { return tandrel::UpdateChecker::shared().getSnapshot(); };
-    openDownloadsPage = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+    openDownloadsPage = [] (const juce::URL& url)
+    {
+        // The address is configuration (the environment can move it); one that is not a plain
+        // https address is not handed to the launcher at all.
+        if (isSafeToOpenInBrowser (url.toString (true)))
+            url.launchInDefaultBrowser();
+    };
 
     styleButton (feedbackButton);
     styleButton (updateButton);
@@ -49,6 +55,12 @@ TandrelStatusFooter::TandrelStatusFooter()
 }
 
 TandrelStatusFooter::~TandrelStatusFooter() = default;
+
+bool TandrelStatusFooter::isSafeToOpenInBrowser (const juce::String& address)
+{
+    return address.startsWithIgnoreCase ("https://") && address.length() > 8
+        && address.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~:/?#[]@!&'()*+,;=%");
+}
 
 void TandrelStatusFooter::refreshUpdateStatus()
 {

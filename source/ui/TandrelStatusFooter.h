@@ -26,6 +26,10 @@ public:
     /** Opens the downloads page; the default browser unless replaced. */
     std::function<void (const juce::URL&)> openDownloadsPage;
 
+    /** True for an https address that the platform's browser launcher can be handed safely: on
+        Linux it goes through a shell inside double quotes, where $, `, " and \ would still act. */
+    static bool isSafeToOpenInBrowser (const juce::String& address);
+
     /** Reads the update state and shows it: the button, its notes, the status text and its tooltip. */
     void refreshUpdateStatus();
 

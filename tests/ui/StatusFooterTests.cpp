@@ -86,3 +86,23 @@ TEST (StatusFooter, theEditorShowsWhatTheCheckerPublished)
     EXPECT_EQ (footer.getStatusLabel().getText(), "V1.0.2 | Couldn't check");
     EXPECT_EQ (footer.getStatusLabel().getWidth(), 601);
 }
+
+TEST (StatusFooter, onlyPlainHttpsAddressesGoToTheBrowser)
+{
+    struct Case { const char* address; bool safe; };
+    const Case cases[] {
+        { "https://tandrel.app/downloads", true },
+        { "https://127.0.0.1:9/downloads?from=plugin&v=1.0.2#latest", true },
+        { "http://tandrel.app/downloads", false },          // not encrypted
+        { "file:///etc/passwd", false },
+        { "https://", false },
+        { "https://x/$(touch /tmp/owned)", false },         // would run inside the launcher's shell
+        { "https://x/`id`", false },
+        { "https://x/\" ; id ; \"", false },
+        { "https://x/a b", false },
+        { "https://x/\n", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (TandrelStatusFooter::isSafeToOpenInBrowser (c.address), c.safe) << c.address;
+}
