@@ -1,6 +1,10 @@
+#include "ui/DiagnosticLines.h"
 #include "ui/EditorLayout.h"
 
 #include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
 
 using namespace tandrel::ui;
 
@@ -99,4 +103,24 @@ TEST (EditorLayout, textsOfTheDiagnosticLines)
                "Tandrel layout overflow: required 344px but only 300px available inside the current editor budget");
     EXPECT_EQ (firstRowOverflowLine (440),
                "TandrelFirstRow layout overflow: available 440px, minimum required 452px, mode=overflow");
+}
+
+TEST (DiagnosticLines, goToStandardErrorOneFlushedLineEachUnlessASinkIsInstalled)
+{
+    std::ostringstream standardError;
+    auto* const previousBuffer = std::cerr.rdbuf (standardError.rdbuf());
+
+    writeDiagnosticLine ("Tandrel layout overflow: first");
+
+    juce::StringArray captured;
+    auto previousSink = setDiagnosticLineSink ([&captured] (const juce::String& line) { captured.add (line); });
+    writeDiagnosticLine ("Tandrel editor metrics: second");
+    setDiagnosticLineSink (std::move (previousSink));
+
+    writeDiagnosticLine ("third");
+    std::cerr.rdbuf (previousBuffer);
+
+    EXPECT_EQ (standardError.str(), "Tandrel layout overflow: first\nthird\n");
+    ASSERT_EQ (captured.size(), 1);
+    EXPECT_EQ (captured[0], "Tandrel editor metrics: second");
 }
