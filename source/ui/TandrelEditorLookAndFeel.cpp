@@ -42,6 +42,11 @@ juce::Font TandrelEditorLookAndFeel::getComboBoxFont (juce::ComboBox&)
     return AppStyle::font (13.0f, 0);
 }
 
+juce::Font TandrelEditorLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    return AppStyle::font (juce::jmin (16.0f, (float) buttonHeight * 0.6f), 0);
+}
+
 void TandrelEditorLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
     label.setBounds (14, 1, juce::jmax (box.getWidth() - 46, 0), juce::jmax (box.getHeight() - 2, 0));

@@ -22,6 +22,10 @@ public:
 
     juce::Font getComboBoxFont (juce::ComboBox&) override;
 
+    /** The framework's button text size, in the embedded font: JUCE 7 resolves a plain font through the
+        default look-and-feel, which never sees the editor's typeface. */
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+
     /** Leaves 14 pixels on the left and 32 on the right (for the chevron) around the text. */
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
 };

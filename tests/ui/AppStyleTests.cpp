@@ -209,3 +209,20 @@ TEST (AppStyle, drawTextRoundsTheAreaAndUsesTheStyle)
     EXPECT_GT (paintedLeft, 40);
     EXPECT_EQ (paintedRight, 0);
 }
+
+TEST (AppStyle, buttonTextIsInTheEmbeddedFaceAtTheFrameworksSize)
+{
+    TandrelEditorLookAndFeel lookAndFeel;
+    juce::TextButton button ("Feedback?");
+
+    struct Case { int buttonHeight; float textHeight; };
+    const Case table[] { { 24, 14.4f }, { 40, 16.0f } };
+
+    for (const auto& c : table)
+    {
+        SCOPED_TRACE (c.buttonHeight);
+        const auto font = lookAndFeel.getTextButtonFont (button, c.buttonHeight);
+        EXPECT_EQ (font.getTypefacePtr().get(), AppStyle::typeface().get());
+        EXPECT_FLOAT_EQ (font.getHeight(), c.textHeight);
+    }
+}
