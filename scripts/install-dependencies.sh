@@ -14,6 +14,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # running the Standalone and GUI snapshots without a screen
   xvfb xauth
+  # tools/standalone_screenshot.sh: screenshots of the Standalone window
+  imagemagick x11-apps xdotool
   # LV2 validation and hosting
   lilv-utils sordi lv2-dev valgrind
   # test web service (TLS certificates made by the tests)
