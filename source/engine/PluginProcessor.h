@@ -3,6 +3,7 @@
 #include "model/BeatPattern.h"
 #include "model/BarPlaybackPlan.h"
 #include "engine/PlaybackGate.h"
+#include "engine/BarPlanCache.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -213,6 +214,21 @@ public:
     /** The double-time state the audio thread is playing (a requested switch waits for the bar line). */
     std::atomic<bool> doubleTimeActive { false };
 
+    /** The slot events scheduled by the last processed block, in offset order (none after a gated block).
+        Audio thread only, or while no block is being processed: tests and tools read it between blocks. */
+    const ScheduledEvents& getLastBlockEvents() const noexcept { return blockEvents; }
+    int getNumLastBlockEvents() const noexcept { return blockEventCount; }
+
+    /** The clocks the engine reads; a null entry means the framework's own. Tests replace them to step time
+        without sleeping. Set it only while no block is being processed. */
+    struct Clock
+    {
+        uint32_t (*millisecondCounter)() = nullptr;      ///< in place of juce::Time::getMillisecondCounter
+        double (*millisecondCounterHiRes)() = nullptr;   ///< in place of juce::Time::getMillisecondCounterHiRes
+    };
+
+    void setClock (Clock newClock) noexcept { clock = newClock; }
+
     //==============================================================================
     // Samples
 
@@ -287,9 +303,15 @@ private:
     void loadBundledSamples();
 
     // Transport and scheduling (audio thread)
-    HostCaptureResult captureHostPosition (uint32_t nowMs);
+    HostCaptureResult captureHostPosition (uint32_t nowMs, int numSamples, bool callbackGap);
+    void captureFreeRunningTransport (uint32_t nowMs, int numSamples, bool callbackGap);
+    void clearTransportFlags();
     void resetTransportTracking();
     void reanchorGrid (const HostTransportState& state);
+    double computeReferenceBarStart (const HostTransportState& state, int numBeats) const noexcept;
+    void renderEvents (juce::AudioBuffer<float>& buffer, AudioRenderStats& stats);
+    uint32_t readMillisecondCounter() const noexcept;
+    double readMillisecondCounterHiRes() const noexcept;
     void scheduleAudioForBlock (juce::AudioBuffer<float>& buffer, const HostTransportState& state,
                                 AudioRenderStats& stats);
     void appendSegmentEvents (const HostTransportState& state, double segmentStartPpq, double segmentEndPpq,
@@ -374,6 +396,20 @@ private:
     uint32_t lastTempoMs = 0;
     bool lastCallbackValid = false;
     uint32_t lastCallbackMs = 0;
+
+    // The standalone application's own transport: anchored to the wall clock when audio starts, then
+    // advanced by the samples processed, so that its clicks are spaced exactly.
+    bool freeRunningValid = false;
+    double freeRunningStartPpq = 0.0;
+    int64_t freeRunningStartSample = 0;
+    int64_t freeRunningSamplesProcessed = 0;
+
+    // The pattern and bar plans the scheduler works from, rebuilt only on change; the block's events.
+    tandrel::BarPlanCache planCache;
+    ScheduledEvents blockEvents {};
+    int blockEventCount = 0;
+
+    Clock clock;
 
     std::unique_ptr<Observer> observer;
 

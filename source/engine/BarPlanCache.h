@@ -1,0 +1,66 @@
+#pragma once
+
+#include "model/BarPlaybackPlan.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace tandrel
+{
+
+//==============================================================================
+/**
+    The audio thread's copy of the pattern and of its bar plan, rebuilt only when something they depend
+    on changes, so that a block in steady state allocates nothing.
+
+    Every bar of the grid has the same plan (bar muting is never on, so the bar number changes nothing
+    but the number copied into the plan); one plan per double-time state is kept, because a block that
+    crosses the switch plays both.
+*/
+class BarPlanCache
+{
+public:
+    /** Reserves room for the largest pattern (six beats of four slots), so that edits within it allocate less. */
+    void reserve();
+
+    /** Takes the stored pattern fitted to the signature, refitting only when the stored pattern or the beats per
+        bar changed since the last call. A null pattern counts as empty (every beat then takes its default). */
+    void updatePattern (const std::shared_ptr<const BeatPattern>& stored, TimeSignature signature);
+
+    /** The fitted pattern of the last updatePattern call. */
+    const BeatPattern& getPattern() const noexcept { return pattern; }
+    int getNumBeats() const noexcept { return (int) pattern.size(); }
+
+    /** The plan of one bar of the current pattern at the given tempo (already doubled for double time), beat
+        length, pocket and swing; rebuilt only when one of them, or the pattern, changed. */
+    const BarPlaybackPlan& getPlan (bool doubleTime, double tempoBpm, double quarterNotesPerBeat,
+                                    int pocketOffsetMs, int swingAmount);
+
+    /** Releases the pattern reference, so the next update refits whatever it is given. */
+    void clear();
+
+private:
+    struct Entry
+    {
+        bool valid = false;
+        uint64_t patternVersion = 0;
+        int swingAmount = 0;
+        CreateBarPlaybackPlanOptions options;
+        BarPlaybackPlan plan;
+    };
+
+    std::shared_ptr<const BeatPattern> source;
+    bool hasSource = false;
+    TimeSignature fittedSignature = TimeSignature::fourBeats;
+    BeatPattern pattern;
+    uint64_t patternVersion = 0;
+
+    TimingPattern swingTiming;
+    uint64_t swingTimingPatternVersion = 0;
+    int swingTimingAmount = -1;
+
+    std::array<Entry, 2> entries;
+};
+
+} // namespace tandrel
