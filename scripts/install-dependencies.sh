@@ -16,6 +16,8 @@ packages=(
   xvfb xauth
   # LV2 validation and hosting
   lilv-utils sordi lv2-dev valgrind
+  # a real LV2 host on a JACK server with the dummy driver, and a recorder
+  jackd2 libjack-jackd2-dev jalv jack-capture
   # test web service (TLS certificates made by the tests)
   python3 openssl
 )
