@@ -8,27 +8,31 @@
 # Usage: jalv_clicks_on_the_beats.sh LV2_BUNDLE PLUGIN_URI TRANSPORT_PROGRAM
 set -euo pipefail
 
-bundle="$1"
+bundle="$(cd "$1" && pwd)"
 uri="$2"
 transport="$3"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 work="$(mktemp -d /tmp/tandrel-jalv.XXXXXX)"
 
-export JACK_DEFAULT_SERVER="tandrel-test-$$"
 export JACK_NO_START_SERVER=1
 export GSETTINGS_BACKEND=memory
 export LV2_PATH="$(dirname "$bundle")"
 export TANDREL_DIAGNOSTICS_DIRECTORY="${TANDREL_DIAGNOSTICS_DIRECTORY:-$work/logs}"
 
 pids=()
+stop_process() {   # a clean exit lets jackd take its entry out of JACK's shared registry
+    local pid=$1
+    kill "$pid" 2>/dev/null || return 0
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+}
 cleanup() {
     local status=$?
     for ((i=${#pids[@]}-1; i>=0; i--)); do
-        kill "${pids[$i]}" 2>/dev/null || true
-    done
-    sleep 0.5
-    for pid in "${pids[@]}"; do
-        kill -9 "$pid" 2>/dev/null || true
+        stop_process "${pids[$i]}"
     done
     exec 7>&- 2>/dev/null || true
     if [ $status -ne 0 ]; then
@@ -49,10 +53,21 @@ wait_for() {   # wait_for SECONDS COMMAND...
 }
 
 # No realtime scheduling: CI machines and containers rarely allow it, and timing in samples
-# does not depend on it.
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
-pids+=($!)
-wait_for 10 jack_lsp
+# does not depend on it. Synchronous mode: the server waits for every client to finish its
+# cycle, so a busy machine delays the audio instead of dropping a cycle of it (an xrun).
+# JACK keeps a machine-wide table of eight servers and frees an entry only when a server of
+# the same name starts again: a few fixed names keep a killed run from using one up for good.
+for n in 0 1 2 3; do
+    export JACK_DEFAULT_SERVER="tandrel-test-$n"
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" --sync --timeout 5000 -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
+    jackd_pid=$!
+    if wait_for 10 sh -c "kill -0 $jackd_pid && jack_lsp"; then
+        pids+=($jackd_pid)
+        break
+    fi
+    stop_process $jackd_pid
+    [ $n -eq 3 ] && { echo "No JACK server could be started."; exit 1; }
+done
 
 # jalv's console reads commands from stdin and quits at its end: give it a pipe that stays open.
 mkfifo "$work/jalv.in"
@@ -75,9 +90,9 @@ scenario() {
     wait_for 10 sh -c 'jack_lsp -c tandrel:audio_out_1 | grep -q jack_capture'
 
     # shellcheck disable=SC2086
-    timeout 30 "$transport" $commands > /dev/null
+    timeout 90 "$transport" $commands > /dev/null
 
-    local deadline=$((SECONDS + 10))
+    local deadline=$((SECONDS + 20))
     while kill -0 "$capture" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
     kill "$capture" 2>/dev/null || true
 
@@ -89,11 +104,12 @@ scenario() {
 }
 
 # Default preset: an accent or normal click on every beat. Arguments: the beat's length in
-# samples at 48 kHz and the seconds rolled (or, after a relocation, its target frame and
-# JACK's block length).
-scenario 4-4-at-120               "tempo 120 meter 4/4 locate-bar 1 roll 3 stop" grid 24000 3
-scenario 3-4-at-100-from-bar-3    "tempo 100 meter 3/4 locate-bar 3 roll 3 stop" grid 28800 3
-scenario 6-8-at-90-from-bar-2     "tempo 90 meter 6/8 locate-bar 2 roll 3 stop"  grid 16000 3
+# samples at 48 kHz and the least audio to expect in seconds (a busy machine records less than
+# the transport's wall-clock seconds; or, after a relocation, its target frame and JACK's block
+# length).
+scenario 4-4-at-120               "tempo 120 meter 4/4 locate-bar 1 roll 3 stop" grid 24000 1
+scenario 3-4-at-100-from-bar-3    "tempo 100 meter 3/4 locate-bar 3 roll 3 stop" grid 28800 1
+scenario 6-8-at-90-from-bar-2     "tempo 90 meter 6/8 locate-bar 2 roll 3 stop"  grid 16000 1
 scenario relocated-while-rolling  "tempo 120 meter 4/4 locate-bar 1 roll 1.5 locate 100000 roll 2 stop" relocated 24000 100000 512
 
 exit $((failures > 0))

@@ -172,7 +172,7 @@ int main (int argc, char** argv)
             }
 
             jack_transport_locate (client, (jack_nframes_t) frame);
-            sleepSeconds (0.05);   // a locate takes effect in a later cycle
+            sleepSeconds (0.25);   // a locate takes effect in a later cycle (slow test clocks included)
             std::printf ("locate %u\n", (unsigned) frame);
         }
         else if (command == "roll")
