@@ -1,6 +1,9 @@
 #include "engine/PluginProcessor.h"
 #include "engine/ClickScheduling.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace scheduling = tandrel::scheduling;
 
 namespace
@@ -162,13 +165,13 @@ TandrelTestAudioProcessor::HostCaptureResult TandrelTestAudioProcessor::captureH
                                                                                              bool callbackGap)
 {
     HostCaptureResult capture;
-    auto* playHead = getPlayHead();
-    capture.hasPlayHead = playHead != nullptr;
+    auto* hostPlayHead = getPlayHead();
+    capture.hasPlayHead = hostPlayHead != nullptr;
 
     juce::Optional<juce::AudioPlayHead::PositionInfo> position;
 
-    if (playHead != nullptr)
-        position = playHead->getPosition();
+    if (hostPlayHead != nullptr)
+        position = hostPlayHead->getPosition();
 
     // JUCE's standalone player hands over a play head whose position carries only a sample count: that is
     // "no position" for a click track, and the standalone application runs its own transport instead.

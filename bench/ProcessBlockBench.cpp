@@ -1,0 +1,164 @@
+#include "engine/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+
+    /** A host transport rolling at a steady tempo. */
+    class RollingPlayHead final : public juce::AudioPlayHead
+    {
+    public:
+        double bpm = 300.0;
+        int64_t sample = 0;
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            const auto ppq = (double) sample / sampleRate * bpm / 60.0;
+            info.setIsPlaying (true);
+            info.setBpm (bpm);
+            info.setPpqPosition (ppq);
+            info.setTimeInSamples (sample);
+            info.setTimeSignature (TimeSignature { 4, 4 });
+            info.setPpqPositionOfLastBarStart (4.0 * std::floor (ppq / 4.0));
+            return info;
+        }
+    };
+
+    /** The cheapest processor a host can load: the buffer passes through untouched. */
+    class PassThroughProcessor final : public juce::AudioProcessor
+    {
+    public:
+        PassThroughProcessor()
+            : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true)) {}
+
+        const juce::String getName() const override { return "Pass-through"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        using AudioProcessor::processBlock;
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    };
+
+    /** Remembers how many voices rang at the end of the last block. */
+    class VoiceCounter final : public TandrelTestAudioProcessor::Observer
+    {
+    public:
+        explicit VoiceCounter (int& destination) : activeVoices (destination) {}
+
+        void recordDiagnosticBlock (const TandrelTestAudioProcessor::HostCaptureResult&,
+                                    const TandrelTestAudioProcessor::HostTransportState&, tandrel::PlaybackGate,
+                                    tandrel::ResetReason, const TandrelTestAudioProcessor::AudioRenderStats& stats,
+                                    int, uint32_t) noexcept override { activeVoices = stats.activeVoices; }
+        void countPreparation (double, int) noexcept override {}
+        void countRelease() noexcept override {}
+        void countStateRestore() noexcept override {}
+        void countParameterChange (int) noexcept override {}
+        void countParameterGesture (int, bool) noexcept override {}
+
+    private:
+        int& activeVoices;
+    };
+
+    /** Plays blocks of the benchmark's size through the processor while the host rolls. */
+    void runBlocks (benchmark::State& state, juce::AudioProcessor& processor, RollingPlayHead& playHead)
+    {
+        const auto blockSize = (int) state.range (0);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (auto _ : state)
+        {
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            playHead.sample += blockSize;
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        state.SetItemsProcessed (state.iterations() * blockSize);
+    }
+
+    void tandrelWithSixteenVoicesRinging (benchmark::State& state)
+    {
+        const auto blockSize = (int) state.range (0);
+        RollingPlayHead playHead;
+        int activeVoices = 0;
+        TandrelTestAudioProcessor::Services services;
+        services.createObserver = [&activeVoices] (TandrelTestAudioProcessor&) { return std::make_unique<VoiceCounter> (activeVoices); };
+        TandrelTestAudioProcessor processor (std::move (services));
+        processor.setPlayHead (&playHead);
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        // Sixteenth notes at 300 BPM (20 clicks a second) of a two-second stereo click keep every voice busy.
+        auto longClick = std::make_shared<TandrelTestAudioProcessor::LoadedSample>();
+        longClick->buffer.setSize (2, (int) (2.0 * sampleRate));
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < longClick->buffer.getNumSamples(); ++i)
+                longClick->buffer.setSample (channel, i, 0.5f * std::sin ((float) i * 0.05f));
+        longClick->sampleRate = sampleRate;
+
+        for (int role = 0; role < TandrelTestAudioProcessor::numRoles; ++role)
+        {
+            processor.setCustomSample (static_cast<TandrelTestAudioProcessor::SoundRole> (role), longClick);
+            processor.useCustomSample[(size_t) role].store (true);
+        }
+
+        processor.setEditablePattern (tandrel::BeatPattern (4, { tandrel::SubdivisionSound::orange, tandrel::SubdivisionSound::blue,
+                                                                 tandrel::SubdivisionSound::green, tandrel::SubdivisionSound::blue }));
+        processor.swingAmount.store (20);
+
+        // One second of warm-up fills the pool.
+        juce::AudioBuffer<float> warmUp (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int64_t done = 0; done < (int64_t) sampleRate; done += blockSize)
+        {
+            processor.processBlock (warmUp, midi);
+            playHead.sample += blockSize;
+        }
+
+        runBlocks (state, processor, playHead);
+        state.counters["voices"] = activeVoices;
+        processor.setPlayHead (nullptr);
+    }
+
+    void passThrough (benchmark::State& state)
+    {
+        RollingPlayHead playHead;
+        PassThroughProcessor processor;
+        processor.setPlayHead (&playHead);
+        processor.prepareToPlay (sampleRate, (int) state.range (0));
+        runBlocks (state, processor, playHead);
+        processor.setPlayHead (nullptr);
+    }
+} // namespace
+
+BENCHMARK (tandrelWithSixteenVoicesRinging)->Arg (64)->Arg (512);
+BENCHMARK (passThrough)->Arg (64)->Arg (512);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,137 @@
+#include "support/FakeHost.h"
+
+#include <gtest/gtest.h>
+
+using namespace tandrel::testing;
+using tandrel::BeatPattern;
+using S = tandrel::SubdivisionSound;
+
+namespace
+{
+    const BeatPattern initialPattern { { S::orange, S::blue }, { S::green, S::blue }, { S::green, S::blue }, { S::green, S::blue } };
+
+    /** Lets the processor see a host signature (or none) through one stopped block. */
+    void hostReports (EngineHarness& harness, std::optional<std::pair<int, int>> signature)
+    {
+        HostPosition report;
+        report.isPlaying = false;
+        report.timeSignature = signature;
+        harness.playHead.position = report;
+        harness.process (32);
+    }
+
+    /** The pattern as stored, without the fitting a read applies: seen through a host without a signature
+        would fit it to four beats, so read it under a six-beat signature and cut the default padding. */
+    size_t storedBeatCount (EngineHarness& harness, std::pair<int, int> signatureAfterwards)
+    {
+        hostReports (harness, std::make_pair (6, 4));
+        const auto six = harness.processor->getEditablePattern();
+        hostReports (harness, signatureAfterwards);
+
+        // Padding beats are single default slots; the stored beats of these tests all have two or more slots.
+        size_t count = 0;
+        while (count < six.size() && six[count].size() > 1)
+            ++count;
+        return count;
+    }
+} // namespace
+
+TEST (PatternCommands, aFreshProcessorUnderFourFourHoldsTheInitialPattern)
+{
+    TandrelTestAudioProcessor processor;
+    EXPECT_EQ (processor.createInitialEditablePattern(), initialPattern);
+
+    EngineHarness harness;
+    harness.processor->setEditablePattern (harness.processor->createInitialEditablePattern());
+    hostReports (harness, std::make_pair (4, 4));
+    EXPECT_EQ (harness.processor->getEditablePattern(), initialPattern);
+}
+
+TEST (PatternCommands, patternsAreFittedToTheHostsSignatureOnReadAndStoredOnlyByAnEdit)
+{
+    EngineHarness harness;
+    harness.processor->setEditablePattern (initialPattern);
+
+    hostReports (harness, std::make_pair (3, 4));
+    EXPECT_EQ (harness.processor->getEditablePattern(), BeatPattern (initialPattern.begin(), initialPattern.begin() + 3));
+    EXPECT_EQ (storedBeatCount (harness, std::make_pair (3, 4)), 4u);
+
+    // An edit under 3/4 stores three beats: beat 3 is gone for good.
+    harness.processor->cyclePatternSlotSound (0, 0);
+    EXPECT_EQ (storedBeatCount (harness, std::make_pair (4, 4)), 3u);
+
+    const auto back = harness.processor->getEditablePattern();
+    ASSERT_EQ (back.size(), 4u);
+    EXPECT_EQ (back[0], (std::vector<S> { S::blue, S::blue }));
+    EXPECT_EQ (back[3], (std::vector<S> { S::green }));
+}
+
+TEST (PatternCommands, signaturesOutsideOneToSixAndMissingOnesFitToFourBeats)
+{
+    struct Case { const char* name; std::optional<std::pair<int, int>> signature; size_t beats; };
+    const Case table[] { { "7/4", std::make_pair (7, 4), 4u }, { "none", std::nullopt, 4u }, { "0/4", std::make_pair (0, 4), 4u },
+                         { "-3/4", std::make_pair (-3, 4), 4u }, { "1/4", std::make_pair (1, 4), 1u }, { "6/8", std::make_pair (6, 8), 6u } };
+
+    for (const auto& c : table)
+    {
+        SCOPED_TRACE (c.name);
+        EngineHarness harness;
+        harness.processor->setEditablePattern (initialPattern);
+        hostReports (harness, c.signature);
+        EXPECT_EQ (harness.processor->getEditablePattern().size(), c.beats);
+    }
+}
+
+TEST (PatternCommands, eachCommandEditsTheFittedPattern)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (TandrelTestAudioProcessor&)> command;
+        BeatPattern expected;
+    };
+
+    const std::vector<S> five { S::blue, S::green, S::orange, S::off, S::green };
+    BeatPattern fullBeat = initialPattern;
+    fullBeat[1] = { S::green, S::blue, S::blue, S::blue };
+
+    const Case table[] {
+        { "cycle orange to blue", [] (auto& p) { p.cyclePatternSlotSound (0, 0); },
+          { { S::blue, S::blue }, { S::green, S::blue }, { S::green, S::blue }, { S::green, S::blue } } },
+        { "cycle blue to off", [] (auto& p) { p.cyclePatternSlotSound (2, 1); },
+          { { S::orange, S::blue }, { S::green, S::blue }, { S::green, S::off }, { S::green, S::blue } } },
+        { "cycle out of range", [] (auto& p) { p.cyclePatternSlotSound (2, 5); }, initialPattern },
+        { "add a slot", [] (auto& p) { p.addPatternSlotToBeat (3); },
+          { { S::orange, S::blue }, { S::green, S::blue }, { S::green, S::blue }, { S::green, S::blue, S::blue } } },
+        { "remove a slot", [] (auto& p) { p.removePatternSlotFromBeat (1); },
+          { { S::orange, S::blue }, { S::green }, { S::green, S::blue }, { S::green, S::blue } } },
+        { "replace with five keeps four", [five] (auto& p) { p.replacePatternBeat (1, five); },
+          { { S::orange, S::blue }, { S::blue, S::green, S::orange, S::off }, { S::green, S::blue }, { S::green, S::blue } } },
+        { "replace beat 9", [five] (auto& p) { p.replacePatternBeat (9, five); }, initialPattern },
+        { "replace with nothing", [] (auto& p) { p.replacePatternBeat (1, {}); }, initialPattern },
+        { "replace keeps unknown values", [] (auto& p) { p.replacePatternBeat (2, { static_cast<S> (7) }); },
+          { { S::orange, S::blue }, { S::green, S::blue }, { static_cast<S> (7) }, { S::green, S::blue } } },
+        { "reset beat 0", [] (auto& p) { p.replacePatternBeat (0, { S::off }); p.resetPatternBeat (0); }, initialPattern },
+        { "reset beat 2", [] (auto& p) { p.replacePatternBeat (2, { S::off, S::off, S::off }); p.resetPatternBeat (2); }, initialPattern },
+        { "reset beat -1", [] (auto& p) { p.resetPatternBeat (-1); }, initialPattern },
+    };
+
+    for (const auto& c : table)
+    {
+        SCOPED_TRACE (c.name);
+        TandrelTestAudioProcessor processor;
+        processor.setEditablePattern (initialPattern);
+        c.command (processor);
+        EXPECT_EQ (processor.getEditablePattern(), c.expected);
+    }
+
+    TandrelTestAudioProcessor processor;
+    processor.setEditablePattern (fullBeat);
+    processor.addPatternSlotToBeat (1);
+    EXPECT_EQ (processor.getEditablePattern(), fullBeat);
+    processor.removePatternSlotFromBeat (1);
+    processor.removePatternSlotFromBeat (1);
+    processor.removePatternSlotFromBeat (1);
+    processor.removePatternSlotFromBeat (1);
+    EXPECT_EQ (processor.getEditablePattern()[1], (std::vector<S> { S::green }));
+}

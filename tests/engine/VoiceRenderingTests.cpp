@@ -1,0 +1,295 @@
+#include "support/HostTimeline.h"
+
+#include <gtest/gtest.h>
+
+using namespace tandrel::testing;
+using tandrel::BeatPattern;
+using Role = TandrelTestAudioProcessor::SoundRole;
+using S = tandrel::SubdivisionSound;
+
+namespace
+{
+    const BeatPattern accentsOnly { { S::orange }, { S::orange }, { S::orange }, { S::orange } };
+
+    /** The dry signal through the same low-pass the clicks go through, from a fresh filter state. */
+    std::vector<float> throughHiCut (std::vector<float> dry, double sampleRate, double cutoff)
+    {
+        juce::IIRFilter filter;
+        filter.setCoefficients (juce::IIRCoefficients::makeLowPass (sampleRate, cutoff));
+        filter.processSamples (dry.data(), (int) dry.size());
+        return dry;
+    }
+
+    std::vector<float> channelOf (const juce::AudioBuffer<float>& buffer, int channel)
+    {
+        return { buffer.getReadPointer (channel), buffer.getReadPointer (channel) + buffer.getNumSamples() };
+    }
+
+    void expectSignalsEqual (const std::vector<float>& actual, const std::vector<float>& expected)
+    {
+        ASSERT_EQ (actual.size(), expected.size());
+        for (size_t i = 0; i < actual.size(); ++i)
+            ASSERT_NEAR (actual[i], expected[i], 1.0e-6f) << "at sample " << i;
+    }
+
+    /** A sample whose frame i holds (i + 1) / 100 on the left and the negative on the right (if stereo). */
+    TandrelTestAudioProcessor::SamplePointer makeRamp (int numFrames, double sampleRate, int numChannels)
+    {
+        auto sample = std::make_shared<TandrelTestAudioProcessor::LoadedSample>();
+        sample->buffer.setSize (numChannels, numFrames);
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = 0; i < numFrames; ++i)
+                sample->buffer.setSample (channel, i, (channel == 0 ? 1.0f : -1.0f) * (float) (i + 1) / 100.0f);
+        sample->sampleRate = sampleRate;
+        return sample;
+    }
+
+    void useForAccent (EngineHarness& harness, TandrelTestAudioProcessor::SamplePointer sample)
+    {
+        harness.processor->setCustomSample (Role::accent, std::move (sample));
+        harness.processor->useCustomSample[0].store (true);
+    }
+} // namespace
+
+//==============================================================================
+TEST (VoiceRendering, triggerGainsFollowVolumeMuteAndMaster)
+{
+    TandrelTestAudioProcessor processor;
+    auto& p = processor;
+
+    struct Case { const char* name; float accent; float normal; float ghost; float master; bool muteNormal; float expectedAccent; float expectedNormal; float expectedGhost; };
+    const Case table[] {
+        { "defaults", 100.0f, 70.0f, 30.0f, 0.0f, false, 1.01706f, 0.48285f, 0.07597f },
+        { "normal at 50 (-10.467 dB)", 100.0f, 50.0f, 30.0f, 0.0f, false, 1.01706f, 0.24575f, 0.07597f },
+        { "normal muted", 100.0f, 70.0f, 30.0f, 0.0f, true, 1.01706f, 0.0f, 0.07597f },
+        { "volume 0", 0.0f, 70.0f, 30.0f, 0.0f, false, 0.0f, 0.48285f, 0.07597f },
+        { "master +6 dB", 100.0f, 70.0f, 30.0f, 6.0f, false, 2.02925f, 0.96340f, 0.15158f },
+        { "master at minus infinity", 100.0f, 70.0f, 30.0f, -100.0f, false, 0.0f, 0.0f, 0.0f },
+    };
+
+    for (const auto& c : table)
+    {
+        SCOPED_TRACE (c.name);
+        *p.volumeParameters[0] = c.accent;
+        *p.volumeParameters[1] = c.normal;
+        *p.volumeParameters[2] = c.ghost;
+        *p.masterGainParameter = c.master;
+        *p.muteParameters[1] = c.muteNormal;
+
+        EXPECT_NEAR (p.getTriggerGainForSound (S::orange), c.expectedAccent, 1.0e-4f);
+        EXPECT_NEAR (p.getTriggerGainForSound (S::green), c.expectedNormal, 1.0e-4f);
+        EXPECT_NEAR (p.getTriggerGainForSound (S::blue), c.expectedGhost, 1.0e-4f);
+        EXPECT_EQ (p.getTriggerGainForSound (S::off), 0.0f);
+    }
+}
+
+TEST (VoiceRendering, pitchAndSampleRateSetTheReadRateOfATruncatingPlayback)
+{
+    struct Case { const char* name; float pitch; double increment; };
+    // A 44.1 kHz sample at a host rate of 48 kHz.
+    const Case table[] { { "pitch 0", 0.0f, 0.91875 }, { "one octave up", 12.0f, 1.8375 }, { "-20 is used as -12", -20.0f, 0.459375 } };
+
+    for (const auto& c : table)
+    {
+        SCOPED_TRACE (c.name);
+        EngineHarness harness;
+        harness.processor->setEditablePattern (accentsOnly);
+        useForAccent (harness, makeRamp (300, 44100.0, 1));
+        harness.processor->pitchSemitones[0].store (c.pitch);
+        HostTimeline host (harness, 120.0);
+        host.play (2000);
+
+        const auto gain = harness.processor->getTriggerGainForSound (S::orange);
+        // The read position advances by the increment each sample and is truncated to a frame.
+        std::vector<float> dry (2000, 0.0f);
+        double position = 0.0;
+        for (size_t j = 0; j < dry.size() && (int) position < 300; ++j, position += c.increment)
+            dry[j] = (float) ((int) position + 1) / 100.0f * gain;
+
+        const auto expected = throughHiCut (dry, 48000.0, 20000.0);
+        expectSignalsEqual (channelOf (harness.buffer, 0), expected);
+        expectSignalsEqual (channelOf (harness.buffer, 1), expected);
+    }
+}
+
+TEST (VoiceRendering, aStereoSampleFeedsAMonoOutputFromItsLeftChannel)
+{
+    EngineHarness harness;
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (harness.processor->setBusesLayout (mono));
+    harness.processor->prepareToPlay (48000.0, 4096);
+    harness.processor->setEditablePattern (accentsOnly);
+    useForAccent (harness, makeRamp (100, 48000.0, 2));
+    HostTimeline host (harness, 120.0);
+
+    harness.playHead.position = host.position();
+    juce::AudioBuffer<float> monoBuffer (1, 256);
+    monoBuffer.clear();
+    harness.processor->processBlock (monoBuffer, harness.midi);
+
+    const auto gain = harness.processor->getTriggerGainForSound (S::orange);
+    std::vector<float> dry (256, 0.0f);
+    for (int j = 0; j < 100; ++j)
+        dry[(size_t) j] = (float) (j + 1) / 100.0f * gain;
+
+    expectSignalsEqual (channelOf (monoBuffer, 0), throughHiCut (dry, 48000.0, 20000.0));
+}
+
+TEST (VoiceRendering, aClickOnTheLastSampleOfABlockContinuesInTheNextAndEveryWriteIsCounted)
+{
+    EngineHarness harness;
+    harness.processor->setEditablePattern (accentsOnly);
+    useForAccent (harness, makeRamp (40, 48000.0, 1));
+    HostTimeline host (harness, 120.0);
+
+    // The click of ppq 1.0 falls on sample 511 of a 512-sample block.
+    host.relocate (1.0 - 511.0 / 24000.0);
+    host.play (512);
+    ASSERT_EQ (harness.processor->getNumLastBlockEvents(), 1);
+    EXPECT_EQ (harness.processor->getLastBlockEvents()[0].sampleOffset, 511);
+    EXPECT_EQ (harness.lastBlock().stats.renderedSampleWrites, 2);   // one frame, two channels
+    EXPECT_EQ (harness.lastBlock().stats.activeVoices, 1);
+    auto output = channelOf (harness.buffer, 0);
+
+    host.play (512);
+    EXPECT_EQ (harness.lastBlock().stats.renderedSampleWrites, 2 * 39);
+    EXPECT_EQ (harness.lastBlock().stats.activeVoices, 0);
+    const auto second = channelOf (harness.buffer, 0);
+    output.insert (output.end(), second.begin(), second.end());
+
+    const auto gain = harness.processor->getTriggerGainForSound (S::orange);
+    std::vector<float> dry (1024, 0.0f);
+    for (int i = 0; i < 40; ++i)
+        dry[(size_t) (511 + i)] = (float) (i + 1) / 100.0f * gain;
+
+    expectSignalsEqual (output, throughHiCut (dry, 48000.0, 20000.0));
+}
+
+TEST (VoiceRendering, sixteenVoicesRingAndTheSeventeenthClickIsDropped)
+{
+    EngineHarness harness;
+    harness.processor->setEditablePattern (BeatPattern (4, std::vector<S> (4, S::orange)));
+    useForAccent (harness, makeSample (48000, 48000.0, 0.1f));
+    HostTimeline host (harness, 300.0);
+
+    // Sixteenths at 300 BPM are 2400 samples apart: seventeen clicks within 0.85 s of a one-second sample.
+    int started = 0, unavailable = 0;
+
+    while (host.sample < 17 * 2400)
+    {
+        host.play (600);
+        started += harness.lastBlock().stats.voicesStarted;
+        unavailable += harness.lastBlock().stats.unavailableVoices;
+    }
+
+    EXPECT_EQ (started, 16);
+    EXPECT_EQ (unavailable, 1);
+    EXPECT_EQ (harness.lastBlock().stats.activeVoices, 16);
+}
+
+TEST (VoiceRendering, masterAtMinusInfinityCutsRingingClicksAndStartsNone)
+{
+    EngineHarness harness;
+    harness.processor->setEditablePattern (accentsOnly);
+    useForAccent (harness, makeSample (96000, 48000.0, 0.5f));
+    HostTimeline host (harness, 120.0);
+
+    host.play (1000);
+    ASSERT_EQ (harness.lastBlock().stats.activeVoices, 1);
+
+    *harness.processor->masterGainParameter = -100.0f;
+
+    for (int i = 0; i < 60; ++i)
+    {
+        host.play (1000);
+        ASSERT_EQ (harness.lastBlock().stats.activeVoices, 0);
+        ASSERT_EQ (harness.lastBlock().stats.voicesStarted, 0);
+        ASSERT_EQ (harness.buffer.getMagnitude (0, 1000), 0.0f);
+    }
+
+    // Twelve blocks of 1000 samples hold one beat of 24000: the clicks were scheduled and counted as silent.
+    const auto silentClicks = std::count_if (harness.blocks.end() - 60, harness.blocks.end(),
+                                             [] (const RecordedBlock& b) { return b.stats.zeroGainVoices == 1; });
+    EXPECT_EQ (silentClicks, 2);
+}
+
+TEST (VoiceRendering, theHiCutShapesTheClicksAndLeavesTheInputUntouched)
+{
+    // Two identical processors, one fed a loud 5 kHz tone and one silence: their difference is the tone.
+    EngineHarness withInput, silent;
+    juce::AudioBuffer<float> clicksAt20k;
+
+    for (auto* harness : { &withInput, &silent })
+    {
+        harness->processor->setEditablePattern (accentsOnly);
+        useForAccent (*harness, makeSample (400, 48000.0, 0.3f));
+        *harness->processor->hiCutParameter = 300.0f;
+    }
+
+    HostTimeline hostA (withInput, 120.0);
+    HostTimeline hostB (silent, 120.0);
+    withInput.buffer.setSize (2, 2048);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 2048; ++i)
+            withInput.buffer.setSample (channel, i, 0.8f * std::sin (2.0f * juce::MathConstants<float>::pi * 5000.0f * (float) i / 48000.0f));
+
+    const juce::AudioBuffer<float> input (withInput.buffer);
+    withInput.playHead.position = hostA.position();
+    withInput.process (2048, true);
+    hostB.play (2048);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 2048; ++i)
+            ASSERT_NEAR (withInput.buffer.getSample (channel, i) - silent.buffer.getSample (channel, i),
+                         input.getSample (channel, i), 1.0e-6f);
+
+    // The clicks themselves went through a 300 Hz low-pass.
+    std::vector<float> dry (2048, 0.0f);
+    const auto gain = silent.processor->getTriggerGainForSound (S::orange);
+    for (int i = 0; i < 400; ++i)
+        dry[(size_t) i] = (i == 0 ? 1.0f : 0.3f) * gain;
+
+    expectSignalsEqual (channelOf (silent.buffer, 1), throughHiCut (dry, 48000.0, 300.0));
+}
+
+TEST (VoiceRendering, aReplacedSampleLivesOnInItsVoiceAndIsFreedOnlyByTheCollector)
+{
+    EngineHarness harness;
+    harness.processor->setEditablePattern (BeatPattern { { S::orange }, { S::off }, { S::off }, { S::off } });
+    auto original = makeSample (30000, 48000.0, 0.5f);
+    std::weak_ptr<const TandrelTestAudioProcessor::LoadedSample> watch = original;
+    useForAccent (harness, std::move (original));
+    HostTimeline host (harness, 120.0);
+
+    host.play (1000);
+    ASSERT_EQ (harness.lastBlock().stats.voicesStarted, 1);
+
+    // Replaced while its click rings: the voice keeps it, the retire list keeps it, the collector leaves it.
+    auto replacement = makeSample (10, 48000.0, 0.0f);
+    harness.processor->setCustomSample (Role::accent, replacement);
+    harness.processor->collectRetiredSamples();
+    EXPECT_EQ (harness.processor->getNumRetiredSamples(), 1u);
+    EXPECT_FALSE (watch.expired());
+
+    // The voice ends on the audio thread (30000 frames); the sample must survive that.
+    while (host.sample < 40000)
+        host.play (1000);
+
+    EXPECT_EQ (harness.lastBlock().stats.activeVoices, 0);
+    EXPECT_FALSE (watch.expired());
+
+    harness.processor->collectRetiredSamples();
+    EXPECT_EQ (harness.processor->getNumRetiredSamples(), 0u);
+    EXPECT_TRUE (watch.expired());
+
+    // The next bar's click plays the replacement: ten frames, two channels.
+    while (host.ppq() <= 4.0)
+        host.play (1000);
+
+    const auto& last = harness.lastBlock();
+    EXPECT_EQ (last.stats.voicesStarted, 1);
+    EXPECT_EQ (last.stats.renderedSampleWrites, 2);
+}
