@@ -6,7 +6,7 @@
 #include <cmath>
 #include <optional>
 
-// The built VST3, hosted through JUCE's VST3 hosting: a scripted play head plays what DAWs do
+// The built VST3 (and LV2), hosted through JUCE's hosting classes: a scripted play head plays what DAWs do
 // (tempo, meter, loops, relocations, tempo changes, stops, odd bar starts) and every accent or
 // normal click in the output must start on the sample the host's beat grid gives.
 
@@ -18,6 +18,16 @@ namespace juce
 
 namespace
 {
+// Every LV2 test of this program must load the bundle just built, but JUCE's LV2 hosting
+// always scans ~/.lv2 first, where an installed copy has the same URI, and lilv keeps the first
+// one it finds. So this program gets a home of its own in the build folder (which also keeps
+// the plug-ins' own files out of the user's home). Set before any test runs.
+const bool homeOfItsOwn = []
+{
+    const auto home = juce::File (TANDREL_LV2_BUNDLE).getParentDirectory().getParentDirectory().getChildFile ("host-tests-home");
+    return home.createDirectory().wasOk() && setenv ("HOME", home.getFullPathName().toRawUTF8(), 1) == 0;
+}();
+
 constexpr double sampleRate = 48000.0;
 constexpr int maxBlock = 512;
 
@@ -471,5 +481,72 @@ TEST_F (HostedVst3Transport, aSavedStateRestoresIntoANewInstanceAndPlaysTheSame)
     ASSERT_EQ (before.size(), after.size());
     EXPECT_FALSE (loudOnsets (before).empty());
     EXPECT_EQ (before, after);
+}
+} // namespace
+
+//==============================================================================
+// The LV2 bundle through JUCE's LV2 hosting, which sends a time:Position (with time:beat) in
+// every block: its events pass through our LV2 entry along with the host's parameter
+// messages, and its state interface is reached through the entry too.
+namespace
+{
+std::unique_ptr<juce::AudioPluginInstance> loadLv2()
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+
+    for (int i = 0; i < formats.getNumFormats(); ++i)
+    {
+        auto* format = formats.getFormat (i);
+
+        if (format->getName() != "LV2")
+            continue;
+
+        format->searchPathsForPlugins (juce::FileSearchPath (juce::File (TANDREL_LV2_BUNDLE).getParentDirectory().getFullPathName()),
+                                       false, true);
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile (found, TANDREL_LV2_URI);
+
+        for (auto* description : found)
+        {
+            juce::String error;
+            if (auto instance = formats.createPluginInstance (*description, sampleRate, maxBlock, error))
+                return instance;
+            ADD_FAILURE() << error;
+        }
+    }
+
+    return {};
+}
+
+TEST (HostedLv2Transport, clicksOnTheBeatsFollowsParametersAndKeepsItsState)
+{
+    auto plugin = loadLv2();
+    ASSERT_NE (plugin, nullptr);
+
+    Scenario scenario;
+    scenario.play (0.0, 6.0, Meter {});
+    scenario.play (1.5, 5.0, Meter {});   // a relocation back
+    expectClicksAt (run (*plugin, scenario), scenario.expected);
+
+    // A parameter the host sets reaches the plug-in as a patch:Set message.
+    auto* accentMute = findParameter (*plugin, "Accent Mute");
+    ASSERT_NE (accentMute, nullptr);
+    accentMute->setValueNotifyingHost (1.0f);
+
+    std::vector<int64_t> withoutDownbeats;
+    for (auto sample : scenario.expected)
+        if (sample != 0 && sample != 96000 && sample != 144000 + 60000)
+            withoutDownbeats.push_back (sample);
+
+    const auto muted = run (*plugin, scenario);
+    expectClicksAt (muted, withoutDownbeats);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    auto restored = loadLv2();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (run (*restored, scenario), muted);
 }
 } // namespace
