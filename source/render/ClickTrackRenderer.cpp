@@ -215,7 +215,7 @@ juce::Result ClickTrackRenderer::render (const BlockSink& sink, const ProgressCa
     return juce::Result::ok();
 }
 
-juce::Result ClickTrackRenderer::renderToFile (const ProgressCallback& progress) const
+juce::Result ClickTrackRenderer::renderToFile (const ProgressCallback& progress, const std::atomic<bool>* cancelled) const
 {
     const auto& target = settings.outputFile;
 
@@ -250,12 +250,19 @@ juce::Result ClickTrackRenderer::renderToFile (const ProgressCallback& progress)
         stream.release();   // the writer owns it now
     }
 
+    bool wasCancelled = false;
     const auto result = render ([&] (const juce::AudioBuffer<float>& block)
-                                { return writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples()); },
+                                {
+                                    wasCancelled = cancelled != nullptr && cancelled->load();
+                                    return ! wasCancelled && writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
+                                },
                                 progress);
 
     // Destroying the writer finishes the file (the FLAC writer has no flush of its own).
     writer.reset();
+
+    if (wasCancelled)
+        return juce::Result::fail ("Interrupted; nothing was written.");
 
     if (result.failed())
         return result;

@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <functional>
 
 namespace tandrel::render
@@ -27,8 +28,9 @@ public:
     juce::Result render (const BlockSink& sink, const ProgressCallback& progress = {}) const;
 
     /** Renders into the settings' output file (WAV or FLAC by its extension). The file appears
-        only when the render succeeded; an existing file is replaced only when allowed. */
-    juce::Result renderToFile (const ProgressCallback& progress = {}) const;
+        only when the render succeeded; an existing file is replaced only when allowed. Setting
+        the flag (from a signal handler, say) stops the render and leaves no file behind. */
+    juce::Result renderToFile (const ProgressCallback& progress = {}, const std::atomic<bool>* cancelled = nullptr) const;
 
     /** Length of the rendered audio in samples, count-in and tail included. */
     int64_t getTotalLengthInSamples() const;

@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <unistd.h>
@@ -13,6 +14,14 @@
 
 namespace
 {
+    // Ctrl-C stops the render cleanly, so that no half-written file is left behind.
+    std::atomic<bool> interrupted { false };
+
+    extern "C" void stopRendering (int)
+    {
+        interrupted.store (true);
+    }
+
     /** Redraws one line on a terminal; does nothing when standard error is a pipe or a file. */
     class ProgressBar
     {
@@ -92,13 +101,15 @@ int main (int argc, char* argv[])
 
     tandrel::render::ClickTrackRenderer renderer (settings);
     ProgressBar progressBar (! settings.quiet);
-    const auto result = renderer.renderToFile ([&] (double fraction) { progressBar.update (fraction); });
+    std::signal (SIGINT, stopRendering);
+    std::signal (SIGTERM, stopRendering);
+    const auto result = renderer.renderToFile ([&] (double fraction) { progressBar.update (fraction); }, &interrupted);
     progressBar.finish();
 
     if (result.failed())
     {
         std::cerr << "tandrel-render: " << result.getErrorMessage() << "\n";
-        return 1;
+        return interrupted.load() ? 130 : 1;
     }
 
     if (! settings.quiet)

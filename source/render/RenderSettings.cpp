@@ -411,7 +411,7 @@ File
 
 The file type follows OUTPUT's extension. A progress bar is drawn when standard error is a
 terminal. The exit status is 0 on success, 1 on a rendering or file error, 2 on a bad
-argument.
+argument, 130 when interrupted (nothing is written then).
 
 Example
   tandrel-render --tempo 96 --signature 3/4 --bars 16 --count-in 1 --preset "Wood & Glass" click.wav

@@ -101,6 +101,22 @@ TEST_F (RenderCommand, neverOverwritesAFileUnlessForced)
     EXPECT_NE (out.loadFileAsString(), "a take the user wants to keep");
 }
 
+TEST_F (RenderCommand, anInterruptedRenderLeavesNoFileBehind)
+{
+    // Hours of click track, stopped after half a second as Ctrl-C or a closing terminal would.
+    const auto out = folder.getChildFile ("long.wav");
+    const auto script = juce::String ("\"") + TANDREL_RENDER_EXECUTABLE + "\" --tempo 20 --bars 10000 --quiet \"" + out.getFullPathName()
+                      + "\" & pid=$!; sleep 0.5; kill -TERM $pid; wait $pid; echo \"status $?\"";
+
+    juce::ChildProcess shell;
+    ASSERT_TRUE (shell.start (juce::StringArray { "sh", "-c", script }));
+    const auto output = shell.readAllProcessOutput();
+
+    EXPECT_TRUE (output.contains ("Interrupted; nothing was written.")) << output;
+    EXPECT_TRUE (output.contains ("status 130")) << output;
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
 TEST_F (RenderCommand, helpAndListsDocumentTheOptions)
 {
     const auto help = runRenderer ({ "--help" });
