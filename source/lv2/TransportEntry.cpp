@@ -386,8 +386,9 @@ void deactivate (LV2_Handle handle)
 
 void cleanup (LV2_Handle handle)
 {
-    getWrappedPlugin().descriptor->cleanup (handle);
+    // Out of the table first: once the wrapped instance is freed, a new one may get its address.
     delete unregisterInstance (handle);
+    getWrappedPlugin().descriptor->cleanup (handle);
 }
 
 const void* extensionData (const char* uri)
