@@ -210,6 +210,24 @@ TEST_F (RenderedTrack, doubleTimePlaysTheBarTwiceFromTheFirstBar)
     expectOnsetsNear (rendertesting::findOnsets (audio), expected);
 }
 
+TEST_F (RenderedTrack, aLengthInSecondsFollowsTheCountInAndEndsWithTheTail)
+{
+    settings.countInBars = 1;
+    settings.seconds = 1.25;
+
+    const auto audio = rendertesting::renderChannel (settings);
+    const auto rate = settings.sampleRate;
+
+    // Two seconds of count-in at 120 BPM, then 1.25 s: beats at 0, 0.5, ... 3.0 s.
+    EXPECT_EQ ((int64_t) audio.size(), (int64_t) ((2.0 + 1.25 + settings.tailSeconds) * rate));
+
+    std::vector<int64_t> expected;
+    for (int beat = 0; beat <= 6; ++beat)
+        expected.push_back ((int64_t) (beat * 0.5 * rate));
+
+    expectOnsetsNear (rendertesting::findOnsets (audio), expected);
+}
+
 TEST_F (RenderedTrack, aCorruptStateFileIsRefusedWithASentence)
 {
     stateFile.getFile().replaceWithText ("<NOT_TANDREL/>");
