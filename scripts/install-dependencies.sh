@@ -18,6 +18,10 @@ packages=(
   imagemagick x11-apps xdotool
   # LV2 validation and hosting
   lilv-utils sordi lv2-dev valgrind
+  # a real LV2 host on a JACK server with the dummy driver, and a recorder
+  jackd2 libjack-jackd2-dev jalv jack-capture
+  # a minimal LV2 host of our own for the valgrind check (lv2bench cannot run the plug-in)
+  liblilv-dev
   # test web service (TLS certificates made by the tests)
   python3 openssl
 )

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Command 1: installs the dependencies, builds every format in Release and installs the
-# VST3 and LV2 bundles into this user's plug-in folders.
+# Command 1: installs the dependencies, builds every format in Release, installs the VST3
+# and LV2 bundles into this user's plug-in folders and renders a short demo click track.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -30,4 +30,16 @@ Open it in a host: rescan plug-ins in your DAW (Ardour, Reaper, Bitwig, Carla...
 LV2 hosts from Debian also work, for example:  jalv.gtk3 https://tandrel.app/plugins/tandrel
 Without a DAW, run the Standalone (it plays its own 120 BPM transport):
   $artefacts/Standalone/Tandrel
+MSG
+
+# A demo click track rendered by tandrel-render through the same processor the hosts run:
+# one bar of count-in, then eight bars of the default preset at 100 BPM.
+demo="$build_dir/demo/tandrel-demo-100bpm.wav"
+mkdir -p "$(dirname "$demo")"
+"$build_dir/tandrel-render" --tempo 100 --bars 8 --count-in 1 --preset "Tandrel Default" --force --quiet "$demo"
+cat <<MSG
+
+Demo click track (100 BPM, 4/4, one bar count-in, eight bars):
+  $demo
+Render your own:  $build_dir/tandrel-render --help
 MSG

@@ -95,16 +95,110 @@ size_t TandrelTestAudioProcessor::getNumRetiredSamples() const
     return retiredSamples.size();
 }
 
-juce::Result TandrelTestAudioProcessor::createCustomSampleFromReader (std::unique_ptr<juce::AudioFormatReader>,
-                                                                      const juce::String&,
-                                                                      const juce::MemoryBlock*,
-                                                                      SamplePointer&)
+namespace
 {
-    return juce::Result::fail ("The selected file does not contain usable audio.");
+/** "Kick 03.wav" shows as "CUSTOM - KICK 03"; long names are cut so the selector stays narrow. */
+juce::String makeCustomSampleDisplayName (const juce::String& fileName)
+{
+    // Taken as a path but never resolved: a name is all we have, and all we show.
+    auto name = juce::File::createFileWithoutCheckingPath (fileName).getFileNameWithoutExtension().trim();
+
+    if (name.isEmpty())
+        name = "UNTITLED";
+
+    constexpr int longestShownName = 18;
+    constexpr int shortenedLength = 15;
+
+    if (name.length() > longestShownName)
+        name = name.substring (0, shortenedLength) + "...";
+
+    return "CUSTOM - " + name.toUpperCase();
+}
+} // namespace
+
+juce::Result TandrelTestAudioProcessor::createCustomSampleFromReader (std::unique_ptr<juce::AudioFormatReader> reader,
+                                                                      const juce::String& fileName,
+                                                                      const juce::MemoryBlock* sourceData,
+                                                                      SamplePointer& result)
+{
+    if (reader == nullptr)
+        return juce::Result::fail ("The selected file does not contain usable audio.");
+
+    // A header can claim any rate; past the highest rate audio hardware runs at, the
+    // five-second limit would no longer bound the buffer we allocate below.
+    const auto sampleRate = reader->sampleRate;
+
+    if (! (sampleRate > 0.0 && sampleRate <= maxCustomSampleRate) || reader->lengthInSamples < 1)
+        return juce::Result::fail ("The selected file does not contain usable audio.");
+
+    if (reader->numChannels != 1 && reader->numChannels != 2)
+        return juce::Result::fail ("Custom samples must be mono or stereo.");
+
+    if ((double) reader->lengthInSamples / sampleRate > maxCustomSampleSeconds)
+        return juce::Result::fail ("Custom samples must be five seconds or shorter.");
+
+    if (reader->lengthInSamples >= (juce::int64) std::numeric_limits<int>::max() + 1)
+        return juce::Result::fail ("The selected sample is too long to load.");
+
+    auto sample = std::make_shared<LoadedSample>();
+    const auto numFrames = (int) reader->lengthInSamples;
+    sample->buffer.setSize ((int) reader->numChannels, numFrames);
+
+    if (! reader->read (&sample->buffer, 0, numFrames, 0, true, true))
+        return juce::Result::fail ("Tandrel could not decode the selected audio.");
+
+    float peak = 0.0f;
+
+    for (int channel = 0; channel < sample->buffer.getNumChannels(); ++channel)
+        peak = std::max (peak, sample->buffer.getMagnitude (channel, 0, numFrames));
+
+    // A NaN peak (a float file holding NaNs) counts as silent rather than spreading NaN.
+    if (! (peak > silenceThreshold))
+        return juce::Result::fail ("The selected sample is silent.");
+
+    sample->buffer.applyGain (normalisedPeak / peak);
+
+    sample->sampleRate = sampleRate;
+    sample->fileName = fileName;
+    sample->displayName = makeCustomSampleDisplayName (fileName);
+    sample->id = "custom:" + fileName;
+
+    if (sourceData != nullptr)
+        sample->encodedData = *sourceData;
+    else if (! encodeCustomSampleForState (*sample, sample->encodedData))
+        return juce::Result::fail ("Tandrel could not prepare that sample for session saving.");
+
+    if (sample->encodedData.getSize() > maxEncodedSampleBytes)
+        return juce::Result::fail ("The compressed custom sample is too large for session storage.");
+
+    result = std::move (sample);
+    return juce::Result::ok();
 }
 
-bool TandrelTestAudioProcessor::encodeCustomSampleForState (const LoadedSample&, juce::MemoryBlock& block)
+bool TandrelTestAudioProcessor::encodeCustomSampleForState (const LoadedSample& sample, juce::MemoryBlock& block)
 {
     block.reset();
-    return false;
+
+    constexpr int bitsPerSample = 24;
+    constexpr int defaultQuality = 0;
+
+    auto stream = std::make_unique<juce::MemoryOutputStream> (block, false);
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (stream.get(), sample.sampleRate,
+                                                                           (unsigned int) sample.buffer.getNumChannels(),
+                                                                           bitsPerSample, {}, defaultQuality));
+
+    if (writer == nullptr)
+        return false; // the stream is still ours and goes with it
+
+    stream.release(); // the writer owns it now
+
+    const auto written = writer->writeFromFloatArrays (sample.buffer.getArrayOfReadPointers(),
+                                                       sample.buffer.getNumChannels(),
+                                                       sample.buffer.getNumSamples());
+
+    // Deleting the writer finishes the FLAC stream and trims the block to what was written.
+    writer.reset();
+
+    return written && ! block.isEmpty();
 }

@@ -84,12 +84,15 @@ void TandrelTestAudioProcessor::applyFactoryPreset (int presetIndex)
             if (! juce::approximatelyEqual (volume->get(), target))
                 volume->setValueNotifyingHost (volume->convertTo0to1 (target));
         }
+    }
 
+    for (size_t role = 0; role < numRoles; ++role)
         pitchSemitones[role].store (juce::jlimit (-12.0f, 12.0f, preset.pitchSemitones[role]));
 
-        if (auto* mute = muteParameters[role]; mute != nullptr && mute->get())
+    // Every preset leaves all three roles audible.
+    for (auto* mute : muteParameters)
+        if (mute != nullptr && mute->get())
             mute->setValueNotifyingHost (0.0f);
-    }
 
     swingAmount.store (tandrel::clampSwingAmount (preset.swingAmount));
     pocketOffsetMs.store (tandrel::clampGlobalTimingOffsetMs (preset.pocketOffsetMs));

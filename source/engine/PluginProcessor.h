@@ -204,6 +204,8 @@ public:
     void replacePatternBeat (int beat, const std::vector<tandrel::SubdivisionSound>& slots);
     /** The pattern of an instance that has not received one yet. */
     tandrel::BeatPattern createInitialEditablePattern() const;
+    /** The pattern as stored, before fitting to the time signature; the initial one if none is. */
+    tandrel::BeatPattern getStoredEditablePattern() const;
     /** The beats per bar the pattern is fitted to: the host numerator when 1..6, else 4. */
     tandrel::TimeSignature getEffectiveTimeSignature() const noexcept;
 
@@ -264,6 +266,9 @@ public:
     static constexpr size_t maxEncodedSampleBytes = 8388608;
     static constexpr float silenceThreshold = 0.000001f;
     static constexpr float normalisedPeak = 0.95f;
+    /** The highest custom-sample rate accepted: with the length limit it bounds what a file
+        header can make us allocate. */
+    static constexpr double maxCustomSampleRate = 768000.0;
 
     //==============================================================================
     // Presets

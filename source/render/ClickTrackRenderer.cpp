@@ -1,0 +1,276 @@
+#include "render/ClickTrackRenderer.h"
+
+#include "engine/PluginProcessor.h"
+#include "render/ClickTrackPlayHead.h"
+
+namespace tandrel::render
+{
+namespace
+{
+    constexpr juce::int64 maxStateFileBytes = 64 * 1024 * 1024;
+
+    ClickTrackPlayHead createPlayHead (const RenderSettings& settings)
+    {
+        ClickTrackPlayHead playHead (settings.sampleRate, settings.bpm, settings.numerator, settings.denominator);
+
+        if (settings.tempoChange)
+            playHead.setTempoChange (settings.countInBars + settings.tempoChange->bar - 1, settings.tempoChange->bpm);
+
+        return playHead;
+    }
+
+    /** A host hands the plug-in the bytes it stored; people may also keep the XML inside. */
+    juce::Result loadStateFile (TandrelTestAudioProcessor& processor, const juce::File& file)
+    {
+        if (file.getSize() > maxStateFileBytes)
+            return juce::Result::fail ("The state file \"" + file.getFullPathName() + "\" is too large to be a Tandrel state.");
+
+        juce::MemoryBlock data;
+
+        if (! file.loadFileAsData (data))
+            return juce::Result::fail ("The state file \"" + file.getFullPathName() + "\" cannot be read.");
+
+        std::unique_ptr<juce::XmlElement> xml;
+        const auto looksLikeXml = data.getSize() > 0 && data.toString().trimStart().startsWithChar ('<');
+
+        if (looksLikeXml)
+            xml = juce::parseXML (data.toString());
+        else
+            xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+
+        if (xml == nullptr || ! xml->hasTagName ("TANDREL_STATE"))
+            return juce::Result::fail ("The file \"" + file.getFullPathName() + "\" is not a saved Tandrel state.");
+
+        if (looksLikeXml)
+        {
+            juce::MemoryBlock wrapped;
+            juce::AudioProcessor::copyXmlToBinary (*xml, wrapped);
+            processor.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+        }
+        else
+        {
+            processor.setStateInformation (data.getData(), (int) data.getSize());
+        }
+
+        return juce::Result::ok();
+    }
+
+    void setParameter (juce::RangedAudioParameter* parameter, float plainValue)
+    {
+        if (parameter != nullptr)
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    void applyOverrides (TandrelTestAudioProcessor& processor, const RenderSettings& settings)
+    {
+        if (settings.pattern)
+            processor.setEditablePattern (*settings.pattern);
+
+        if (settings.swingAmount)
+            processor.swingAmount.store (clampSwingAmount (*settings.swingAmount));
+
+        if (settings.pocketOffsetMs)
+            processor.pocketOffsetMs.store (clampGlobalTimingOffsetMs (*settings.pocketOffsetMs));
+
+        if (settings.doubleTime)
+            processor.doubleTimeEnabled.store (*settings.doubleTime);
+
+        for (size_t role = 0; role < 3; ++role)
+        {
+            if (settings.sounds[role])
+            {
+                processor.sampleChoices[role].store (*settings.sounds[role]);
+                processor.useCustomSample[role].store (false);
+            }
+
+            if (settings.volumes[role])
+                setParameter (processor.volumeParameters[role], *settings.volumes[role]);
+        }
+
+        if (settings.masterVolumeDb)
+            setParameter (processor.masterGainParameter, *settings.masterVolumeDb);
+
+        if (settings.hiCutHz)
+            setParameter (processor.hiCutParameter, *settings.hiCutHz);
+    }
+
+    /** Count-in bars click the beats only: the first accented, the others normal. */
+    BeatPattern createCountInPattern (int beats)
+    {
+        BeatPattern pattern;
+
+        for (int beat = 0; beat < beats; ++beat)
+            pattern.push_back ({ beat == 0 ? SubdivisionSound::orange : SubdivisionSound::green });
+
+        return pattern;
+    }
+} // namespace
+
+int64_t ClickTrackRenderer::getBarStartSample (int barIndex) const
+{
+    return createPlayHead (settings).getBarStartSample (barIndex);
+}
+
+int64_t ClickTrackRenderer::getTotalLengthInSamples() const
+{
+    const auto countInEnd = getBarStartSample (settings.countInBars);
+    const auto mainEnd = settings.seconds ? countInEnd + (int64_t) std::llround (*settings.seconds * settings.sampleRate)
+                                          : getBarStartSample (settings.countInBars + settings.bars);
+    return mainEnd + (int64_t) std::llround (settings.tailSeconds * settings.sampleRate);
+}
+
+juce::Result ClickTrackRenderer::render (const BlockSink& sink, const ProgressCallback& progress) const
+{
+    TandrelTestAudioProcessor processor;
+
+    if (settings.numChannels == 1)
+    {
+        auto layout = processor.getBusesLayout();
+        layout.getChannelSet (true, 0) = juce::AudioChannelSet::mono();
+        layout.getChannelSet (false, 0) = juce::AudioChannelSet::mono();
+
+        if (! processor.setBusesLayout (layout))
+            return juce::Result::fail ("The processor refused a mono layout.");
+    }
+
+    auto playHead = createPlayHead (settings);
+    processor.setPlayHead (&playHead);
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (settings.sampleRate, settings.blockSize);
+    processor.prepareToPlay (settings.sampleRate, settings.blockSize);
+
+    juce::AudioBuffer<float> buffer (settings.numChannels, settings.blockSize);
+    juce::MidiBuffer midi;
+
+    // One stopped block first, as a host does before it rolls: the processor learns the time
+    // signature, so the pattern and presets below are fitted to the right number of beats.
+    playHead.setPlaying (false);
+    playHead.setPosition (0);
+    buffer.clear();
+    processor.processBlock (buffer, midi);
+    playHead.setPlaying (true);
+
+    if (settings.stateFile)
+    {
+        if (auto result = loadStateFile (processor, *settings.stateFile); result.failed())
+            return result;
+    }
+    else
+    {
+        processor.setCurrentProgram (settings.presetIndex);
+    }
+
+    applyOverrides (processor, settings);
+
+    const auto mainPattern = processor.getEditablePattern();
+    const auto countInEnd = playHead.getBarStartSample (settings.countInBars);
+    const auto tailStart = getTotalLengthInSamples() - (int64_t) std::llround (settings.tailSeconds * settings.sampleRate);
+    const auto total = getTotalLengthInSamples();
+    const auto tempoChange = playHead.getTempoChangeSample();
+
+    if (settings.countInBars > 0)
+        processor.setEditablePattern (createCountInPattern (settings.numerator));
+
+    // Blocks are cut at the count-in's end, at the tempo change and at the tail, as a host cuts
+    // its blocks at a tempo-map change: each block sees one tempo and one pattern.
+    const auto nextBoundaryAfter = [&] (int64_t sample)
+    {
+        auto next = std::min (total, sample + settings.blockSize);
+
+        for (auto boundary : { countInEnd, tailStart, tempoChange.value_or (total) })
+            if (boundary > sample && boundary < next)
+                next = boundary;
+
+        return next;
+    };
+
+    for (int64_t sample = 0; sample < total;)
+    {
+        if (sample == countInEnd && settings.countInBars > 0)
+            processor.setEditablePattern (mainPattern);
+
+        if (sample == tailStart)
+            for (auto* mute : processor.muteParameters)   // let the last clicks ring, start no new ones
+                setParameter (mute, 1.0f);
+
+        const auto next = nextBoundaryAfter (sample);
+        const auto length = (int) (next - sample);
+
+        buffer.setSize (settings.numChannels, length, false, false, true);
+        buffer.clear();
+        playHead.setPosition (sample);
+        processor.processBlock (buffer, midi);
+
+        if (sink && ! sink (buffer))
+            return juce::Result::fail ("The rendered audio could not be written.");
+
+        sample = next;
+
+        if (progress)
+            progress ((double) sample / (double) total);
+    }
+
+    processor.releaseResources();
+    processor.setPlayHead (nullptr);
+    return juce::Result::ok();
+}
+
+juce::Result ClickTrackRenderer::renderToFile (const ProgressCallback& progress, const std::atomic<bool>* cancelled) const
+{
+    const auto& target = settings.outputFile;
+
+    if (target.exists() && ! settings.overwrite)
+        return juce::Result::fail ("\"" + target.getFullPathName() + "\" already exists; add --force to replace it.");
+
+    std::unique_ptr<juce::AudioFormat> format;
+
+    if (target.hasFileExtension ("flac"))
+        format = std::make_unique<juce::FlacAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+
+    // Written next to the target and moved over it at the end, so a failed or interrupted
+    // render never leaves half a file or destroys the old one.
+    juce::TemporaryFile temporary (target);
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    {
+        auto stream = temporary.getFile().createOutputStream();
+
+        if (stream == nullptr)
+            return juce::Result::fail ("\"" + target.getParentDirectory().getFullPathName() + "\" cannot be written to.");
+
+        writer.reset (format->createWriterFor (stream.get(), settings.sampleRate, (unsigned int) settings.numChannels,
+                                               settings.bitDepth, {}, 0));
+
+        if (writer == nullptr)
+            return juce::Result::fail (format->getFormatName() + " cannot store " + juce::String (settings.bitDepth)
+                                       + "-bit audio at " + juce::String (settings.sampleRate) + " Hz.");
+
+        stream.release();   // the writer owns it now
+    }
+
+    bool wasCancelled = false;
+    const auto result = render ([&] (const juce::AudioBuffer<float>& block)
+                                {
+                                    wasCancelled = cancelled != nullptr && cancelled->load();
+                                    return ! wasCancelled && writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
+                                },
+                                progress);
+
+    // Destroying the writer finishes the file (the FLAC writer has no flush of its own).
+    writer.reset();
+
+    if (wasCancelled)
+        return juce::Result::fail ("Interrupted; nothing was written.");
+
+    if (result.failed())
+        return result;
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("\"" + target.getFullPathName() + "\" could not be written.");
+
+    return juce::Result::ok();
+}
+
+} // namespace tandrel::render

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "engine/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+// Helpers shared by the saved-state and preset tests.
+namespace tandrel::testing
+{
+
+/** Counts what the engine reports; only the restore count matters to these tests. */
+struct CountingObserver : TandrelTestAudioProcessor::Observer
+{
+    void recordDiagnosticBlock (const TandrelTestAudioProcessor::HostCaptureResult&,
+                                const TandrelTestAudioProcessor::HostTransportState&,
+                                tandrel::PlaybackGate, tandrel::ResetReason,
+                                const TandrelTestAudioProcessor::AudioRenderStats&, int, uint32_t) noexcept override {}
+    void countPreparation (double, int) noexcept override {}
+    void countRelease() noexcept override {}
+    void countStateRestore() noexcept override { ++stateRestores; }
+    void countParameterChange (int) noexcept override {}
+    void countParameterGesture (int, bool) noexcept override {}
+
+    int stateRestores = 0;
+};
+
+/** A processor whose restore count a test can read. */
+struct ObservedProcessor
+{
+    ObservedProcessor()
+        : processor ([this]
+          {
+              TandrelTestAudioProcessor::Services services;
+              services.createObserver = [this] (TandrelTestAudioProcessor&)
+              {
+                  auto created = std::make_unique<CountingObserver>();
+                  observer = created.get();
+                  return std::unique_ptr<TandrelTestAudioProcessor::Observer> (std::move (created));
+              };
+              return services;
+          }())
+    {
+    }
+
+    CountingObserver* observer = nullptr;
+    TandrelTestAudioProcessor processor;
+};
+
+/** Wraps XML text the way a host hands a saved block back: magic, length, text, zero. */
+inline juce::MemoryBlock makeStateBlock (const juce::String& xmlText)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
+    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+inline juce::MemoryBlock saveState (TandrelTestAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+inline void restoreState (TandrelTestAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+inline std::unique_ptr<juce::XmlElement> parseStateBlock (const juce::MemoryBlock& block)
+{
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+inline juce::String loadFixture (const char* name)
+{
+    return juce::File (TANDREL_TEST_FIXTURES_DIR).getChildFile ("state").getChildFile (name).loadFileAsString();
+}
+
+inline tandrel::BeatPattern beats (std::initializer_list<std::vector<tandrel::SubdivisionSound>> list)
+{
+    return tandrel::BeatPattern (list);
+}
+
+} // namespace tandrel::testing

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The saved state and the program list through the built VST3, as a host sees them: save
+// from one instance, restore into a new one, read the same values back.
+
+namespace
+{
+    std::unique_ptr<juce::AudioPluginInstance> loadVst3()
+    {
+        juce::AudioPluginFormatManager formats;
+        formats.addDefaultFormats();
+
+        for (int i = 0; i < formats.getNumFormats(); ++i)
+        {
+            auto* format = formats.getFormat (i);
+
+            if (format->getName() != "VST3")
+                continue;
+
+            juce::OwnedArray<juce::PluginDescription> found;
+            format->findAllTypesForFile (found, TANDREL_VST3_BUNDLE);
+
+            for (auto* description : found)
+            {
+                juce::String error;
+
+                if (auto instance = formats.createPluginInstance (*description, 48000.0, 512, error))
+                    return instance;
+
+                ADD_FAILURE() << error;
+            }
+        }
+
+        return {};
+    }
+
+    juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+    {
+        for (auto* parameter : plugin.getParameters())
+            if (parameter->getName (100) == name)
+                return parameter;
+
+        return nullptr;
+    }
+
+    const char* const parameterNames[] { "Accent Volume", "Normal Volume", "Ghost Volume", "Master Volume",
+                                         "Hi Cut", "Accent Mute", "Normal Mute", "Ghost Mute" };
+} // namespace
+
+TEST (HostedVst3State, theProgramListShowsTheTwelvePresets)
+{
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+
+    const juce::StringArray expected { "Tandrel Default", "Cowbell Fun Swing", "Neon Shuffle", "Tight Funk Tick",
+                                       "Late-Night Hip Hop", "Disco Bell Bounce", "Micro House Pulse", "Wood & Glass",
+                                       "Broken Beat Sparks", "Marching Tambo", "Tandrel Percussion", "Blue Ghost Parade" };
+
+    ASSERT_EQ (plugin->getNumPrograms(), expected.size());
+
+    juce::StringArray names;
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        names.add (plugin->getProgramName (i));
+
+    EXPECT_EQ (names, expected);
+}
+
+TEST (HostedVst3State, aSavedInstanceRestoresIntoANewOneWithTheSameValues)
+{
+    auto original = loadVst3();
+    ASSERT_NE (original, nullptr);
+
+    original->setCurrentProgram (4); // "Late-Night Hip Hop"
+
+    const float edited[] { 0.25f, 0.5f, 0.9f, 0.3f, 0.6f, 1.0f, 0.0f, 1.0f };
+    for (size_t i = 0; i < std::size (parameterNames); ++i)
+    {
+        auto* parameter = findParameter (*original, parameterNames[i]);
+        ASSERT_NE (parameter, nullptr) << parameterNames[i];
+        parameter->setValueNotifyingHost (edited[i]);
+    }
+
+    juce::MemoryBlock saved;
+    original->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), (size_t) 0);
+
+    auto restored = loadVst3();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    for (auto* name : parameterNames)
+    {
+        SCOPED_TRACE (name);
+        auto* before = findParameter (*original, name);
+        auto* after = findParameter (*restored, name);
+        ASSERT_NE (after, nullptr);
+        EXPECT_NEAR (after->getValue(), before->getValue(), 1.0e-4f);
+        EXPECT_EQ (after->getCurrentValueAsText(), before->getCurrentValueAsText());
+    }
+
+    EXPECT_EQ (restored->getCurrentProgram(), 4);
+
+    // The restored instance saves what it was given.
+    juce::MemoryBlock savedAgain;
+    restored->getStateInformation (savedAgain);
+    EXPECT_EQ (savedAgain, saved);
+}

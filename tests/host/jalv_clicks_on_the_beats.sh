@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Plays the built LV2 bundle in jalv, a real LV2 host, on a private JACK server with the dummy
+# driver. Our timebase master (tandrel-jack-transport) sets tempo and meter, locates and rolls;
+# jack_capture records the plug-in's output while the transport rolls; click_onsets.py checks
+# that the clicks start on the beats. Bounded in time; stops everything it started, also on
+# failure.
+#
+# Usage: jalv_clicks_on_the_beats.sh LV2_BUNDLE PLUGIN_URI TRANSPORT_PROGRAM
+set -euo pipefail
+
+bundle="$(cd "$1" && pwd)"
+uri="$2"
+transport="$3"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+work="$(mktemp -d /tmp/tandrel-jalv.XXXXXX)"
+
+export JACK_NO_START_SERVER=1
+export GSETTINGS_BACKEND=memory
+export LV2_PATH="$(dirname "$bundle")"
+export TANDREL_DIAGNOSTICS_DIRECTORY="${TANDREL_DIAGNOSTICS_DIRECTORY:-$work/logs}"
+
+pids=()
+stop_process() {   # a clean exit lets jackd take its entry out of JACK's shared registry
+    local pid=$1
+    kill "$pid" 2>/dev/null || return 0
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+}
+cleanup() {
+    local status=$?
+    for ((i=${#pids[@]}-1; i>=0; i--)); do
+        stop_process "${pids[$i]}"
+    done
+    exec 7>&- 2>/dev/null || true
+    if [ $status -ne 0 ]; then
+        echo "--- jackd";  cat "$work/jackd.log" 2>/dev/null || true
+        echo "--- jalv";   cat "$work/jalv.log" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+    exit $status
+}
+trap cleanup EXIT
+
+wait_for() {   # wait_for SECONDS COMMAND...
+    local deadline=$((SECONDS + $1)); shift
+    until "$@" > /dev/null 2>&1; do
+        if [ $SECONDS -ge $deadline ]; then echo "Timed out waiting for: $*"; return 1; fi
+        sleep 0.2
+    done
+}
+
+# No realtime scheduling: CI machines and containers rarely allow it, and timing in samples
+# does not depend on it. Synchronous mode: the server waits for every client to finish its
+# cycle, so a busy machine delays the audio instead of dropping a cycle of it (an xrun).
+# JACK keeps a machine-wide table of eight servers and frees an entry only when a server of
+# the same name starts again: a few fixed names keep a killed run from using one up for good.
+for n in 0 1 2 3; do
+    export JACK_DEFAULT_SERVER="tandrel-test-$n"
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" --sync --timeout 5000 -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
+    jackd_pid=$!
+    if wait_for 10 sh -c "kill -0 $jackd_pid && jack_lsp"; then
+        pids+=($jackd_pid)
+        break
+    fi
+    stop_process $jackd_pid
+    [ $n -eq 3 ] && { echo "No JACK server could be started."; exit 1; }
+done
+
+# jalv's console reads commands from stdin and quits at its end: give it a pipe that stays open.
+mkfifo "$work/jalv.in"
+exec 7<> "$work/jalv.in"
+jalv -n tandrel "$uri" <&7 > "$work/jalv.log" 2>&1 &
+pids+=($!)
+wait_for 20 sh -c 'jack_lsp | grep -qx tandrel:audio_out_1'
+
+failures=0
+
+# scenario NAME "TRANSPORT COMMANDS" CHECK ARGUMENTS...
+scenario() {
+    local name="$1" commands="$2"; shift 2
+    local recording="$work/$name.wav"
+
+    jack_capture --no-stdin --jack-transport --disable-meter --bitdepth 24 \
+        --port tandrel:audio_out_1 --port tandrel:audio_out_2 --filename "$recording" > "$work/capture.log" 2>&1 < /dev/null &
+    local capture=$!
+    pids+=($capture)
+    wait_for 10 sh -c 'jack_lsp -c tandrel:audio_out_1 | grep -q jack_capture'
+
+    # shellcheck disable=SC2086
+    timeout 90 "$transport" $commands > /dev/null
+
+    local deadline=$((SECONDS + 20))
+    while kill -0 "$capture" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
+    kill "$capture" 2>/dev/null || true
+
+    local check="$1"; shift
+    echo -n "$name: "
+    if ! python3 "$here/click_onsets.py" "$check" "$recording" "$@"; then
+        failures=$((failures + 1))
+    fi
+}
+
+# Default preset: an accent or normal click on every beat. Arguments: the beat's length in
+# samples at 48 kHz and the least audio to expect in seconds (a busy machine records less than
+# the transport's wall-clock seconds; or, after a relocation, its target frame and JACK's block
+# length).
+scenario 4-4-at-120               "tempo 120 meter 4/4 locate-bar 1 roll 3 stop" grid 24000 1
+scenario 3-4-at-100-from-bar-3    "tempo 100 meter 3/4 locate-bar 3 roll 3 stop" grid 28800 1
+scenario 6-8-at-90-from-bar-2     "tempo 90 meter 6/8 locate-bar 2 roll 3 stop"  grid 16000 1
+scenario relocated-while-rolling  "tempo 120 meter 4/4 locate-bar 1 roll 1.5 locate 100000 roll 2 stop" relocated 24000 100000 512
+
+exit $((failures > 0))

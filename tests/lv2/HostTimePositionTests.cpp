@@ -1,0 +1,131 @@
+#include "lv2/HostTimePosition.h"
+
+#include <gtest/gtest.h>
+
+// How the LV2 entry turns a host's time:Position messages into the quarter-note position the
+// processor needs at the start of every block.
+
+namespace
+{
+using tandrel::lv2::HostTimePosition;
+using tandrel::lv2::TimePositionMessage;
+
+constexpr double rate = 48000.0;
+
+/** What jalv sends on JACK when the transport starts: no time:beat. */
+TimePositionMessage jalvMessage (int64_t frame, double speed, int64_t bar, double barBeat, int beatUnit, double beatsPerBar, double bpm)
+{
+    TimePositionMessage message;
+    message.frame = frame;
+    message.speed = speed;
+    message.bar = bar;
+    message.barBeat = barBeat;
+    message.beatUnit = beatUnit;
+    message.beatsPerBar = beatsPerBar;
+    message.beatsPerMinute = bpm;
+    return message;
+}
+
+struct PlaceCase
+{
+    const char* name;
+    TimePositionMessage message;
+    double expectedPpq;
+    double expectedQuarterBpm;
+};
+
+TEST (HostTimePosition, placesTheTransportInQuarterNotesFromBarAndBarBeat)
+{
+    TimePositionMessage beatOnly;
+    beatOnly.beat = 10.0;
+    beatOnly.beatUnit = 8;
+    beatOnly.beatsPerBar = 6;
+    beatOnly.beatsPerMinute = 180;
+    beatOnly.speed = 1;
+
+    const PlaceCase cases[] {
+        { "4/4, bar 3 beat 2.5",         jalvMessage (0, 1, 2, 1.5, 4, 4, 120),  9.5, 120.0 },
+        { "3/4, bar 2 downbeat",         jalvMessage (0, 1, 1, 0.0, 4, 3, 100),  3.0, 100.0 },
+        { "6/8, bar 2 fourth eighth",    jalvMessage (0, 1, 1, 3.0, 8, 6, 180),  4.5, 90.0 },
+        { "2/2, bar 1 second half note", jalvMessage (0, 1, 0, 1.0, 2, 2, 60),   2.0, 120.0 },
+        { "time:beat only, in eighths",  beatOnly,                               5.0, 90.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        HostTimePosition transport;
+        transport.apply (c.message, 0, rate);
+
+        ASSERT_TRUE (transport.isKnown());
+        EXPECT_DOUBLE_EQ (transport.getPosition().ppq, c.expectedPpq);
+        EXPECT_DOUBLE_EQ (transport.getPosition().quarterNotesPerMinute, c.expectedQuarterBpm);
+    }
+}
+
+TEST (HostTimePosition, movesOnByEveryBlockUntilTheNextMessage)
+{
+    HostTimePosition transport;
+    transport.apply (jalvMessage (1000, 1, 0, 0.0, 4, 4, 120), 0, rate);
+
+    // 120 BPM: one quarter note is 24000 samples.
+    for (int block = 0; block < 100; ++block)
+        transport.advance (480, rate);
+
+    EXPECT_NEAR (transport.getPosition().ppq, 2.0, 1.0e-9);
+    EXPECT_EQ (transport.getPosition().frame, 1000 + 48000);
+
+    for (int block = 0; block < 100; ++block)
+        transport.advance (480, rate);
+
+    EXPECT_EQ (transport.getPosition().bar, 1);
+}
+
+TEST (HostTimePosition, standsStillWhileStoppedAndFollowsALocate)
+{
+    HostTimePosition transport;
+    transport.apply (jalvMessage (0, 0, 0, 0.0, 4, 4, 120), 0, rate);
+    transport.advance (48000, rate);
+    EXPECT_DOUBLE_EQ (transport.getPosition().ppq, 0.0);
+    EXPECT_EQ (transport.getPosition().speed, 0.0);
+
+    // A later message replaces the position outright, as a relocation or a loop does.
+    transport.apply (jalvMessage (480000, 1, 4, 2.0, 4, 4, 120), 0, rate);
+    EXPECT_DOUBLE_EQ (transport.getPosition().ppq, 18.0);
+    EXPECT_EQ (transport.getPosition().speed, 1.0);
+}
+
+TEST (HostTimePosition, aMessageInsideTheBlockPlacesTheBlockStartEarlier)
+{
+    HostTimePosition transport;
+    transport.apply (jalvMessage (48000, 1, 0, 2.0, 4, 4, 120), 12000, rate);
+
+    EXPECT_NEAR (transport.getPosition().ppq, 1.5, 1.0e-12);
+    EXPECT_EQ (transport.getPosition().frame, 36000);
+}
+
+TEST (HostTimePosition, staysUnknownWithoutAPlaceOrATempoAndIgnoresNonsense)
+{
+    HostTimePosition transport;
+    TimePositionMessage speedOnly;
+    speedOnly.speed = 1;
+    transport.apply (speedOnly, 0, rate);
+    EXPECT_FALSE (transport.isKnown());
+
+    auto noTempo = jalvMessage (0, 1, 0, 0.0, 4, 4, 120);
+    noTempo.beatsPerMinute.reset();
+    transport.apply (noTempo, 0, rate);
+    EXPECT_FALSE (transport.isKnown());
+
+    // A zero or infinite tempo, a beat unit of 3 and a bar of no beats keep what was known.
+    transport.apply (jalvMessage (0, 1, 1, 0.0, 4, 4, 120), 0, rate);
+    transport.apply (jalvMessage (0, 1, 1, 0.0, 3, 0, 0.0), 0, rate);
+    transport.apply (jalvMessage (0, 1, 1, 0.0, 4, 4, std::numeric_limits<double>::infinity()), 0, rate);
+
+    ASSERT_TRUE (transport.isKnown());
+    EXPECT_EQ (transport.getPosition().beatUnit, 4);
+    EXPECT_EQ (transport.getPosition().beatsPerBar, 4);
+    EXPECT_DOUBLE_EQ (transport.getPosition().quarterNotesPerMinute, 120.0);
+    EXPECT_DOUBLE_EQ (transport.getPosition().ppq, 4.0);
+}
+} // namespace

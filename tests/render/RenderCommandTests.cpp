@@ -1,0 +1,193 @@
+#include "ImpulseClicks.h"
+
+#include <gtest/gtest.h>
+
+// The tandrel-render program as a user runs it: its exit status, its messages, its files.
+
+namespace
+{
+struct Run
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+Run runRenderer (const juce::StringArray& arguments)
+{
+    juce::StringArray command { TANDREL_RENDER_EXECUTABLE };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    Run run;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return run;
+
+    run.output = process.readAllProcessOutput();
+
+    if (process.waitForProcessToFinish (60000))
+        run.exitCode = (int) process.getExitCode();
+
+    return run;
+}
+
+class RenderCommand : public testing::Test
+{
+protected:
+    juce::File folder = juce::File::createTempFile ("tandrel-render-tests");
+
+    RenderCommand() { folder.createDirectory(); }
+    ~RenderCommand() override { folder.deleteRecursively(); }
+
+    juce::String path (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
+};
+
+struct BadArguments
+{
+    juce::StringArray arguments;
+    const char* message;
+};
+
+TEST_F (RenderCommand, refusesBadArgumentsWithASentenceAndStatusTwo)
+{
+    const auto out = path ("out.wav");
+    const BadArguments cases[] {
+        { { "--tempo", "0", out },                      "--tempo takes a tempo from 20 to 400 BPM, not \"0\"." },
+        { { "--tempo", "fast", out },                   "--tempo takes a tempo from 20 to 400 BPM, not \"fast\"." },
+        { { "--signature", "7/4", out },                "--signature takes beats per bar (1 to 6)" },
+        { { "--signature", "4/5", out },                "--signature takes beats per bar (1 to 6)" },
+        { { "--bars", "0", out },                       "--bars takes a number of bars from 1 to 10000" },
+        { { "--preset", "Polka", out },                 "There is no factory preset \"Polka\"" },
+        { { "--preset", "13", out },                    "There is no factory preset \"13\"" },
+        { { "--pattern", "orange,purple", "--signature", "1/4", out }, "\"purple\" in --pattern is not a sound" },
+        { { "--pattern", "orange green", out },         "The pattern has 2 beats, but a bar of 4/4 has 4." },
+        { { "--pocket", "150", out },                   "--pocket takes an offset from -100 to 100 ms" },
+        { { "--accent-sound", "kazoo", out },           "There is no built-in sound \"kazoo\"" },
+        { { "--bit-depth", "20", out },                 "--bit-depth takes 16, 24 or 32" },
+        { { "--bit-depth", "32", path ("out.flac") },   "FLAC files are 16 or 24 bit" },
+        { { "--tempo-change", "9:140", "--bars", "8", out }, "The tempo change at bar 9 lies after the last bar (8)." },
+        { { "--state", path ("missing.state"), out }, "does not exist" },
+        { { "--preset", "1", "--state", path ("missing.state"), out }, "does not exist" },
+        { { "--tempo" },                                            "--tempo needs a value" },
+        { { "--swing=10" },                                         "No output file" },
+        { { "--wobble", "3", out },                     "Unknown option \"--wobble\"" },
+        { { path ("out.mp3") },                         "must end in .wav or .flac" },
+        { { path ("no-such-folder/out.wav") },          "does not exist" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        const auto run = runRenderer (c.arguments);
+        EXPECT_EQ (run.exitCode, 2);
+        EXPECT_TRUE (run.output.contains (c.message)) << run.output;
+        EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+    }
+}
+
+TEST_F (RenderCommand, neverOverwritesAFileUnlessForced)
+{
+    const auto out = folder.getChildFile ("click.wav");
+    out.replaceWithText ("a take the user wants to keep");
+
+    const auto refused = runRenderer ({ "--bars", "1", out.getFullPathName() });
+    EXPECT_EQ (refused.exitCode, 2);
+    EXPECT_TRUE (refused.output.contains ("already exists; add --force to replace it")) << refused.output;
+    EXPECT_EQ (out.loadFileAsString(), "a take the user wants to keep");
+
+    const auto forced = runRenderer ({ "--bars", "1", "--force", out.getFullPathName() });
+    EXPECT_EQ (forced.exitCode, 0) << forced.output;
+    EXPECT_TRUE (forced.output.contains ("Wrote 2.50 s of click track to " + out.getFullPathName())) << forced.output;
+    EXPECT_NE (out.loadFileAsString(), "a take the user wants to keep");
+}
+
+TEST_F (RenderCommand, anInterruptedRenderLeavesNoFileBehind)
+{
+    // Hours of click track, stopped after half a second as Ctrl-C or a closing terminal would.
+    const auto out = folder.getChildFile ("long.wav");
+    const auto script = juce::String ("\"") + TANDREL_RENDER_EXECUTABLE + "\" --tempo 20 --bars 10000 --quiet \"" + out.getFullPathName()
+                      + "\" & pid=$!; sleep 0.5; kill -TERM $pid; wait $pid; echo \"status $?\"";
+
+    juce::ChildProcess shell;
+    ASSERT_TRUE (shell.start (juce::StringArray { "sh", "-c", script }));
+    const auto output = shell.readAllProcessOutput();
+
+    EXPECT_TRUE (output.contains ("Interrupted; nothing was written.")) << output;
+    EXPECT_TRUE (output.contains ("status 130")) << output;
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (RenderCommand, helpAndListsDocumentTheOptions)
+{
+    const auto help = runRenderer ({ "--help" });
+    EXPECT_EQ (help.exitCode, 0);
+
+    for (const auto* option : { "--tempo", "--tempo-change", "--signature", "--bars", "--seconds", "--count-in", "--preset",
+                                "--state", "--pattern", "--swing", "--pocket", "--double-time", "--accent-sound",
+                                "--ghost-volume", "--master", "--hi-cut", "--sample-rate", "--bit-depth", "--force" })
+        EXPECT_TRUE (help.output.contains (option)) << option;
+
+    const auto presets = runRenderer ({ "--list-presets" });
+    EXPECT_TRUE (presets.output.contains ("12  Blue Ghost Parade"));
+    const auto sounds = runRenderer ({ "--list-sounds" });
+    EXPECT_EQ (juce::StringArray::fromLines (sounds.output.trim()).size(), 22);
+}
+
+struct FileCase
+{
+    const char* fileName;
+    const char* bitDepth;
+    const char* sampleRate;
+    int expectedBits;
+};
+
+TEST_F (RenderCommand, writesWavAndFlacFilesWhoseClicksSitOnTheBeats)
+{
+    juce::TemporaryFile state (".state");
+    tandrel::rendertesting::writeImpulseState (state.getFile(), 0);
+
+    const FileCase cases[] {
+        { "click16.wav", "16", "44100", 16 },
+        { "click24.flac", "24", "48000", 24 },
+        { "click32.wav", "32", "96000", 32 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        const auto out = folder.getChildFile (c.fileName);
+        const auto run = runRenderer ({ "--state", state.getFile().getFullPathName(), "--pattern", "orange green green",
+                                        "--signature", "3/4", "--tempo", "90", "--bars", "2", "--tail", "0",
+                                        "--bit-depth", c.bitDepth, "--sample-rate", c.sampleRate, "--quiet",
+                                        out.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.isEmpty()) << run.output;
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (out));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ ((int) reader->bitsPerSample, c.expectedBits);
+        EXPECT_EQ (reader->numChannels, 2u);
+
+        const auto rate = reader->sampleRate;
+        EXPECT_EQ (rate, juce::String (c.sampleRate).getDoubleValue());
+        EXPECT_EQ (reader->lengthInSamples, (juce::int64) (6 * 60.0 / 90.0 * rate));
+
+        juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        const std::vector<float> left (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
+        const auto onsets = tandrel::rendertesting::findOnsets (left);
+
+        ASSERT_EQ (onsets.size(), 6u);
+        for (size_t beat = 0; beat < 6; ++beat)
+            EXPECT_NEAR ((double) onsets[beat], std::floor ((double) beat * 60.0 / 90.0 * rate + 1.0e-6), 1.0) << beat;
+
+        // Both channels carry the click.
+        EXPECT_GT (audio.getMagnitude (1, 0, audio.getNumSamples()), 0.1f);
+    }
+
+    // Nothing but the three files: no temporary left behind.
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3);
+}
+} // namespace

@@ -1,0 +1,215 @@
+// tandrel-jack-transport: a JACK timebase master that plays a scripted transport, so that an
+// LV2 host on the same JACK server (jalv) hands a plug-in the tempo, meter and position a
+// DAW would. Commands run in order:
+//
+//   tempo BPM          quarter notes per minute from now on (the whole timeline, as one tempo)
+//   meter N/D          beats per bar and the beat's note value
+//   locate-bar BAR     move to the start of a bar (1-based)
+//   locate FRAME       move to a frame
+//   roll SECONDS       start (if stopped) and play for this long
+//   stop               stop the transport
+//   wait SECONDS       let the clock run without touching the transport
+//
+// Example: tandrel-jack-transport tempo 100 meter 3/4 locate-bar 1 roll 4 stop
+//
+// Every transport change is printed to stdout as "event frame", where frame is the
+// transport position it happened at, so a recording can be lined up with the timeline.
+
+#include <jack/jack.h>
+#include <jack/transport.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    struct Timeline
+    {
+        std::atomic<double> bpm { 120.0 };
+        std::atomic<int> beatsPerBar { 4 };
+        std::atomic<int> beatType { 4 };
+    };
+
+    constexpr double ticksPerBeat = 1920.0;
+
+    // Called by JACK in its process thread: fills in the bar/beat/tick of a frame. Plain
+    // arithmetic over atomics, nothing that blocks.
+    void timebase (jack_transport_state_t, jack_nframes_t, jack_position_t* position, int, void* arg)
+    {
+        const auto& timeline = *static_cast<const Timeline*> (arg);
+        const auto bpm = timeline.bpm.load();
+        const auto beatsPerBar = timeline.beatsPerBar.load();
+        const auto beatType = timeline.beatType.load();
+
+        // JACK counts beats in the meter's note value; a quarter-note tempo of 120 in 6/8 is
+        // 240 eighths per minute.
+        const auto beatsPerMinute = bpm * beatType / 4.0;
+        const auto beats = (double) position->frame / position->frame_rate * beatsPerMinute / 60.0;
+        const auto wholeBeats = std::floor (beats + 1.0e-9);
+        const auto bar = (int32_t) std::floor (wholeBeats / beatsPerBar);
+        const auto beatInBar = (int32_t) (wholeBeats - (double) bar * beatsPerBar);
+
+        position->valid = JackPositionBBT;
+        position->bar = bar + 1;
+        position->beat = beatInBar + 1;
+        position->tick = (int32_t) std::floor ((beats - wholeBeats) * ticksPerBeat);
+        position->bar_start_tick = (double) bar * beatsPerBar * ticksPerBeat;
+        position->beats_per_bar = (float) beatsPerBar;
+        position->beat_type = (float) beatType;
+        position->ticks_per_beat = ticksPerBeat;
+        position->beats_per_minute = beatsPerMinute;
+    }
+
+    void sleepSeconds (double seconds)
+    {
+        std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
+    }
+
+    jack_nframes_t currentFrame (jack_client_t* client)
+    {
+        jack_position_t position;
+        jack_transport_query (client, &position);
+        return position.frame;
+    }
+
+    bool waitForState (jack_client_t* client, jack_transport_state_t wanted)
+    {
+        for (int i = 0; i < 2000; ++i)
+        {
+            if (jack_transport_query (client, nullptr) == wanted)
+                return true;
+
+            sleepSeconds (0.001);
+        }
+
+        return false;
+    }
+
+    [[noreturn]] void fail (const std::string& message)
+    {
+        std::fprintf (stderr, "tandrel-jack-transport: %s\n", message.c_str());
+        std::exit (2);
+    }
+
+    double parseNumber (const char* text, const char* command)
+    {
+        char* end = nullptr;
+        const auto value = std::strtod (text, &end);
+
+        if (end == text || *end != '\0' || ! std::isfinite (value) || value < 0.0)
+            fail (std::string (command) + " takes a number that is not negative, not \"" + text + "\"");
+
+        return value;
+    }
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 2 || std::strcmp (argv[1], "-h") == 0 || std::strcmp (argv[1], "--help") == 0)
+    {
+        std::printf ("Usage: tandrel-jack-transport COMMAND...\n"
+                     "Commands: tempo BPM | meter N/D | locate-bar BAR | locate FRAME | roll SECONDS | stop | wait SECONDS\n");
+        return argc < 2 ? 2 : 0;
+    }
+
+    Timeline timeline;
+    auto* client = jack_client_open ("tandrel-transport", JackNoStartServer, nullptr);
+
+    if (client == nullptr)
+        fail ("no JACK server is running");
+
+    if (jack_set_timebase_callback (client, 0, timebase, &timeline) != 0)
+        fail ("another program is the timebase master");
+
+    if (jack_activate (client) != 0)
+        fail ("the JACK client cannot be activated");
+
+    const auto sampleRate = (double) jack_get_sample_rate (client);
+    bool rolling = false;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string command = argv[i];
+        const auto needsValue = command != "stop";
+
+        if (needsValue && i + 1 >= argc)
+            fail (command + " needs a value");
+
+        if (command == "tempo")
+        {
+            const auto bpm = parseNumber (argv[++i], "tempo");
+            if (bpm < 1.0 || bpm > 999.0)
+                fail ("tempo takes 1 to 999 BPM");
+            timeline.bpm = bpm;
+        }
+        else if (command == "meter")
+        {
+            int numerator = 0, denominator = 0;
+            if (std::sscanf (argv[++i], "%d/%d", &numerator, &denominator) != 2 || numerator < 1 || numerator > 32
+                || (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8 && denominator != 16))
+                fail ("meter takes N/D, such as 3/4 or 6/8");
+            timeline.beatsPerBar = numerator;
+            timeline.beatType = denominator;
+        }
+        else if (command == "locate-bar" || command == "locate")
+        {
+            const auto value = parseNumber (argv[++i], command.c_str());
+            auto frame = value;
+
+            if (command == "locate-bar")
+            {
+                if (value < 1.0)
+                    fail ("bars count from 1");
+                const auto quarterNotes = (value - 1.0) * timeline.beatsPerBar * 4.0 / timeline.beatType;
+                frame = std::ceil (quarterNotes * 60.0 / timeline.bpm * sampleRate - 1.0e-6);
+            }
+
+            jack_transport_locate (client, (jack_nframes_t) frame);
+            sleepSeconds (0.25);   // a locate takes effect in a later cycle (slow test clocks included)
+            std::printf ("locate %u\n", (unsigned) frame);
+        }
+        else if (command == "roll")
+        {
+            const auto seconds = parseNumber (argv[++i], "roll");
+
+            if (! rolling)
+            {
+                jack_transport_start (client);
+                if (! waitForState (client, JackTransportRolling))
+                    fail ("the transport did not start");
+                rolling = true;
+                std::printf ("roll %u\n", (unsigned) currentFrame (client));
+            }
+
+            sleepSeconds (seconds);
+        }
+        else if (command == "stop")
+        {
+            jack_transport_stop (client);
+            waitForState (client, JackTransportStopped);
+            rolling = false;
+            std::printf ("stop %u\n", (unsigned) currentFrame (client));
+        }
+        else if (command == "wait")
+        {
+            sleepSeconds (parseNumber (argv[++i], "wait"));
+        }
+        else
+        {
+            fail ("unknown command \"" + command + "\"");
+        }
+
+        std::fflush (stdout);
+    }
+
+    jack_release_timebase (client);
+    jack_client_close (client);
+    return 0;
+}
