@@ -34,6 +34,7 @@ void TandrelTestAudioProcessor::setCurrentProgram (int index)
 
     currentProgramIndex = index;
     applyFactoryPreset (index);
+    parameterAnnouncer.announceSoon();
 }
 
 const juce::String TandrelTestAudioProcessor::getProgramName (int index)

@@ -3,6 +3,7 @@
 #include "model/BeatPattern.h"
 #include "model/BarPlaybackPlan.h"
 #include "engine/PlaybackGate.h"
+#include "engine/HostParameterAnnouncer.h"
 #include "engine/BarPlanCache.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -381,6 +382,7 @@ private:
     std::shared_ptr<const tandrel::BeatPattern> editablePattern;
 
     int currentProgramIndex = 0;
+    HostParameterAnnouncer parameterAnnouncer { *this };
 
     std::array<ActiveVoice, numVoices> voices;
     juce::AudioBuffer<float> renderBuffer;

@@ -354,11 +354,9 @@ TEST_F (HostedVst3Transport, offersTheTwelveFactoryPresetsAsPrograms)
     EXPECT_EQ (plugin->getCurrentProgram(), 4);
 }
 
-// Fails with JUCE 7.0.5's VST3 wrapper: a program the host selects changes the plug-in's
-// volumes while the host is inside its parameter call, where the wrapper drops the
-// plug-in's parameter notifications, so the host keeps showing (and may send back) the old
-// values. Reported for the engine; enable when a program change reaches the host's view.
-TEST_F (HostedVst3Transport, DISABLED_aProgramChangeShowsItsVolumesInTheHost)
+// JUCE 7.0.5's VST3 wrapper drops the plug-in's parameter notifications while the host is
+// inside its program-change call; the processor announces the values again afterwards.
+TEST_F (HostedVst3Transport, aProgramChangeShowsItsVolumesInTheHost)
 {
     auto* normal = findParameter (*plugin, "Normal Volume");
     ASSERT_NE (normal, nullptr);
