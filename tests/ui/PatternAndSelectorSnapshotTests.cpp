@@ -23,17 +23,6 @@ namespace
     constexpr auto orange = SubdivisionSound::orange;
     constexpr auto blue = SubdivisionSound::blue;
 
-    juce::Image renderAtOneToOne (juce::Component& component)
-    {
-        return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-    }
-
-    bool sameRgb (juce::Colour a, juce::Colour b, int tolerance = 6)
-    {
-        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-    }
-
     uint32_t playingWord (int beat, int slot, SubdivisionSound sound)
     {
         return 1u + (uint32_t) beat * 128u + (uint32_t) slot * 16u + (uint32_t) sound * 4u + 2u;

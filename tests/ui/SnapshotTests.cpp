@@ -17,17 +17,6 @@ namespace
 {
     namespace Palette = AppStyle::Palette;
 
-    juce::Image renderAtOneToOne (juce::Component& component)
-    {
-        return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-    }
-
-    bool sameRgb (juce::Colour a, juce::Colour b, int tolerance = 6)
-    {
-        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-    }
-
     /** The packed last-triggered word for an audible slot of a sound. */
     uint32_t audibleSlot (tandrel::SubdivisionSound sound)
     {

@@ -173,4 +173,17 @@ inline juce::Image writeSnapshot (juce::Component& component, const juce::String
     return image;
 }
 
+/** The component as it draws itself, one image pixel per component pixel, for pixel checks. */
+inline juce::Image renderAtOneToOne (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+/** True when two colours agree within a tolerance per channel (antialiasing and blending move them a little). */
+inline bool sameRgb (juce::Colour a, juce::Colour b, int tolerance = 6)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
 } // namespace tandrel::uitest
