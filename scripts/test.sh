@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Command 2: builds everything and runs every test with ctest.
+# Command 2: builds everything and runs every test with ctest, then builds the engine-level
+# test programs again with AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
+# Set TANDREL_SKIP_SANITIZERS=1 to run only the first pass.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${TANDREL_BUILD_DIR:-$root/build}"
+sanitize_dir="${TANDREL_SANITIZE_BUILD_DIR:-$build_dir/sanitize}"
 
 "$root/scripts/install-dependencies.sh"
 "$root/scripts/build.sh"
@@ -15,3 +18,40 @@ export TANDREL_SERVICE_BASE_URL="https://127.0.0.1:9"
 export TANDREL_WEB_HOST_URL="https://127.0.0.1:9"
 
 ctest --test-dir "$build_dir" --output-on-failure --parallel 2 --timeout 900
+
+if [ "${TANDREL_SKIP_SANITIZERS:-0}" = "1" ]; then
+  exit 0
+fi
+
+#------------------------------------------------------------------------------
+# Sanitizer pass. Only the test programs that exercise our own code in-process: the plug-in
+# formats and the host tests are left out (they would rebuild JUCE's hosting code with the
+# sanitizers for little gain). Tests that cannot run under ASan (for example ones that
+# replace operator new to count allocations) carry the ctest label "no-sanitizer".
+echo "== Sanitizer build (ASan + UBSan) in $sanitize_dir"
+start=$(date +%s)
+
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+export CCACHE_NOHASHDIR=1
+cmake -S "$root" -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTANDREL_SANITIZE=ON
+
+targets=(tandrel_model_tests)
+for folder in engine realtime diagnostics services; do
+  if compgen -G "$root/tests/$folder/*.cpp" > /dev/null; then
+    targets+=("tandrel_${folder}_tests")
+  fi
+done
+
+cmake --build "$sanitize_dir" --parallel "$(nproc)" --target "${targets[@]}"
+
+# Any report fails the run: leaks, memory errors and undefined behaviour all abort.
+suppressions="$root/tests/sanitizers"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp"
+export TANDREL_DIAGNOSTICS_DIRECTORY="$sanitize_dir/test-logs"
+
+ctest --test-dir "$sanitize_dir" --output-on-failure --parallel 2 --timeout 1800 \
+      --label-exclude 'host|no-sanitizer' --exclude-regex '_NOT_BUILT$'
+
+echo "== Sanitizer pass took $(( $(date +%s) - start )) s"

@@ -131,6 +131,36 @@ namespace
         return encodedCharacters == ((size_t) declaredBytes * 8 + 5) / 6;
     }
 
+    /** The document inside a saved block, or null when the block is not an XML state block:
+        JUCE's binary wrapper (magic, length, text), read as getXmlFromBinary reads it, with one
+        guard more. The XML parser recurses once per level of nesting, so a forged block nested
+        a few ten thousand levels deep would overflow the host's stack. Every level starts an
+        element, so counting element starts bounds the depth whatever the markup; no version
+        of this plug-in writes more than a few dozen elements. */
+    std::unique_ptr<juce::XmlElement> readStateDocument (const void* data, int sizeInBytes)
+    {
+        constexpr uint32_t magicXmlNumber = 0x21324356;
+        constexpr int maxStateElements = 1024;
+
+        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+            return {};
+
+        const auto textLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+        if (textLength <= 0)
+            return {};
+
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, std::min (sizeInBytes - 8, textLength));
+        int elementStarts = 0;
+
+        // Counted on the decoded text: an over-long UTF-8 sequence can decode to '<'.
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+            if (*p == '<' && p[1] != '/' && p[1] != '!' && p[1] != '?' && ++elementStarts > maxStateElements)
+                return {};
+
+        return juce::parseXML (text);
+    }
+
     struct AssetEntry
     {
         juce::String id;
@@ -292,10 +322,7 @@ void TandrelTestAudioProcessor::writeCustomSamplesToState (juce::XmlElement& roo
 //==============================================================================
 void TandrelTestAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
-        return;
-
-    const auto root = getXmlFromBinary (data, sizeInBytes);
+    const auto root = readStateDocument (data, sizeInBytes);
 
     if (root == nullptr || ! hasTag (*root, stateTag))
         return;

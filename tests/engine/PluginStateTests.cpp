@@ -483,6 +483,41 @@ TEST (StateRead, blocksThatAreNotOursChangeNothing)
     EXPECT_EQ (observed.observer->stateRestores, 0);
 }
 
+TEST (StateRead, aDocumentNestedDeepEnoughToOverflowTheStackIsRefused)
+{
+    ObservedProcessor observed;
+    auto& p = observed.processor;
+    const auto before = saveState (p);
+
+    // The parser recurses per level: this many levels overflow any thread's stack.
+    constexpr int depth = 400000;
+    juce::MemoryOutputStream xml;
+    xml << "<TANDREL_STATE swingAmount=\"9\">";
+    for (int i = 0; i < depth; ++i)
+        xml << "<A>";
+    xml << "</TANDREL_STATE>";
+
+    restoreState (p, makeStateBlock (xml.toString()));
+    EXPECT_EQ (saveState (p), before);
+    EXPECT_EQ (observed.observer->stateRestores, 0);
+
+    // Byte sequences that decode to '<' count as well.
+    ASSERT_EQ (juce::String::fromUTF8 ("\xc0\xbc", 2), "<");
+    juce::MemoryOutputStream raw;
+    raw.writeInt (0x21324356);
+    raw.writeInt (15 + depth * 4);
+    raw.write ("<TANDREL_STATE>", 15);
+    for (int i = 0; i < depth; ++i)
+        raw.write ("\xc0\xbc" "A>", 4);
+    raw.writeByte (0);
+    restoreState (p, raw.getMemoryBlock());
+    EXPECT_EQ (observed.observer->stateRestores, 0);
+
+    // An ordinary document with every element a version writes is still read.
+    restoreState (p, makeStateBlock (loadFixture ("shared-custom-samples.xml")));
+    EXPECT_EQ (observed.observer->stateRestores, 1);
+}
+
 TEST (StateRead, aDocumentWithoutCustomSamplesRemovesTheOnesLoaded)
 {
     Processor p;
