@@ -26,8 +26,9 @@ fi
 #------------------------------------------------------------------------------
 # Sanitizer pass. Only the test programs that exercise our own code in-process: the plug-in
 # formats and the host tests are left out (they would rebuild JUCE's hosting code with the
-# sanitizers for little gain). Tests that cannot run under ASan (for example ones that
-# replace operator new to count allocations) carry the ctest label "no-sanitizer".
+# sanitizers for little gain), and so are the real-time tests, which count allocations by
+# replacing malloc, as AddressSanitizer does itself. Any other test that cannot run under
+# the sanitizers carries the ctest label "no-sanitizer".
 echo "== Sanitizer build (ASan + UBSan) in $sanitize_dir"
 start=$(date +%s)
 
@@ -36,7 +37,7 @@ export CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTANDREL_SANITIZE=ON
 
 targets=(tandrel_model_tests)
-for folder in engine realtime diagnostics services; do
+for folder in engine diagnostics services; do
   if compgen -G "$root/tests/$folder/*.cpp" > /dev/null; then
     targets+=("tandrel_${folder}_tests")
   fi
