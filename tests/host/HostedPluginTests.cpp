@@ -1,3 +1,5 @@
+#include "HostedPlugin.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -7,58 +9,13 @@
 
 namespace
 {
-    enum class Format { vst3, lv2 };
+    using tandrel::hosttest::Format;
+    using tandrel::hosttest::loadPlugin;
+    using tandrel::hosttest::findParameter;
 
     std::string formatName (const testing::TestParamInfo<Format>& info)
     {
         return info.param == Format::vst3 ? "VST3" : "LV2";
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format)
-    {
-        juce::AudioPluginFormatManager formats;
-        formats.addDefaultFormats();
-
-        const juce::String formatName = format == Format::vst3 ? "VST3" : "LV2";
-        const juce::String identifier = format == Format::vst3 ? juce::String (TANDREL_VST3_BUNDLE)
-                                                               : juce::String (TANDREL_LV2_URI);
-
-        for (int i = 0; i < formats.getNumFormats(); ++i)
-        {
-            auto* pluginFormat = formats.getFormat (i);
-
-            if (pluginFormat->getName() != formatName)
-                continue;
-
-            if (format == Format::lv2)
-                pluginFormat->searchPathsForPlugins (juce::FileSearchPath (juce::File (TANDREL_LV2_BUNDLE).getParentDirectory().getFullPathName()),
-                                                     false, true);
-
-            juce::OwnedArray<juce::PluginDescription> found;
-            pluginFormat->findAllTypesForFile (found, identifier);
-
-            for (auto* description : found)
-            {
-                juce::String error;
-                auto instance = formats.createPluginInstance (*description, 48000.0, 512, error);
-
-                if (instance != nullptr)
-                    return instance;
-
-                ADD_FAILURE() << error;
-            }
-        }
-
-        return {};
-    }
-
-    juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
-    {
-        for (auto* parameter : plugin.getParameters())
-            if (parameter->getName (100) == name)
-                return parameter;
-
-        return nullptr;
     }
 
     struct ExpectedParameter

@@ -1,3 +1,5 @@
+#include "HostedPlugin.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -7,43 +9,9 @@
 
 namespace
 {
-    std::unique_ptr<juce::AudioPluginInstance> loadVst3()
-    {
-        juce::AudioPluginFormatManager formats;
-        formats.addDefaultFormats();
+    using tandrel::hosttest::findParameter;
 
-        for (int i = 0; i < formats.getNumFormats(); ++i)
-        {
-            auto* format = formats.getFormat (i);
-
-            if (format->getName() != "VST3")
-                continue;
-
-            juce::OwnedArray<juce::PluginDescription> found;
-            format->findAllTypesForFile (found, TANDREL_VST3_BUNDLE);
-
-            for (auto* description : found)
-            {
-                juce::String error;
-
-                if (auto instance = formats.createPluginInstance (*description, 48000.0, 512, error))
-                    return instance;
-
-                ADD_FAILURE() << error;
-            }
-        }
-
-        return {};
-    }
-
-    juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
-    {
-        for (auto* parameter : plugin.getParameters())
-            if (parameter->getName (100) == name)
-                return parameter;
-
-        return nullptr;
-    }
+    std::unique_ptr<juce::AudioPluginInstance> loadVst3() { return tandrel::hosttest::loadPlugin (tandrel::hosttest::Format::vst3); }
 
     const char* const parameterNames[] { "Accent Volume", "Normal Volume", "Ghost Volume", "Master Volume",
                                          "Hi Cut", "Accent Mute", "Normal Mute", "Ghost Mute" };

@@ -1,3 +1,5 @@
+#include "HostedPlugin.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -18,45 +20,12 @@ namespace juce
 
 namespace
 {
-// Every LV2 test of this program must load the bundle just built, but JUCE's LV2 hosting
-// always scans ~/.lv2 first, where an installed copy has the same URI, and lilv keeps the first
-// one it finds. So this program gets a home of its own in the build folder (which also keeps
-// the plug-ins' own files out of the user's home). Set before any test runs.
-const bool homeOfItsOwn = []
-{
-    const auto home = juce::File (TANDREL_LV2_BUNDLE).getParentDirectory().getParentDirectory().getChildFile ("host-tests-home");
-    return home.createDirectory().wasOk() && setenv ("HOME", home.getFullPathName().toRawUTF8(), 1) == 0;
-}();
-
 constexpr double sampleRate = 48000.0;
 constexpr int maxBlock = 512;
 
-std::unique_ptr<juce::AudioPluginInstance> loadVst3()
-{
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
+using tandrel::hosttest::findParameter;
 
-    for (int i = 0; i < formats.getNumFormats(); ++i)
-    {
-        auto* format = formats.getFormat (i);
-
-        if (format->getName() != "VST3")
-            continue;
-
-        juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, TANDREL_VST3_BUNDLE);
-
-        for (auto* description : found)
-        {
-            juce::String error;
-            if (auto instance = formats.createPluginInstance (*description, sampleRate, maxBlock, error))
-                return instance;
-            ADD_FAILURE() << error;
-        }
-    }
-
-    return {};
-}
+std::unique_ptr<juce::AudioPluginInstance> loadVst3() { return tandrel::hosttest::loadPlugin (tandrel::hosttest::Format::vst3, sampleRate, maxBlock); }
 
 /** JUCE's VST3 host learns of parameter changes the plug-in makes itself (a program, a
     restored state) through the message loop, as a DAW does. */
@@ -69,14 +38,6 @@ void letTheHostCatchUp()
             juce::Thread::sleep (5);
 }
 
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->getName (100) == name)
-            return parameter;
-
-    return nullptr;
-}
 
 //==============================================================================
 /** What the host reports for one block. */
@@ -488,34 +449,7 @@ TEST_F (HostedVst3Transport, aSavedStateRestoresIntoANewInstanceAndPlaysTheSame)
 // messages, and its state interface is reached through the entry too.
 namespace
 {
-std::unique_ptr<juce::AudioPluginInstance> loadLv2()
-{
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-
-    for (int i = 0; i < formats.getNumFormats(); ++i)
-    {
-        auto* format = formats.getFormat (i);
-
-        if (format->getName() != "LV2")
-            continue;
-
-        format->searchPathsForPlugins (juce::FileSearchPath (juce::File (TANDREL_LV2_BUNDLE).getParentDirectory().getFullPathName()),
-                                       false, true);
-        juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, TANDREL_LV2_URI);
-
-        for (auto* description : found)
-        {
-            juce::String error;
-            if (auto instance = formats.createPluginInstance (*description, sampleRate, maxBlock, error))
-                return instance;
-            ADD_FAILURE() << error;
-        }
-    }
-
-    return {};
-}
+std::unique_ptr<juce::AudioPluginInstance> loadLv2() { return tandrel::hosttest::loadPlugin (tandrel::hosttest::Format::lv2, sampleRate, maxBlock); }
 
 TEST (HostedLv2Transport, clicksOnTheBeatsFollowsParametersAndKeepsItsState)
 {
