@@ -24,7 +24,7 @@ if [ "${TANDREL_SKIP_SANITIZERS:-0}" = "1" ]; then
 fi
 
 #------------------------------------------------------------------------------
-# Sanitizer pass. Only the test programs that exercise our own code in-process: the plug-in
+# Sanitizer pass. The test programs that exercise our own code in-process: the plug-in
 # formats and the host tests are left out (they would rebuild JUCE's hosting code with the
 # sanitizers for little gain), and so are the real-time tests, which count allocations by
 # replacing malloc, as AddressSanitizer does itself. Any other test that cannot run under
@@ -36,8 +36,8 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTANDREL_SANITIZE=ON
 
-targets=(tandrel_model_tests)
-for folder in engine diagnostics services; do
+targets=(tandrel_model_tests tandrel_lv2_tests)
+for folder in engine diagnostics services ui; do
   if compgen -G "$root/tests/$folder/*.cpp" > /dev/null; then
     targets+=("tandrel_${folder}_tests")
   fi
