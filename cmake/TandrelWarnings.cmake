@@ -1,8 +1,11 @@
 # Warnings for our own sources only: JUCE's sources compile in the same targets and have
-# warnings of their own that are not ours to fix.
+# warnings of their own that are not ours to fix. Our sources see JUCE's headers as system
+# headers (-isystem overrides the plain -I JUCE adds for the same folder), so a warning that
+# JUCE's inline code raises under our stricter flags is not reported as ours either.
 set(TANDREL_WARNING_FLAGS
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
-    -Wcast-align -Wunused -Wnull-dereference -Wdouble-promotion -Wformat=2)
+    -Wcast-align -Wunused -Wnull-dereference -Wdouble-promotion -Wformat=2
+    -isystem "${JUCE_MODULES_DIR}")
 
 function(tandrel_enable_warnings target)
     target_compile_options(${target} PRIVATE ${TANDREL_WARNING_FLAGS})
