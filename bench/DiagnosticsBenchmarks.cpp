@@ -14,9 +14,9 @@ namespace
         {
             ::setenv (tandrel::DiagnosticsLogFile::directoryEnvironmentVariable, folder.getFullPathName().toRawUTF8(), 1);
 
-            TandrelTestAudioProcessor::Services services;
-            services.createObserver = [] (TandrelTestAudioProcessor& p) { return std::make_unique<tandrel::Diagnostics> (p); };
-            processor = std::make_unique<TandrelTestAudioProcessor> (std::move (services));
+            ClickTrackProcessor::Services services;
+            services.createObserver = [] (ClickTrackProcessor& p) { return std::make_unique<tandrel::Diagnostics> (p); };
+            processor = std::make_unique<ClickTrackProcessor> (std::move (services));
             processor->prepareToPlay (48000.0, 512);
         }
 
@@ -29,7 +29,7 @@ namespace
         tandrel::Diagnostics& recorder() { return *dynamic_cast<tandrel::Diagnostics*> (processor->getObserver()); }
 
         const juce::File folder = juce::File::createTempFile ("tandrel-bench-logs");
-        std::unique_ptr<TandrelTestAudioProcessor> processor;
+        std::unique_ptr<ClickTrackProcessor> processor;
     };
 } // namespace
 
@@ -39,10 +39,10 @@ static void recordDiagnosticBlock (benchmark::State& state)
     RecordedProcessor rig;
     auto& recorder = rig.recorder();
 
-    TandrelTestAudioProcessor::HostCaptureResult capture { true, true, true, true, false };
-    TandrelTestAudioProcessor::HostTransportState transport;
+    ClickTrackProcessor::HostCaptureResult capture { true, true, true, true, false };
+    ClickTrackProcessor::HostTransportState transport;
     transport.hasTempo = transport.isPlaying = transport.hasPpq = true;
-    TandrelTestAudioProcessor::AudioRenderStats stats { 2, 2, 0, 0, 0, 3, 1536 };
+    ClickTrackProcessor::AudioRenderStats stats { 2, 2, 0, 0, 0, 3, 1536 };
     uint32_t now = 0;
 
     for (auto _ : state)

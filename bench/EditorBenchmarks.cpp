@@ -1,5 +1,5 @@
 #include "ui/DiagnosticLines.h"
-#include "ui/PluginEditor.h"
+#include "ui/ClickTrackEditor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,7 @@ namespace
     {
         explicit BenchEditor (int beats)
         {
-            TandrelTestAudioProcessorEditor::Connections connections;
+            ClickTrackEditor::Connections connections;
             connections.sendFeedback = [] (const juce::String&) { return 200; };
             connections.readUpdateSnapshot = []
             {
@@ -28,7 +28,7 @@ namespace
                                                                          tandrel::SubdivisionSound::blue, tandrel::SubdivisionSound::off });
             connections.readPattern = [pattern] { return pattern; };
 
-            editor = std::make_unique<TandrelTestAudioProcessorEditor> (processor, connections);
+            editor = std::make_unique<ClickTrackEditor> (processor, connections);
             editor->setPatternEditorVisible (true);
         }
 
@@ -40,8 +40,8 @@ namespace
         }
 
         tandrel::ui::DiagnosticLineSink previousSink = tandrel::ui::setDiagnosticLineSink ([] (const juce::String&) {});
-        TandrelTestAudioProcessor processor;
-        std::unique_ptr<TandrelTestAudioProcessorEditor> editor;
+        ClickTrackProcessor processor;
+        std::unique_ptr<ClickTrackEditor> editor;
     };
 } // namespace
 

@@ -25,7 +25,7 @@ namespace
 // One whole repaint of the largest grid (six beats of four slots) with a slot lit, software-rendered.
 static void paintSixBeatPatternEditor (benchmark::State& state)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     TandrelPatternEditor editor (processor);
     const auto pattern = fullSixBeatPattern();
     editor.readPattern = [&pattern] { return pattern; };
@@ -61,7 +61,7 @@ BENCHMARK (findHitTargetOnRelease)->Unit (benchmark::kMicrosecond);
 static void refreshUnchangedSampleMenus (benchmark::State& state)
 {
     TandrelEditorLookAndFeel lookAndFeel;
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     TandrelSelectorPanel panel (processor, lookAndFeel);
 
     for (auto _ : state)

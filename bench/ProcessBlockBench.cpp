@@ -1,4 +1,4 @@
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -56,14 +56,14 @@ namespace
     };
 
     /** Remembers how many voices rang at the end of the last block. */
-    class VoiceCounter final : public TandrelTestAudioProcessor::Observer
+    class VoiceCounter final : public ClickTrackProcessor::Observer
     {
     public:
         explicit VoiceCounter (int& destination) : activeVoices (destination) {}
 
-        void recordDiagnosticBlock (const TandrelTestAudioProcessor::HostCaptureResult&,
-                                    const TandrelTestAudioProcessor::HostTransportState&, tandrel::PlaybackGate,
-                                    tandrel::ResetReason, const TandrelTestAudioProcessor::AudioRenderStats& stats,
+        void recordDiagnosticBlock (const ClickTrackProcessor::HostCaptureResult&,
+                                    const ClickTrackProcessor::HostTransportState&, tandrel::PlaybackGate,
+                                    tandrel::ResetReason, const ClickTrackProcessor::AudioRenderStats& stats,
                                     int, uint32_t) noexcept override { activeVoices = stats.activeVoices; }
         void countPreparation (double, int) noexcept override {}
         void countRelease() noexcept override {}
@@ -98,23 +98,23 @@ namespace
         const auto blockSize = (int) state.range (0);
         RollingPlayHead playHead;
         int activeVoices = 0;
-        TandrelTestAudioProcessor::Services services;
-        services.createObserver = [&activeVoices] (TandrelTestAudioProcessor&) { return std::make_unique<VoiceCounter> (activeVoices); };
-        TandrelTestAudioProcessor processor (std::move (services));
+        ClickTrackProcessor::Services services;
+        services.createObserver = [&activeVoices] (ClickTrackProcessor&) { return std::make_unique<VoiceCounter> (activeVoices); };
+        ClickTrackProcessor processor (std::move (services));
         processor.setPlayHead (&playHead);
         processor.prepareToPlay (sampleRate, blockSize);
 
         // Sixteenth notes at 300 BPM (20 clicks a second) of a two-second stereo click keep every voice busy.
-        auto longClick = std::make_shared<TandrelTestAudioProcessor::LoadedSample>();
+        auto longClick = std::make_shared<ClickTrackProcessor::LoadedSample>();
         longClick->buffer.setSize (2, (int) (2.0 * sampleRate));
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < longClick->buffer.getNumSamples(); ++i)
                 longClick->buffer.setSample (channel, i, 0.5f * std::sin ((float) i * 0.05f));
         longClick->sampleRate = sampleRate;
 
-        for (int role = 0; role < TandrelTestAudioProcessor::numRoles; ++role)
+        for (int role = 0; role < ClickTrackProcessor::numRoles; ++role)
         {
-            processor.setCustomSample (static_cast<TandrelTestAudioProcessor::SoundRole> (role), longClick);
+            processor.setCustomSample (static_cast<ClickTrackProcessor::SoundRole> (role), longClick);
             processor.useCustomSample[(size_t) role].store (true);
         }
 

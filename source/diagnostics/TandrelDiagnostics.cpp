@@ -20,11 +20,11 @@ namespace
     // even when two instances are created in the same millisecond.
     std::atomic<juce::int64> nextInstanceNumber { 1 };
 
-    constexpr std::array<SubdivisionSound, TandrelTestAudioProcessor::numRoles> roleSounds {
+    constexpr std::array<SubdivisionSound, ClickTrackProcessor::numRoles> roleSounds {
         SubdivisionSound::orange, SubdivisionSound::green, SubdivisionSound::blue
     };
 
-    using RoleKeys = std::array<const char*, TandrelTestAudioProcessor::numRoles>;
+    using RoleKeys = std::array<const char*, ClickTrackProcessor::numRoles>;
     constexpr RoleKeys sampleChoiceKeys { "accent_sample_choice", "normal_sample_choice", "ghost_sample_choice" };
     constexpr RoleKeys sampleAvailableKeys { "accent_sample_available", "normal_sample_available", "ghost_sample_available" };
     constexpr RoleKeys volumePercentKeys { "accent_volume_percent", "normal_volume_percent", "ghost_volume_percent" };
@@ -45,7 +45,7 @@ namespace
             total.fetch_add (blockValue, relaxed);
     }
 
-    bool isUsable (const TandrelTestAudioProcessor::SamplePointer& sample) noexcept
+    bool isUsable (const ClickTrackProcessor::SamplePointer& sample) noexcept
     {
         return sample != nullptr && sample->buffer.getNumChannels() > 0 && sample->buffer.getNumSamples() > 0;
     }
@@ -65,7 +65,7 @@ const Diagnostics::Clock& Diagnostics::Clock::system() noexcept
 }
 
 //==============================================================================
-Diagnostics::Diagnostics (TandrelTestAudioProcessor& processorToObserve, const Clock& clockToUse)
+Diagnostics::Diagnostics (ClickTrackProcessor& processorToObserve, const Clock& clockToUse)
     : processor (processorToObserve),
       clock (clockToUse)
 {
@@ -129,19 +129,19 @@ juce::File Diagnostics::getLogFile() const
 }
 
 //==============================================================================
-void Diagnostics::recordDiagnosticBlock (const TandrelTestAudioProcessor::HostCaptureResult& hostCapture,
-                                         const TandrelTestAudioProcessor::HostTransportState& transport,
+void Diagnostics::recordDiagnosticBlock (const ClickTrackProcessor::HostCaptureResult& hostCapture,
+                                         const ClickTrackProcessor::HostTransportState& transport,
                                          PlaybackGate blockGate, ResetReason blockResetReason,
-                                         const TandrelTestAudioProcessor::AudioRenderStats& renderStats,
+                                         const ClickTrackProcessor::AudioRenderStats& renderStats,
                                          int numSamples, uint32_t millisecondCounter) noexcept
 {
-    std::array<bool, TandrelTestAudioProcessor::numRoles> available {};
+    std::array<bool, ClickTrackProcessor::numRoles> available {};
 
     for (size_t role = 0; role < roleSounds.size(); ++role)
         available[role] = isUsable (processor.getLoadedSampleForSound (roleSounds[role]));
 
-    std::array<int, TandrelTestAudioProcessor::numRoles> volumes {};
-    std::array<bool, TandrelTestAudioProcessor::numRoles> mutes {};
+    std::array<int, ClickTrackProcessor::numRoles> volumes {};
+    std::array<bool, ClickTrackProcessor::numRoles> mutes {};
 
     for (size_t role = 0; role < volumes.size(); ++role)
     {

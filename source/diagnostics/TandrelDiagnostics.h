@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 
 #include <array>
 #include <atomic>
@@ -20,7 +20,7 @@ namespace tandrel
     the message thread. Nothing in the plug-in reads the log back.
 */
 class Diagnostics : public juce::Timer,
-                    public TandrelTestAudioProcessor::Observer
+                    public ClickTrackProcessor::Observer
 {
 public:
     using PlaybackGate = tandrel::PlaybackGate;
@@ -53,7 +53,7 @@ public:
     //==============================================================================
     /** Computes the identity and the log folder and starts the 1 s timer; writes nothing yet.
         The processor may still be under construction: its parameters are read later. */
-    explicit Diagnostics (TandrelTestAudioProcessor& processor, const Clock& clock = Clock::system());
+    explicit Diagnostics (ClickTrackProcessor& processor, const Clock& clock = Clock::system());
 
     /** Stops the timer and writes the "destroyed" record. */
     ~Diagnostics() override;
@@ -61,10 +61,10 @@ public:
     //==============================================================================
     // Observer: audio thread and any thread
 
-    void recordDiagnosticBlock (const TandrelTestAudioProcessor::HostCaptureResult& hostCapture,
-                                const TandrelTestAudioProcessor::HostTransportState& transport,
+    void recordDiagnosticBlock (const ClickTrackProcessor::HostCaptureResult& hostCapture,
+                                const ClickTrackProcessor::HostTransportState& transport,
                                 PlaybackGate gate, ResetReason resetReason,
-                                const TandrelTestAudioProcessor::AudioRenderStats& renderStats,
+                                const ClickTrackProcessor::AudioRenderStats& renderStats,
                                 int numSamples, uint32_t millisecondCounter) noexcept override;
     void countPreparation (double sampleRate, int maximumBlockSize) noexcept override;
     void countRelease() noexcept override;
@@ -122,7 +122,7 @@ private:
     bool isCallbackGapActive() const noexcept;
 
     //==============================================================================
-    TandrelTestAudioProcessor& processor;
+    ClickTrackProcessor& processor;
     const Clock& clock;
 
     // Identity, fixed at construction.
@@ -158,11 +158,11 @@ private:
     std::atomic<int> unavailableVoices { 0 };
     std::atomic<int> activeVoices { 0 };
     std::atomic<juce::int64> renderedSampleWrites { 0 };
-    std::array<std::atomic<int>, TandrelTestAudioProcessor::numRoles> sampleChoices {};
-    std::array<std::atomic<bool>, TandrelTestAudioProcessor::numRoles> samplesAvailable {};
-    std::array<std::atomic<int>, TandrelTestAudioProcessor::numRoles> volumePercents {};
+    std::array<std::atomic<int>, ClickTrackProcessor::numRoles> sampleChoices {};
+    std::array<std::atomic<bool>, ClickTrackProcessor::numRoles> samplesAvailable {};
+    std::array<std::atomic<int>, ClickTrackProcessor::numRoles> volumePercents {};
     std::atomic<int> masterPercent { 100 };
-    std::array<std::atomic<bool>, TandrelTestAudioProcessor::numRoles> muted {};
+    std::array<std::atomic<bool>, ClickTrackProcessor::numRoles> muted {};
 
     // Totals.
     std::atomic<juce::int64> totalTriggersScheduled { 0 };

@@ -1,9 +1,9 @@
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 #include "engine/BundledSampleLibrary.h"
 
 namespace
 {
-    bool isUsable (const TandrelTestAudioProcessor::SamplePointer& sample) noexcept
+    bool isUsable (const ClickTrackProcessor::SamplePointer& sample) noexcept
     {
         return sample != nullptr && sample->buffer.getNumSamples() > 0;
     }
@@ -22,7 +22,7 @@ namespace
     }
 } // namespace
 
-TandrelTestAudioProcessor::SamplePointer TandrelTestAudioProcessor::getLoadedSampleForSound (tandrel::SubdivisionSound sound) const
+ClickTrackProcessor::SamplePointer ClickTrackProcessor::getLoadedSampleForSound (tandrel::SubdivisionSound sound) const
 {
     const auto role = roleIndexForSound (sound);
 
@@ -40,7 +40,7 @@ TandrelTestAudioProcessor::SamplePointer TandrelTestAudioProcessor::getLoadedSam
     return isUsable (bundled) ? bundled : SamplePointer {};
 }
 
-bool TandrelTestAudioProcessor::isUsingCustomSample (SoundRole role) const
+bool ClickTrackProcessor::isUsingCustomSample (SoundRole role) const
 {
     const auto index = static_cast<int> (role);
 
@@ -50,7 +50,7 @@ bool TandrelTestAudioProcessor::isUsingCustomSample (SoundRole role) const
     return useCustomSample[(size_t) index].load() && isUsable (std::atomic_load (&customSamples[(size_t) index]));
 }
 
-TandrelTestAudioProcessor::SamplePointer TandrelTestAudioProcessor::getCustomSample (SoundRole role) const
+ClickTrackProcessor::SamplePointer ClickTrackProcessor::getCustomSample (SoundRole role) const
 {
     const auto index = static_cast<int> (role);
 
@@ -60,7 +60,7 @@ TandrelTestAudioProcessor::SamplePointer TandrelTestAudioProcessor::getCustomSam
     return std::atomic_load (&customSamples[(size_t) index]);
 }
 
-void TandrelTestAudioProcessor::setCustomSample (SoundRole role, SamplePointer sample)
+void ClickTrackProcessor::setCustomSample (SoundRole role, SamplePointer sample)
 {
     const auto index = static_cast<int> (role);
 
@@ -80,7 +80,7 @@ void TandrelTestAudioProcessor::setCustomSample (SoundRole role, SamplePointer s
     }
 }
 
-void TandrelTestAudioProcessor::collectRetiredSamples()
+void ClickTrackProcessor::collectRetiredSamples()
 {
     const std::lock_guard<std::mutex> lock (retiredSamplesLock);
 
@@ -89,7 +89,7 @@ void TandrelTestAudioProcessor::collectRetiredSamples()
                           retiredSamples.end());
 }
 
-size_t TandrelTestAudioProcessor::getNumRetiredSamples() const
+size_t ClickTrackProcessor::getNumRetiredSamples() const
 {
     const std::lock_guard<std::mutex> lock (retiredSamplesLock);
     return retiredSamples.size();
@@ -116,7 +116,7 @@ juce::String makeCustomSampleDisplayName (const juce::String& fileName)
 }
 } // namespace
 
-juce::Result TandrelTestAudioProcessor::createCustomSampleFromReader (std::unique_ptr<juce::AudioFormatReader> reader,
+juce::Result ClickTrackProcessor::createCustomSampleFromReader (std::unique_ptr<juce::AudioFormatReader> reader,
                                                                       const juce::String& fileName,
                                                                       const juce::MemoryBlock* sourceData,
                                                                       SamplePointer& result)
@@ -175,7 +175,7 @@ juce::Result TandrelTestAudioProcessor::createCustomSampleFromReader (std::uniqu
     return juce::Result::ok();
 }
 
-bool TandrelTestAudioProcessor::encodeCustomSampleForState (const LoadedSample& sample, juce::MemoryBlock& block)
+bool ClickTrackProcessor::encodeCustomSampleForState (const LoadedSample& sample, juce::MemoryBlock& block)
 {
     block.reset();
 

@@ -1,7 +1,7 @@
 #include "engine/FactoryPresets.h"
 #include "engine/BeatText.h"
 #include "engine/BundledSampleLibrary.h"
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 
 namespace tandrel
 {
@@ -24,10 +24,10 @@ const std::array<FactoryPreset, numFactoryPresets> factoryPresets { {
 } // namespace tandrel
 
 //==============================================================================
-int TandrelTestAudioProcessor::getNumPrograms() { return tandrel::numFactoryPresets; }
-int TandrelTestAudioProcessor::getCurrentProgram() { return currentProgramIndex; }
+int ClickTrackProcessor::getNumPrograms() { return tandrel::numFactoryPresets; }
+int ClickTrackProcessor::getCurrentProgram() { return currentProgramIndex; }
 
-void TandrelTestAudioProcessor::setCurrentProgram (int index)
+void ClickTrackProcessor::setCurrentProgram (int index)
 {
     if (index < 0 || index >= tandrel::numFactoryPresets)
         return;
@@ -37,7 +37,7 @@ void TandrelTestAudioProcessor::setCurrentProgram (int index)
     parameterAnnouncer.announceSoon();
 }
 
-const juce::String TandrelTestAudioProcessor::getProgramName (int index)
+const juce::String ClickTrackProcessor::getProgramName (int index)
 {
     if (index < 0 || index >= tandrel::numFactoryPresets)
         return {};
@@ -45,12 +45,12 @@ const juce::String TandrelTestAudioProcessor::getProgramName (int index)
     return juce::CharPointer_UTF8 (tandrel::factoryPresets[(size_t) index].name);
 }
 
-void TandrelTestAudioProcessor::changeProgramName (int, const juce::String&)
+void ClickTrackProcessor::changeProgramName (int, const juce::String&)
 {
     // Factory presets keep their names.
 }
 
-void TandrelTestAudioProcessor::applyFactoryPreset (int presetIndex)
+void ClickTrackProcessor::applyFactoryPreset (int presetIndex)
 {
     if ((unsigned int) presetIndex >= (unsigned int) tandrel::numFactoryPresets)
         return;

@@ -1,9 +1,9 @@
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 
 // The pattern is immutable behind a shared pointer: every edit builds a new one and swaps it
 // in, so the audio thread always reads one whole pattern, old or new.
 
-tandrel::TimeSignature TandrelTestAudioProcessor::getEffectiveTimeSignature() const noexcept
+tandrel::TimeSignature ClickTrackProcessor::getEffectiveTimeSignature() const noexcept
 {
     if (transportMirror.hasTimeSignature.load())
     {
@@ -16,7 +16,7 @@ tandrel::TimeSignature TandrelTestAudioProcessor::getEffectiveTimeSignature() co
     return static_cast<tandrel::TimeSignature> (4);
 }
 
-tandrel::BeatPattern TandrelTestAudioProcessor::createInitialEditablePattern() const
+tandrel::BeatPattern ClickTrackProcessor::createInitialEditablePattern() const
 {
     auto pattern = tandrel::createDefaultPattern (static_cast<tandrel::TimeSignature> (4));
 
@@ -26,35 +26,35 @@ tandrel::BeatPattern TandrelTestAudioProcessor::createInitialEditablePattern() c
     return pattern;
 }
 
-tandrel::BeatPattern TandrelTestAudioProcessor::getEditablePattern() const
+tandrel::BeatPattern ClickTrackProcessor::getEditablePattern() const
 {
     const auto stored = std::atomic_load (&editablePattern);
     return tandrel::resizePattern (stored != nullptr ? *stored : createInitialEditablePattern(),
                                    getEffectiveTimeSignature());
 }
 
-void TandrelTestAudioProcessor::setEditablePattern (const tandrel::BeatPattern& pattern)
+void ClickTrackProcessor::setEditablePattern (const tandrel::BeatPattern& pattern)
 {
     std::atomic_store (&editablePattern,
                        std::make_shared<const tandrel::BeatPattern> (tandrel::resizePattern (pattern, getEffectiveTimeSignature())));
 }
 
-void TandrelTestAudioProcessor::cyclePatternSlotSound (int beat, int slot)
+void ClickTrackProcessor::cyclePatternSlotSound (int beat, int slot)
 {
     setEditablePattern (tandrel::cycleSlotSound (getEditablePattern(), beat, slot));
 }
 
-void TandrelTestAudioProcessor::addPatternSlotToBeat (int beat)
+void ClickTrackProcessor::addPatternSlotToBeat (int beat)
 {
     setEditablePattern (tandrel::addSlotToBeat (getEditablePattern(), beat));
 }
 
-void TandrelTestAudioProcessor::removePatternSlotFromBeat (int beat)
+void ClickTrackProcessor::removePatternSlotFromBeat (int beat)
 {
     setEditablePattern (tandrel::removeSlotFromBeat (getEditablePattern(), beat));
 }
 
-void TandrelTestAudioProcessor::resetPatternBeat (int beat)
+void ClickTrackProcessor::resetPatternBeat (int beat)
 {
     auto pattern = getEditablePattern();
 
@@ -65,7 +65,7 @@ void TandrelTestAudioProcessor::resetPatternBeat (int beat)
     setEditablePattern (pattern);
 }
 
-void TandrelTestAudioProcessor::replacePatternBeat (int beat, const std::vector<tandrel::SubdivisionSound>& slots)
+void ClickTrackProcessor::replacePatternBeat (int beat, const std::vector<tandrel::SubdivisionSound>& slots)
 {
     auto pattern = getEditablePattern();
 

@@ -1,4 +1,4 @@
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 #include "engine/BeatText.h"
 #include "engine/BundledSampleLibrary.h"
 #include "engine/FactoryPresets.h"
@@ -11,11 +11,11 @@
 // by every earlier version must keep loading, so reading is tolerant: a missing or bad
 // value falls back to a default or is clamped, and never stops the rest of the document.
 
-int getDefaultChoiceIndex (TandrelTestAudioProcessor::SoundRole role);
+int getDefaultChoiceIndex (ClickTrackProcessor::SoundRole role);
 
 namespace
 {
-    using Role = TandrelTestAudioProcessor::SoundRole;
+    using Role = ClickTrackProcessor::SoundRole;
 
     constexpr int currentSchemaVersion = 3;
     constexpr int maxRestoredBeats = 6;
@@ -27,7 +27,7 @@ namespace
     constexpr const char* assetTag = "ASSET";
     constexpr const char* roleTag = "ROLE";
 
-    constexpr std::array<const char*, TandrelTestAudioProcessor::numRoles> roleNames { "accent", "normal", "ghost" };
+    constexpr std::array<const char*, ClickTrackProcessor::numRoles> roleNames { "accent", "normal", "ghost" };
 
     juce::String roleAttribute (size_t role, const char* suffix)
     {
@@ -164,12 +164,12 @@ namespace
     struct AssetEntry
     {
         juce::String id;
-        TandrelTestAudioProcessor::SamplePointer sample;
+        ClickTrackProcessor::SamplePointer sample;
     };
 
 //==============================================================================
 /** The bundled choice a document gives a role, not yet clamped. */
-int getStateSampleChoiceIndex (const juce::XmlElement& root, TandrelTestAudioProcessor::SoundRole role)
+int getStateSampleChoiceIndex (const juce::XmlElement& root, ClickTrackProcessor::SoundRole role)
 {
     const auto roleIndex = (size_t) role;
 
@@ -207,13 +207,13 @@ int getStateSampleChoiceIndex (const juce::XmlElement& root, TandrelTestAudioPro
 } // namespace
 
 //==============================================================================
-tandrel::BeatPattern TandrelTestAudioProcessor::getStoredEditablePattern() const
+tandrel::BeatPattern ClickTrackProcessor::getStoredEditablePattern() const
 {
     const auto stored = std::atomic_load (&editablePattern);
     return stored != nullptr ? *stored : createInitialEditablePattern();
 }
 
-void TandrelTestAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+void ClickTrackProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement root (stateTag);
 
@@ -266,7 +266,7 @@ void TandrelTestAudioProcessor::getStateInformation (juce::MemoryBlock& destData
     copyXmlToBinary (root, destData);
 }
 
-void TandrelTestAudioProcessor::writeCustomSamplesToState (juce::XmlElement& root)
+void ClickTrackProcessor::writeCustomSamplesToState (juce::XmlElement& root)
 {
     std::vector<AssetEntry> assets;
     std::array<juce::String, numRoles> roleAssetIds;
@@ -320,7 +320,7 @@ void TandrelTestAudioProcessor::writeCustomSamplesToState (juce::XmlElement& roo
 }
 
 //==============================================================================
-void TandrelTestAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void ClickTrackProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto root = readStateDocument (data, sizeInBytes);
 
@@ -412,7 +412,7 @@ void TandrelTestAudioProcessor::setStateInformation (const void* data, int sizeI
         o->countStateRestore();
 }
 
-void TandrelTestAudioProcessor::restoreCustomSamples (const juce::XmlElement& root)
+void ClickTrackProcessor::restoreCustomSamples (const juce::XmlElement& root)
 {
     const auto* samplesElement = findFirstChild (root, customSamplesTag);
 

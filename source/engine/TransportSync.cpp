@@ -1,4 +1,4 @@
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 #include "engine/ClickScheduling.h"
 
 #include <algorithm>
@@ -13,18 +13,18 @@ namespace
 } // namespace
 
 //==============================================================================
-uint32_t TandrelTestAudioProcessor::readMillisecondCounter() const noexcept
+uint32_t ClickTrackProcessor::readMillisecondCounter() const noexcept
 {
     return clock.millisecondCounter != nullptr ? clock.millisecondCounter() : juce::Time::getMillisecondCounter();
 }
 
-double TandrelTestAudioProcessor::readMillisecondCounterHiRes() const noexcept
+double ClickTrackProcessor::readMillisecondCounterHiRes() const noexcept
 {
     return clock.millisecondCounterHiRes != nullptr ? clock.millisecondCounterHiRes()
                                                     : juce::Time::getMillisecondCounterHiRes();
 }
 
-TandrelTestAudioProcessor::HostTransportState TandrelTestAudioProcessor::getHostTransportState() const
+ClickTrackProcessor::HostTransportState ClickTrackProcessor::getHostTransportState() const
 {
     HostTransportState state;
     const auto& m = transportMirror;
@@ -52,18 +52,18 @@ TandrelTestAudioProcessor::HostTransportState TandrelTestAudioProcessor::getHost
     return state;
 }
 
-double TandrelTestAudioProcessor::computeReferenceBarStart (const HostTransportState& state, int numBeats) const noexcept
+double ClickTrackProcessor::computeReferenceBarStart (const HostTransportState& state, int numBeats) const noexcept
 {
     const auto barLength = scheduling::getQuarterNotesPerBeat (state.hasTimeSignature, state.denominator) * numBeats;
     return scheduling::getReferenceBarStart (state.ppqPosition, state.hasLastBarStart, state.lastBarStartPpq, barLength);
 }
 
-double TandrelTestAudioProcessor::getReferenceBarStartPpq (const HostTransportState& state) const
+double ClickTrackProcessor::getReferenceBarStartPpq (const HostTransportState& state) const
 {
     return computeReferenceBarStart (state, (int) getEditablePattern().size());
 }
 
-void TandrelTestAudioProcessor::resetTransportTracking()
+void ClickTrackProcessor::resetTransportTracking()
 {
     wasPlaying = false;
     expectedPpqValid = false;
@@ -90,7 +90,7 @@ void TandrelTestAudioProcessor::resetTransportTracking()
     planCache.reserve();
 }
 
-void TandrelTestAudioProcessor::reanchorGrid (const HostTransportState& state)
+void ClickTrackProcessor::reanchorGrid (const HostTransportState& state)
 {
     doubleTimeActive.store (doubleTimeEnabled.load());
     doubleTimeSwitchPending = false;
@@ -101,7 +101,7 @@ void TandrelTestAudioProcessor::reanchorGrid (const HostTransportState& state)
 }
 
 //==============================================================================
-void TandrelTestAudioProcessor::clearTransportFlags()
+void ClickTrackProcessor::clearTransportFlags()
 {
     auto& m = transportMirror;
     m.hasTempo.store (false);
@@ -116,7 +116,7 @@ void TandrelTestAudioProcessor::clearTransportFlags()
     m.hasBarCount.store (false);
 }
 
-void TandrelTestAudioProcessor::captureFreeRunningTransport (uint32_t nowMs, int numSamples, bool callbackGap)
+void ClickTrackProcessor::captureFreeRunningTransport (uint32_t nowMs, int numSamples, bool callbackGap)
 {
     const auto sampleRate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
 
@@ -160,7 +160,7 @@ void TandrelTestAudioProcessor::captureFreeRunningTransport (uint32_t nowMs, int
     lastHostPpqValid = false;
 }
 
-TandrelTestAudioProcessor::HostCaptureResult TandrelTestAudioProcessor::captureHostPosition (uint32_t nowMs,
+ClickTrackProcessor::HostCaptureResult ClickTrackProcessor::captureHostPosition (uint32_t nowMs,
                                                                                              int numSamples,
                                                                                              bool callbackGap)
 {
@@ -304,7 +304,7 @@ TandrelTestAudioProcessor::HostCaptureResult TandrelTestAudioProcessor::captureH
 }
 
 //==============================================================================
-void TandrelTestAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void ClickTrackProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const auto numSamples = buffer.getNumSamples();
 
@@ -390,7 +390,7 @@ void TandrelTestAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 }
 
 //==============================================================================
-void TandrelTestAudioProcessor::scheduleAudioForBlock (juce::AudioBuffer<float>& buffer, const HostTransportState& state,
+void ClickTrackProcessor::scheduleAudioForBlock (juce::AudioBuffer<float>& buffer, const HostTransportState& state,
                                                        AudioRenderStats& stats)
 {
     const auto numSamples = buffer.getNumSamples();
@@ -476,7 +476,7 @@ void TandrelTestAudioProcessor::scheduleAudioForBlock (juce::AudioBuffer<float>&
     renderEvents (buffer, stats);
 }
 
-void TandrelTestAudioProcessor::appendSegmentEvents (const HostTransportState& state, double segmentStartPpq,
+void ClickTrackProcessor::appendSegmentEvents (const HostTransportState& state, double segmentStartPpq,
                                                      double segmentEndPpq, double blockStartPpq, bool doubleTime,
                                                      int numSamples, ScheduledEvents& events, int& eventCount)
 {

@@ -1,4 +1,4 @@
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 #include "engine/GainCurves.h"
 #include "engine/ProcessorParameters.h"
 
@@ -18,7 +18,7 @@ namespace
     }
 } // namespace
 
-bool TandrelTestAudioProcessor::isMasterSilent() const noexcept
+bool ClickTrackProcessor::isMasterSilent() const noexcept
 {
     if (masterGainParameter == nullptr)
         return false;
@@ -27,7 +27,7 @@ bool TandrelTestAudioProcessor::isMasterSilent() const noexcept
     return master < -100.0f || std::min (master, 6.0f) <= -99.9999f;
 }
 
-float TandrelTestAudioProcessor::getRoleGain (SoundRole role, float baseGain) const noexcept
+float ClickTrackProcessor::getRoleGain (SoundRole role, float baseGain) const noexcept
 {
     const auto index = (size_t) role;
 
@@ -51,7 +51,7 @@ float TandrelTestAudioProcessor::getRoleGain (SoundRole role, float baseGain) co
     return static_cast<float> ((double) baseGain * volumeFactor * masterFactor);
 }
 
-float TandrelTestAudioProcessor::getTriggerGainForSound (tandrel::SubdivisionSound sound) const
+float ClickTrackProcessor::getTriggerGainForSound (tandrel::SubdivisionSound sound) const
 {
     switch (sound)
     {
@@ -64,7 +64,7 @@ float TandrelTestAudioProcessor::getTriggerGainForSound (tandrel::SubdivisionSou
     return 0.0f;
 }
 
-void TandrelTestAudioProcessor::stopAllVoices() noexcept
+void ClickTrackProcessor::stopAllVoices() noexcept
 {
     for (auto& voice : voices)
     {
@@ -76,7 +76,7 @@ void TandrelTestAudioProcessor::stopAllVoices() noexcept
     }
 }
 
-void TandrelTestAudioProcessor::resetHiCutFilters() noexcept
+void ClickTrackProcessor::resetHiCutFilters() noexcept
 {
     const auto rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
     const auto cutoff = hiCutParameter != nullptr ? juce::jlimit (300.0f, 20000.0f, hiCutParameter->get()) : 20000.0f;
@@ -89,7 +89,7 @@ void TandrelTestAudioProcessor::resetHiCutFilters() noexcept
     }
 }
 
-int64_t TandrelTestAudioProcessor::renderActiveVoices (juce::AudioBuffer<float>& buffer, int startSample, int endSample) noexcept
+int64_t ClickTrackProcessor::renderActiveVoices (juce::AudioBuffer<float>& buffer, int startSample, int endSample) noexcept
 {
     if (endSample <= startSample)
         return 0;
@@ -142,7 +142,7 @@ int64_t TandrelTestAudioProcessor::renderActiveVoices (juce::AudioBuffer<float>&
     return writes;
 }
 
-void TandrelTestAudioProcessor::triggerEvent (const ScheduledSlotEvent& event, AudioRenderStats& stats)
+void ClickTrackProcessor::triggerEvent (const ScheduledSlotEvent& event, AudioRenderStats& stats)
 {
     auto sample = getLoadedSampleForSound (event.sound);
 
@@ -187,14 +187,14 @@ void TandrelTestAudioProcessor::triggerEvent (const ScheduledSlotEvent& event, A
 namespace
 {
     /** 1 + beat * 128 + slot * 16 + sound * 4 + audible * 2, each field kept inside its bits. */
-    uint32_t packTriggeredSlot (const TandrelTestAudioProcessor::ScheduledSlotEvent& event) noexcept
+    uint32_t packTriggeredSlot (const ClickTrackProcessor::ScheduledSlotEvent& event) noexcept
     {
         return 1u + ((uint32_t) event.beatIndex & 7u) * 128u + ((uint32_t) event.slotIndex & 7u) * 16u
              + ((uint32_t) event.sound & 3u) * 4u + (event.audible ? 2u : 0u);
     }
 } // namespace
 
-void TandrelTestAudioProcessor::renderEvents (juce::AudioBuffer<float>& buffer, AudioRenderStats& stats)
+void ClickTrackProcessor::renderEvents (juce::AudioBuffer<float>& buffer, AudioRenderStats& stats)
 {
     const auto numSamples = buffer.getNumSamples();
     int position = 0;

@@ -1,6 +1,6 @@
 #include "render/ClickTrackRenderer.h"
 
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 #include "render/ClickTrackPlayHead.h"
 
 namespace tandrel::render
@@ -20,7 +20,7 @@ namespace
     }
 
     /** A host hands the plug-in the bytes it stored; people may also keep the XML inside. */
-    juce::Result loadStateFile (TandrelTestAudioProcessor& processor, const juce::File& file)
+    juce::Result loadStateFile (ClickTrackProcessor& processor, const juce::File& file)
     {
         if (file.getSize() > maxStateFileBytes)
             return juce::Result::fail ("The state file \"" + file.getFullPathName() + "\" is too large to be a Tandrel state.");
@@ -61,7 +61,7 @@ namespace
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
     }
 
-    void applyOverrides (TandrelTestAudioProcessor& processor, const RenderSettings& settings)
+    void applyOverrides (ClickTrackProcessor& processor, const RenderSettings& settings)
     {
         if (settings.pattern)
             processor.setEditablePattern (*settings.pattern);
@@ -121,7 +121,7 @@ int64_t ClickTrackRenderer::getTotalLengthInSamples() const
 
 juce::Result ClickTrackRenderer::render (const BlockSink& sink, const ProgressCallback& progress) const
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
 
     if (settings.numChannels == 1)
     {

@@ -10,7 +10,7 @@
 namespace tandrel::render
 {
 
-/** Plays a click track through a fresh TandrelTestAudioProcessor the way a host does
+/** Plays a click track through a fresh ClickTrackProcessor the way a host does
     (prepareToPlay, a playing transport, processBlock in fixed blocks over silent input) and
     hands every processed block on. */
 class ClickTrackRenderer

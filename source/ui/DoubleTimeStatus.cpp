@@ -5,14 +5,14 @@
 namespace tandrel::ui
 {
 
-bool isTransportLive (const TandrelTestAudioProcessor::HostTransportState& state) noexcept
+bool isTransportLive (const ClickTrackProcessor::HostTransportState& state) noexcept
 {
     return state.updateCount > 0 && state.ageMs <= 1999
         && state.isPlaying && state.hasTempo && state.hasPpq;
 }
 
 DoubleTimeStatus computeDoubleTimeStatus (bool requested, bool activeOnAudioThread,
-                                          const TandrelTestAudioProcessor::HostTransportState& state) noexcept
+                                          const ClickTrackProcessor::HostTransportState& state) noexcept
 {
     DoubleTimeStatus status;
     status.requested = requested;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 
 //==============================================================================
 /** What the double-time button shows, derived from the processor's flags and the host's transport. */
@@ -8,7 +8,7 @@ namespace tandrel::ui
 {
 
 /** The host is playing with a known tempo and position, and the audio thread heard from it within 2 s. */
-bool isTransportLive (const TandrelTestAudioProcessor::HostTransportState&) noexcept;
+bool isTransportLive (const ClickTrackProcessor::HostTransportState&) noexcept;
 
 struct DoubleTimeStatus
 {
@@ -22,7 +22,7 @@ struct DoubleTimeStatus
 };
 
 DoubleTimeStatus computeDoubleTimeStatus (bool requested, bool activeOnAudioThread,
-                                          const TandrelTestAudioProcessor::HostTransportState&) noexcept;
+                                          const ClickTrackProcessor::HostTransportState&) noexcept;
 
 /** The rim's pulse phase after elapsedMs at the given click rate, wrapped into 0..1. */
 double advancePulsePhase (double phase, double elapsedMs, double clicksPerMinute) noexcept;

@@ -1,16 +1,16 @@
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 #include "diagnostics/TandrelDiagnostics.h"
 #include "services/UsageAnalytics.h"
-#include "ui/PluginEditor.h"
+#include "ui/ClickTrackEditor.h"
 
 // The one place that assembles a plug-in instance from its layers: the engine at the
 // bottom, with the recorder, the usage flag and the editor plugged in from above.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    TandrelTestAudioProcessor::Services services;
+    ClickTrackProcessor::Services services;
     // The shared usage thread starts with the first instance of the process.
     services.audioProcessedFlag = &tandrel::analytics::UsageAnalytics::shared().getUsageFlag();
-    services.createObserver = [] (TandrelTestAudioProcessor& p) { return std::make_unique<tandrel::Diagnostics> (p); };
-    services.createEditor = [] (TandrelTestAudioProcessor& p) { return new TandrelTestAudioProcessorEditor (p); };
-    return new TandrelTestAudioProcessor (std::move (services));
+    services.createObserver = [] (ClickTrackProcessor& p) { return std::make_unique<tandrel::Diagnostics> (p); };
+    services.createEditor = [] (ClickTrackProcessor& p) { return new ClickTrackEditor (p); };
+    return new ClickTrackProcessor (std::move (services));
 }

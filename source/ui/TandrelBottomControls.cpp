@@ -36,7 +36,7 @@ namespace
 }
 
 //==============================================================================
-TandrelDoubleTimeButton::TandrelDoubleTimeButton (TandrelTestAudioProcessor& p)
+TandrelDoubleTimeButton::TandrelDoubleTimeButton (ClickTrackProcessor& p)
     : processor (p)
 {
     setName ("2X time");
@@ -132,7 +132,7 @@ void TandrelDoubleTimeButton::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-TandrelHiCutKnob::TandrelHiCutKnob (TandrelTestAudioProcessor& p)
+TandrelHiCutKnob::TandrelHiCutKnob (ClickTrackProcessor& p)
     : processor (p)
 {
 }
@@ -219,7 +219,7 @@ void TandrelHiCutKnob::notifyChanged()
 }
 
 //==============================================================================
-TandrelMasterVolumeKnob::TandrelMasterVolumeKnob (TandrelTestAudioProcessor& p)
+TandrelMasterVolumeKnob::TandrelMasterVolumeKnob (ClickTrackProcessor& p)
     : processor (p)
 {
 }
@@ -367,7 +367,7 @@ void TandrelMasterVolumeKnob::timerCallback()
 }
 
 //==============================================================================
-TandrelBottomControlsPanel::TandrelBottomControlsPanel (TandrelTestAudioProcessor& p)
+TandrelBottomControlsPanel::TandrelBottomControlsPanel (ClickTrackProcessor& p)
     : doubleTimeButton (p), hiCutKnob (p), masterVolumeKnob (p)
 {
     const auto forward = [this]

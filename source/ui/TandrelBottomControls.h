@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,13 +16,13 @@ class TandrelDoubleTimeButton : public juce::Component,
                                 private juce::Timer
 {
 public:
-    explicit TandrelDoubleTimeButton (TandrelTestAudioProcessor&);
+    explicit TandrelDoubleTimeButton (ClickTrackProcessor&);
     ~TandrelDoubleTimeButton() override;
 
     std::function<void()> onChange;
 
     /** Where the button reads the host's transport; the processor's own snapshot unless replaced. */
-    std::function<TandrelTestAudioProcessor::HostTransportState()> readHostTransport;
+    std::function<ClickTrackProcessor::HostTransportState()> readHostTransport;
 
     void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -38,7 +38,7 @@ public:
 private:
     void timerCallback() override;
 
-    TandrelTestAudioProcessor& processor;
+    ClickTrackProcessor& processor;
     bool requested = false;
     bool active = false;
     bool pending = false;
@@ -54,7 +54,7 @@ private:
 class TandrelHiCutKnob : public juce::Component
 {
 public:
-    explicit TandrelHiCutKnob (TandrelTestAudioProcessor&);
+    explicit TandrelHiCutKnob (ClickTrackProcessor&);
 
     std::function<void()> onChange;
 
@@ -68,7 +68,7 @@ private:
     float readHz() const;
     void notifyChanged();
 
-    TandrelTestAudioProcessor& processor;
+    ClickTrackProcessor& processor;
     juce::Point<float> dragStart;
     float dragStartPosition = 1.0f;
     /** The second press of a double-click has already opened a gesture; the reset writes inside it. */
@@ -86,7 +86,7 @@ class TandrelMasterVolumeKnob : public juce::Component,
                                 private juce::Timer
 {
 public:
-    explicit TandrelMasterVolumeKnob (TandrelTestAudioProcessor&);
+    explicit TandrelMasterVolumeKnob (ClickTrackProcessor&);
     ~TandrelMasterVolumeKnob() override;
 
     std::function<void()> onChange;
@@ -107,7 +107,7 @@ private:
     float readDb() const;
     void endPress();
 
-    TandrelTestAudioProcessor& processor;
+    ClickTrackProcessor& processor;
     juce::Point<float> dragStart;
     float dragStartPosition = 0.5f;
     bool showValue = false;
@@ -122,7 +122,7 @@ private:
 class TandrelBottomControlsPanel : public juce::Component
 {
 public:
-    explicit TandrelBottomControlsPanel (TandrelTestAudioProcessor&);
+    explicit TandrelBottomControlsPanel (ClickTrackProcessor&);
 
     std::function<void()> onChange;
 

@@ -33,7 +33,7 @@ namespace
     }
 }
 
-TandrelFeelPanel::TandrelFeelPanel (TandrelTestAudioProcessor& p)
+TandrelFeelPanel::TandrelFeelPanel (ClickTrackProcessor& p)
     : processor (p)
 {
 }

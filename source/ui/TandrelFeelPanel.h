@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,7 +21,7 @@ public:
         pocket = 1
     };
 
-    explicit TandrelFeelPanel (TandrelTestAudioProcessor&);
+    explicit TandrelFeelPanel (ClickTrackProcessor&);
 
     /** Called on the message thread after every change the panel makes to swing or pocket. */
     std::function<void()> onChange;
@@ -50,7 +50,7 @@ private:
 
     bool draggingSwing = false;
     bool draggingPocket = false;
-    TandrelTestAudioProcessor& processor;
+    ClickTrackProcessor& processor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TandrelFeelPanel)
 };

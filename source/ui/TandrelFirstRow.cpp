@@ -4,7 +4,7 @@
 #include "ui/EditorLayout.h"
 #include "ui/EditorRowLayout.h"
 
-TandrelFirstRow::TandrelFirstRow (TandrelTestAudioProcessor& processor, juce::LookAndFeel& editorLookAndFeel)
+TandrelFirstRow::TandrelFirstRow (ClickTrackProcessor& processor, juce::LookAndFeel& editorLookAndFeel)
     : volumePanel (processor), selectorPanel (processor, editorLookAndFeel)
 {
     const auto notify = [this]
@@ -45,7 +45,7 @@ void TandrelFirstRow::resized()
 
 void TandrelFirstRow::refreshFromProcessor()
 {
-    using Role = TandrelTestAudioProcessor::SoundRole;
+    using Role = ClickTrackProcessor::SoundRole;
 
     volumePanel.repaint();
     selectorPanel.refreshAllSampleSelectors();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 #include "ui/TandrelSelectorPanel.h"
 #include "ui/TandrelVolumeControls.h"
 
@@ -14,7 +14,7 @@
 class TandrelFirstRow : public juce::Component
 {
 public:
-    TandrelFirstRow (TandrelTestAudioProcessor&, juce::LookAndFeel&);
+    TandrelFirstRow (ClickTrackProcessor&, juce::LookAndFeel&);
     ~TandrelFirstRow() override;
 
     /** Called whenever one of the row's panels reports a change. */

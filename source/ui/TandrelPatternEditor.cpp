@@ -17,9 +17,9 @@ namespace
     {
         switch (sound)
         {
-            case SubdivisionSound::orange: return (int) TandrelTestAudioProcessor::SoundRole::accent;
-            case SubdivisionSound::green:  return (int) TandrelTestAudioProcessor::SoundRole::normal;
-            case SubdivisionSound::blue:   return (int) TandrelTestAudioProcessor::SoundRole::ghost;
+            case SubdivisionSound::orange: return (int) ClickTrackProcessor::SoundRole::accent;
+            case SubdivisionSound::green:  return (int) ClickTrackProcessor::SoundRole::normal;
+            case SubdivisionSound::blue:   return (int) ClickTrackProcessor::SoundRole::ghost;
             case SubdivisionSound::off:    break;
         }
 
@@ -107,7 +107,7 @@ namespace
     }
 } // namespace
 
-TandrelPatternEditor::TandrelPatternEditor (TandrelTestAudioProcessor& p)
+TandrelPatternEditor::TandrelPatternEditor (ClickTrackProcessor& p)
     : processor (p)
 {
     readPattern = [this] { return processor.getEditablePattern(); };

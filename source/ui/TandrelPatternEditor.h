@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 #include "ui/PatternEditorLayout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,7 +34,7 @@ public:
     };
 
     /** Stores the processor and starts the 33 ms repaint that follows the playing slot. */
-    explicit TandrelPatternEditor (TandrelTestAudioProcessor&);
+    explicit TandrelPatternEditor (ClickTrackProcessor&);
     ~TandrelPatternEditor() override;
 
     /** Called on the message thread after every release that hit a target. */
@@ -61,7 +61,7 @@ private:
     bool isRoleSilent (tandrel::SubdivisionSound) const;
     float roleVolumeFraction (tandrel::SubdivisionSound) const;
 
-    TandrelTestAudioProcessor& processor;
+    ClickTrackProcessor& processor;
     std::optional<std::vector<tandrel::SubdivisionSound>> clipboard;
     std::optional<int> copiedBeatIndex;
 

@@ -75,7 +75,7 @@ void TandrelPatternEditorToggle::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-TandrelSecondRow::TandrelSecondRow (TandrelTestAudioProcessor& processor, bool initiallyExpanded)
+TandrelSecondRow::TandrelSecondRow (ClickTrackProcessor& processor, bool initiallyExpanded)
     : bottomControls (processor)
 {
     toggle.setExpanded (initiallyExpanded);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 #include "ui/TandrelBottomControls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,7 +42,7 @@ private:
 class TandrelSecondRow : public juce::Component
 {
 public:
-    TandrelSecondRow (TandrelTestAudioProcessor&, bool initiallyExpanded);
+    TandrelSecondRow (ClickTrackProcessor&, bool initiallyExpanded);
     ~TandrelSecondRow() override;
 
     /** Called whenever one of the bottom controls has written to the processor. */

@@ -10,7 +10,7 @@
 namespace
 {
     namespace Palette = AppStyle::Palette;
-    using SoundRole = TandrelTestAudioProcessor::SoundRole;
+    using SoundRole = ClickTrackProcessor::SoundRole;
 
     /** What an operation on all roles iterates, in this order. */
     constexpr std::array<SoundRole, 3> soundRoles { SoundRole::accent, SoundRole::normal, SoundRole::ghost };
@@ -25,7 +25,7 @@ namespace
         return (size_t) static_cast<int> (role);
     }
 
-    bool isUsable (const TandrelTestAudioProcessor::SamplePointer& sample) noexcept
+    bool isUsable (const ClickTrackProcessor::SamplePointer& sample) noexcept
     {
         return sample != nullptr && sample->buffer.getNumSamples() > 0;
     }
@@ -90,7 +90,7 @@ void TandrelSelectorModeToggle::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-TandrelSelectorPanel::TandrelSelectorPanel (TandrelTestAudioProcessor& p, juce::LookAndFeel& editorLookAndFeel)
+TandrelSelectorPanel::TandrelSelectorPanel (ClickTrackProcessor& p, juce::LookAndFeel& editorLookAndFeel)
     : processor (p),
       lookAndFeel (editorLookAndFeel),
       feelPanel (p),
@@ -117,7 +117,7 @@ TandrelSelectorPanel::TandrelSelectorPanel (TandrelTestAudioProcessor& p, juce::
     createCustomSample = [] (std::unique_ptr<juce::AudioFormatReader> reader, const juce::String& fileName,
                              SamplePointer& result)
     {
-        return TandrelTestAudioProcessor::createCustomSampleFromReader (std::move (reader), fileName, nullptr, result);
+        return ClickTrackProcessor::createCustomSampleFromReader (std::move (reader), fileName, nullptr, result);
     };
 
     addAndMakeVisible (modeToggle);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 #include "ui/TandrelEditorBase.h"
 #include "ui/TandrelFeelPanel.h"
 #include "ui/TandrelVolumeControls.h"
@@ -49,8 +49,8 @@ private:
 class TandrelSelectorPanel : public juce::Component
 {
 public:
-    using SoundRole = TandrelTestAudioProcessor::SoundRole;
-    using SamplePointer = TandrelTestAudioProcessor::SamplePointer;
+    using SoundRole = ClickTrackProcessor::SoundRole;
+    using SamplePointer = ClickTrackProcessor::SamplePointer;
     using Mode = TandrelSelectorModeToggle::Mode;
 
     /** Menu item ids beside the built-in sounds (ids 1 to 22, index + 1). */
@@ -58,7 +58,7 @@ public:
     static constexpr int importSampleItemId = 1002;
     static constexpr int removeSampleItemId = 1003;
 
-    TandrelSelectorPanel (TandrelTestAudioProcessor&, juce::LookAndFeel&);
+    TandrelSelectorPanel (ClickTrackProcessor&, juce::LookAndFeel&);
     ~TandrelSelectorPanel() override;
 
     /** Called after a selection, import or removal has been applied, and whenever the feel
@@ -113,7 +113,7 @@ private:
     void notifyHostOfSampleChange();
     void notifyChanged();
 
-    TandrelTestAudioProcessor& processor;
+    ClickTrackProcessor& processor;
     juce::LookAndFeel& lookAndFeel;
     TandrelSelectorModeToggle modeToggle;
     TandrelFeelPanel feelPanel;

@@ -7,7 +7,7 @@
 
 namespace
 {
-    constexpr int numRoles = TandrelTestAudioProcessor::numRoles;
+    constexpr int numRoles = ClickTrackProcessor::numRoles;
     constexpr int pressTimerMs = 33;
 
     /** The packed last-triggered word: bit 0 set, bit 1 audible, bits 2-3 the slot's sound. */
@@ -29,7 +29,7 @@ namespace
 }
 
 //==============================================================================
-TandrelVolumeStrip::TandrelVolumeStrip (TandrelTestAudioProcessor& p, int roleIndex,
+TandrelVolumeStrip::TandrelVolumeStrip (ClickTrackProcessor& p, int roleIndex,
                                         tandrel::SubdivisionSound soundOfRole, juce::Colour roleColour)
     : processor (p), role (juce::jlimit (0, numRoles - 1, roleIndex)), sound (soundOfRole), colour (roleColour)
 {
@@ -200,7 +200,7 @@ void TandrelVolumeStrip::notifyChanged()
 }
 
 //==============================================================================
-TandrelVolumePanel::TandrelVolumePanel (TandrelTestAudioProcessor& p)
+TandrelVolumePanel::TandrelVolumePanel (ClickTrackProcessor& p)
     : processor (p),
       accentStrip (p, 0, tandrel::SubdivisionSound::orange, AppStyle::Palette::soundAccentOrange),
       normalStrip (p, 1, tandrel::SubdivisionSound::green, AppStyle::Palette::soundAccentGreen),
@@ -250,7 +250,7 @@ void TandrelVolumePanel::timerCallback()
 }
 
 //==============================================================================
-TandrelPitchKnob::TandrelPitchKnob (TandrelTestAudioProcessor& p, int roleIndex, juce::Colour roleColour)
+TandrelPitchKnob::TandrelPitchKnob (ClickTrackProcessor& p, int roleIndex, juce::Colour roleColour)
     : processor (p), role (juce::jlimit (0, numRoles - 1, roleIndex)), colour (roleColour)
 {
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,7 +18,7 @@
 class TandrelVolumeStrip : public juce::Component
 {
 public:
-    TandrelVolumeStrip (TandrelTestAudioProcessor&, int role, tandrel::SubdivisionSound, juce::Colour);
+    TandrelVolumeStrip (ClickTrackProcessor&, int role, tandrel::SubdivisionSound, juce::Colour);
 
     /** Called on the message thread after the strip has written to the processor. */
     std::function<void()> onChange;
@@ -39,7 +39,7 @@ private:
     void endOpenGestures();
     void notifyChanged();
 
-    TandrelTestAudioProcessor& processor;
+    ClickTrackProcessor& processor;
     int role;
     tandrel::SubdivisionSound sound;
     juce::Colour colour;
@@ -57,7 +57,7 @@ class TandrelVolumePanel : public juce::Component,
                            private juce::Timer
 {
 public:
-    explicit TandrelVolumePanel (TandrelTestAudioProcessor&);
+    explicit TandrelVolumePanel (ClickTrackProcessor&);
     ~TandrelVolumePanel() override;
 
     std::function<void()> onChange;
@@ -69,7 +69,7 @@ public:
 private:
     void timerCallback() override;
 
-    TandrelTestAudioProcessor& processor;
+    ClickTrackProcessor& processor;
     TandrelVolumeStrip accentStrip, normalStrip, ghostStrip;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TandrelVolumePanel)
@@ -85,7 +85,7 @@ class TandrelPitchKnob : public juce::Component,
                          private juce::Timer
 {
 public:
-    TandrelPitchKnob (TandrelTestAudioProcessor&, int role, juce::Colour);
+    TandrelPitchKnob (ClickTrackProcessor&, int role, juce::Colour);
     ~TandrelPitchKnob() override;
 
     std::function<void()> onChange;
@@ -107,7 +107,7 @@ private:
     void writePitch (float semitones, bool allRoles);
     void endPress();
 
-    TandrelTestAudioProcessor& processor;
+    ClickTrackProcessor& processor;
     int role;
     juce::Colour colour;
     juce::Point<float> lastDragPoint;

@@ -54,15 +54,15 @@ TEST (DiagnosticsRealtime, recordingBlocksAndCountingEventsAllocatesNothing)
     auto& recorder = recorderOf (*processor);
 
     // The custom-sample path of the sample lookup as well as the built-in one.
-    TandrelTestAudioProcessor::SamplePointer custom;
+    ClickTrackProcessor::SamplePointer custom;
     {
-        auto sample = std::make_shared<TandrelTestAudioProcessor::LoadedSample>();
+        auto sample = std::make_shared<ClickTrackProcessor::LoadedSample>();
         sample->buffer.setSize (1, 64);
         sample->buffer.clear();
         sample->buffer.setSample (0, 3, 0.5f);
         custom = sample;
     }
-    processor->setCustomSample (TandrelTestAudioProcessor::SoundRole::ghost, custom);
+    processor->setCustomSample (ClickTrackProcessor::SoundRole::ghost, custom);
     processor->useCustomSample[2] = true;
 
     auto facts = BlockFacts::rendering();

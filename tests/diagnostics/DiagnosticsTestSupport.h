@@ -114,20 +114,20 @@ private:
 };
 
 /** A processor without a recorder, for recorders the test builds itself. */
-inline std::unique_ptr<TandrelTestAudioProcessor> createBareProcessor()
+inline std::unique_ptr<ClickTrackProcessor> createBareProcessor()
 {
-    return std::make_unique<TandrelTestAudioProcessor>();
+    return std::make_unique<ClickTrackProcessor>();
 }
 
 /** A processor whose recorder reads the given clock, assembled as the plug-in entry does. */
-inline std::unique_ptr<TandrelTestAudioProcessor> createRecordedProcessor (const Diagnostics::Clock& clock)
+inline std::unique_ptr<ClickTrackProcessor> createRecordedProcessor (const Diagnostics::Clock& clock)
 {
-    TandrelTestAudioProcessor::Services services;
-    services.createObserver = [&clock] (TandrelTestAudioProcessor& p) { return std::make_unique<Diagnostics> (p, clock); };
-    return std::make_unique<TandrelTestAudioProcessor> (std::move (services));
+    ClickTrackProcessor::Services services;
+    services.createObserver = [&clock] (ClickTrackProcessor& p) { return std::make_unique<Diagnostics> (p, clock); };
+    return std::make_unique<ClickTrackProcessor> (std::move (services));
 }
 
-inline Diagnostics& recorderOf (TandrelTestAudioProcessor& processor)
+inline Diagnostics& recorderOf (ClickTrackProcessor& processor)
 {
     auto* recorder = dynamic_cast<Diagnostics*> (processor.getObserver());
     EXPECT_NE (recorder, nullptr);
@@ -137,11 +137,11 @@ inline Diagnostics& recorderOf (TandrelTestAudioProcessor& processor)
 /** The facts of one block, with names for the common cases. */
 struct BlockFacts
 {
-    TandrelTestAudioProcessor::HostCaptureResult capture;
-    TandrelTestAudioProcessor::HostTransportState transport;
+    ClickTrackProcessor::HostCaptureResult capture;
+    ClickTrackProcessor::HostTransportState transport;
     Diagnostics::PlaybackGate gate = Diagnostics::PlaybackGate::rendering;
     Diagnostics::ResetReason reason = Diagnostics::ResetReason::none;
-    TandrelTestAudioProcessor::AudioRenderStats stats;
+    ClickTrackProcessor::AudioRenderStats stats;
     int numSamples = 512;
 
     static BlockFacts rendering()

@@ -10,7 +10,7 @@ namespace
     {
         TemporaryLogFolder folder;
         ManualClock clock;
-        std::unique_ptr<TandrelTestAudioProcessor> processor = createBareProcessor();
+        std::unique_ptr<ClickTrackProcessor> processor = createBareProcessor();
         std::unique_ptr<Diagnostics> recorder = std::make_unique<Diagnostics> (*processor, clock);
 
         /** One second passes and the timer fires; returns the events it wrote, comma-separated. */

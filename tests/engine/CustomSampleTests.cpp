@@ -1,10 +1,10 @@
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 #include "InMemoryAudio.h"
 
 #include <gtest/gtest.h>
 
 using namespace tandrel::testing;
-using Processor = TandrelTestAudioProcessor;
+using Processor = ClickTrackProcessor;
 using Role = Processor::SoundRole;
 
 namespace

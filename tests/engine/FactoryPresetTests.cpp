@@ -1,4 +1,4 @@
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 #include "engine/BeatText.h"
 #include "engine/BundledSampleLibrary.h"
 #include "InMemoryAudio.h"
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace tandrel::testing;
-using Processor = TandrelTestAudioProcessor;
+using Processor = ClickTrackProcessor;
 using Role = Processor::SoundRole;
 
 namespace

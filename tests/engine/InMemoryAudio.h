@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 
 #include <functional>
 
@@ -55,12 +55,12 @@ inline float clickValue (int channel, int frame)
 }
 
 /** A custom sample as an import makes it, from a generated WAV. */
-inline TandrelTestAudioProcessor::SamplePointer makeCustomSample (const juce::String& fileName, int frames = 2400,
+inline ClickTrackProcessor::SamplePointer makeCustomSample (const juce::String& fileName, int frames = 2400,
                                                                   double sampleRate = 48000.0, int channels = 2)
 {
     const auto file = makeWavFile (channels, sampleRate, frames, clickValue);
-    TandrelTestAudioProcessor::SamplePointer sample;
-    const auto result = TandrelTestAudioProcessor::createCustomSampleFromReader (readWavFile (file), fileName, nullptr, sample);
+    ClickTrackProcessor::SamplePointer sample;
+    const auto result = ClickTrackProcessor::createCustomSampleFromReader (readWavFile (file), fileName, nullptr, sample);
     jassertquiet (result.wasOk());
     return sample;
 }

@@ -1,4 +1,4 @@
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 #include "engine/ProcessorParameters.h"
 #include "engine/GainCurves.h"
 
@@ -13,7 +13,7 @@ namespace
 
 TEST (ProcessorParameters, aFreshProcessorHasTheEightParametersInHostOrder)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
 
     struct Expected { const char* id; const char* name; float defaultValue; };
     const Expected table[] {

@@ -38,7 +38,7 @@ namespace
 
 TEST (PatternCommands, aFreshProcessorUnderFourFourHoldsTheInitialPattern)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     EXPECT_EQ (processor.createInitialEditablePattern(), initialPattern);
 
     EngineHarness harness;
@@ -87,7 +87,7 @@ TEST (PatternCommands, eachCommandEditsTheFittedPattern)
     struct Case
     {
         const char* name;
-        std::function<void (TandrelTestAudioProcessor&)> command;
+        std::function<void (ClickTrackProcessor&)> command;
         BeatPattern expected;
     };
 
@@ -119,13 +119,13 @@ TEST (PatternCommands, eachCommandEditsTheFittedPattern)
     for (const auto& c : table)
     {
         SCOPED_TRACE (c.name);
-        TandrelTestAudioProcessor processor;
+        ClickTrackProcessor processor;
         processor.setEditablePattern (initialPattern);
         c.command (processor);
         EXPECT_EQ (processor.getEditablePattern(), c.expected);
     }
 
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     processor.setEditablePattern (fullBeat);
     processor.addPatternSlotToBeat (1);
     EXPECT_EQ (processor.getEditablePattern(), fullBeat);

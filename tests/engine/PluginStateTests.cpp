@@ -1,4 +1,4 @@
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 #include "engine/BundledSampleLibrary.h"
 #include "InMemoryAudio.h"
 #include "StateTestSupport.h"
@@ -8,7 +8,7 @@
 #include <random>
 
 using namespace tandrel::testing;
-using Processor = TandrelTestAudioProcessor;
+using Processor = ClickTrackProcessor;
 using Role = Processor::SoundRole;
 using S = tandrel::SubdivisionSound;
 

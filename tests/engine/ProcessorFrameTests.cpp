@@ -1,4 +1,4 @@
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 #include "engine/BundledSampleLibrary.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ namespace
 
 TEST (ProcessorFrame, identityAndCapabilities)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     EXPECT_EQ (processor.getName(), "Tandrel");
     EXPECT_FALSE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
@@ -33,7 +33,7 @@ TEST (ProcessorFrame, identityAndCapabilities)
 
 TEST (ProcessorFrame, acceptsOnlyMatchingMonoOrStereoLayouts)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     const auto mono = juce::AudioChannelSet::mono();
     const auto stereo = juce::AudioChannelSet::stereo();
 
@@ -56,7 +56,7 @@ TEST (ProcessorFrame, acceptsOnlyMatchingMonoOrStereoLayouts)
 
 TEST (ProcessorFrame, aSampleRateOfZeroFallsBackTo44100)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     processor.prepareToPlay (0.0, 512);
     EXPECT_EQ (processor.getCurrentSampleRate(), 44100.0);
     processor.prepareToPlay (96000.0, 64);
@@ -65,7 +65,7 @@ TEST (ProcessorFrame, aSampleRateOfZeroFallsBackTo44100)
 
 TEST (ProcessorFrame, inputPassesThroughUntouchedWhileStopped)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     processor.prepareToPlay (48000.0, 256);
 
     juce::AudioBuffer<float> buffer (2, 256);
@@ -84,7 +84,7 @@ TEST (ProcessorFrame, inputPassesThroughUntouchedWhileStopped)
 
 TEST (BundledSamples, everyBuiltInSoundDecodesAsNormalisedStereoAt48k)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     const auto& samples = processor.getBundledSamples();
     ASSERT_EQ (samples.size(), (size_t) tandrel::bundledSampleCount);
 
@@ -130,7 +130,7 @@ TEST (BundledSamples, idsAndLabelsLookUpExactly)
 
 TEST (BundledSamples, storedChoicesOutsideTheListAreClamped)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
 
     processor.sampleChoices[0].store (30);
     auto sample = processor.getLoadedSampleForSound (tandrel::SubdivisionSound::orange);
@@ -147,7 +147,7 @@ TEST (BundledSamples, storedChoicesOutsideTheListAreClamped)
 
 TEST (BundledSamples, rolesStartOnTheirDefaultSounds)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     EXPECT_EQ (processor.sampleChoices[0].load(), 5);
     EXPECT_EQ (processor.sampleChoices[1].load(), 7);
     EXPECT_EQ (processor.sampleChoices[2].load(), 2);

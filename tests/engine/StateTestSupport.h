@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@ namespace tandrel::testing
 {
 
 /** Counts what the engine reports; only the restore count matters to these tests. */
-struct CountingObserver : TandrelTestAudioProcessor::Observer
+struct CountingObserver : ClickTrackProcessor::Observer
 {
-    void recordDiagnosticBlock (const TandrelTestAudioProcessor::HostCaptureResult&,
-                                const TandrelTestAudioProcessor::HostTransportState&,
+    void recordDiagnosticBlock (const ClickTrackProcessor::HostCaptureResult&,
+                                const ClickTrackProcessor::HostTransportState&,
                                 tandrel::PlaybackGate, tandrel::ResetReason,
-                                const TandrelTestAudioProcessor::AudioRenderStats&, int, uint32_t) noexcept override {}
+                                const ClickTrackProcessor::AudioRenderStats&, int, uint32_t) noexcept override {}
     void countPreparation (double, int) noexcept override {}
     void countRelease() noexcept override {}
     void countStateRestore() noexcept override { ++stateRestores; }
@@ -30,12 +30,12 @@ struct ObservedProcessor
     ObservedProcessor()
         : processor ([this]
           {
-              TandrelTestAudioProcessor::Services services;
-              services.createObserver = [this] (TandrelTestAudioProcessor&)
+              ClickTrackProcessor::Services services;
+              services.createObserver = [this] (ClickTrackProcessor&)
               {
                   auto created = std::make_unique<CountingObserver>();
                   observer = created.get();
-                  return std::unique_ptr<TandrelTestAudioProcessor::Observer> (std::move (created));
+                  return std::unique_ptr<ClickTrackProcessor::Observer> (std::move (created));
               };
               return services;
           }())
@@ -43,7 +43,7 @@ struct ObservedProcessor
     }
 
     CountingObserver* observer = nullptr;
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
 };
 
 /** Wraps XML text the way a host hands a saved block back: magic, length, text, zero. */
@@ -57,14 +57,14 @@ inline juce::MemoryBlock makeStateBlock (const juce::String& xmlText)
     return out.getMemoryBlock();
 }
 
-inline juce::MemoryBlock saveState (TandrelTestAudioProcessor& processor)
+inline juce::MemoryBlock saveState (ClickTrackProcessor& processor)
 {
     juce::MemoryBlock block;
     processor.getStateInformation (block);
     return block;
 }
 
-inline void restoreState (TandrelTestAudioProcessor& processor, const juce::MemoryBlock& block)
+inline void restoreState (ClickTrackProcessor& processor, const juce::MemoryBlock& block)
 {
     processor.setStateInformation (block.getData(), (int) block.getSize());
 }

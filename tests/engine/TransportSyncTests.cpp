@@ -284,7 +284,7 @@ TEST (ClickScheduling, aHostLoopResetsBackwardsStopsRingingClicksAndReanchorsThe
     usePattern (harness, mixedPattern);
     // A one-second click keeps ringing across the loop point unless the loop cuts it.
     const auto longClick = makeSample (48000, 48000.0, 0.5f);
-    harness.processor->setCustomSample (TandrelTestAudioProcessor::SoundRole::normal, longClick);
+    harness.processor->setCustomSample (ClickTrackProcessor::SoundRole::normal, longClick);
     harness.processor->useCustomSample[1].store (true);
     HostTimeline host (harness, 120.0);
     auto grid = host.grid (mixedPattern);
@@ -336,7 +336,7 @@ TEST (ClickScheduling, theGridFollowsTheHostsLastBarStartOnlyWhenThePositionLies
     for (const auto& c : table)
     {
         SCOPED_TRACE (c.lastBarStart);
-        TandrelTestAudioProcessor::HostTransportState state;
+        ClickTrackProcessor::HostTransportState state;
         state.hasTimeSignature = true;
         state.ppqPosition = c.ppq;
         state.hasLastBarStart = true;
@@ -360,7 +360,7 @@ TEST (ClickScheduling, aTimeSignatureChangeReanchorsWithoutCuttingRingingClicks)
     EngineHarness harness;
     usePattern (harness, mixedPattern);
     const auto longClick = makeSample (3 * 48000, 48000.0, 0.5f);
-    harness.processor->setCustomSample (TandrelTestAudioProcessor::SoundRole::accent, longClick);
+    harness.processor->setCustomSample (ClickTrackProcessor::SoundRole::accent, longClick);
     harness.processor->useCustomSample[0].store (true);
     // Only the three-second accents ring, so the voice count shows whether any was cut.
     harness.processor->muteParameters[1]->setValueNotifyingHost (1.0f);
@@ -821,7 +821,7 @@ TEST (Transport, nonsenseFromTheHostNeverCrashesNorPutsClicksOutOfPlace)
             harness.process (1 + i * 211);
 
             ASSERT_EQ (harness.lastBlock().gate, c.gate);
-            ASSERT_LE (harness.processor->getNumLastBlockEvents(), TandrelTestAudioProcessor::maxEventsPerBlock);
+            ASSERT_LE (harness.processor->getNumLastBlockEvents(), ClickTrackProcessor::maxEventsPerBlock);
 
             const auto& events = harness.processor->getLastBlockEvents();
             for (int e = 0; e < harness.processor->getNumLastBlockEvents(); ++e)

@@ -4,7 +4,7 @@
 
 using namespace tandrel::testing;
 using tandrel::BeatPattern;
-using Role = TandrelTestAudioProcessor::SoundRole;
+using Role = ClickTrackProcessor::SoundRole;
 using S = tandrel::SubdivisionSound;
 
 namespace
@@ -33,9 +33,9 @@ namespace
     }
 
     /** A sample whose frame i holds (i + 1) / 100 on the left and the negative on the right (if stereo). */
-    TandrelTestAudioProcessor::SamplePointer makeRamp (int numFrames, double sampleRate, int numChannels)
+    ClickTrackProcessor::SamplePointer makeRamp (int numFrames, double sampleRate, int numChannels)
     {
-        auto sample = std::make_shared<TandrelTestAudioProcessor::LoadedSample>();
+        auto sample = std::make_shared<ClickTrackProcessor::LoadedSample>();
         sample->buffer.setSize (numChannels, numFrames);
         for (int channel = 0; channel < numChannels; ++channel)
             for (int i = 0; i < numFrames; ++i)
@@ -44,7 +44,7 @@ namespace
         return sample;
     }
 
-    void useForAccent (EngineHarness& harness, TandrelTestAudioProcessor::SamplePointer sample)
+    void useForAccent (EngineHarness& harness, ClickTrackProcessor::SamplePointer sample)
     {
         harness.processor->setCustomSample (Role::accent, std::move (sample));
         harness.processor->useCustomSample[0].store (true);
@@ -54,7 +54,7 @@ namespace
 //==============================================================================
 TEST (VoiceRendering, triggerGainsFollowVolumeMuteAndMaster)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     auto& p = processor;
 
     struct Case { const char* name; float accent; float normal; float ghost; float master; bool muteNormal; float expectedAccent; float expectedNormal; float expectedGhost; };
@@ -260,7 +260,7 @@ TEST (VoiceRendering, aReplacedSampleLivesOnInItsVoiceAndIsFreedOnlyByTheCollect
     EngineHarness harness;
     harness.processor->setEditablePattern (BeatPattern { { S::orange }, { S::off }, { S::off }, { S::off } });
     auto original = makeSample (30000, 48000.0, 0.5f);
-    std::weak_ptr<const TandrelTestAudioProcessor::LoadedSample> watch = original;
+    std::weak_ptr<const ClickTrackProcessor::LoadedSample> watch = original;
     useForAccent (harness, std::move (original));
     HostTimeline host (harness, 120.0);
 

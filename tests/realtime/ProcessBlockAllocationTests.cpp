@@ -42,7 +42,7 @@ namespace
 
         if (scenario.longSampleFrames > 0)
         {
-            harness.processor->setCustomSample (TandrelTestAudioProcessor::SoundRole::normal,
+            harness.processor->setCustomSample (ClickTrackProcessor::SoundRole::normal,
                                                 makeSample (scenario.longSampleFrames, 48000.0, 0.25f, 2));
             harness.processor->useCustomSample[1].store (false);
             harness.processor->sampleChoices[2].store (3);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 #include "render/ClickTrackRenderer.h"
 
 #include <cmath>
@@ -12,7 +12,7 @@ namespace tandrel::rendertesting
 {
 
 /** A one-frame custom sample, made the way an import makes it. */
-inline TandrelTestAudioProcessor::SamplePointer makeImpulseSample()
+inline ClickTrackProcessor::SamplePointer makeImpulseSample()
 {
     juce::MemoryBlock file;
     {
@@ -23,8 +23,8 @@ inline TandrelTestAudioProcessor::SamplePointer makeImpulseSample()
         writer->writeFromAudioSampleBuffer (impulse, 0, 1);
     }
 
-    TandrelTestAudioProcessor::SamplePointer sample;
-    const auto result = TandrelTestAudioProcessor::createCustomSampleFromReader (
+    ClickTrackProcessor::SamplePointer sample;
+    const auto result = ClickTrackProcessor::createCustomSampleFromReader (
         std::unique_ptr<juce::AudioFormatReader> (juce::WavAudioFormat().createReaderFor (new juce::MemoryInputStream (file, false), true)),
         "impulse.wav", &file, sample);
     jassert (result.wasOk());
@@ -35,12 +35,12 @@ inline TandrelTestAudioProcessor::SamplePointer makeImpulseSample()
     for all three sounds. */
 inline juce::File writeImpulseState (const juce::File& file, int presetIndex)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     processor.setCurrentProgram (presetIndex);
 
-    for (int role = 0; role < TandrelTestAudioProcessor::numRoles; ++role)
+    for (int role = 0; role < ClickTrackProcessor::numRoles; ++role)
     {
-        processor.setCustomSample (static_cast<TandrelTestAudioProcessor::SoundRole> (role), makeImpulseSample());
+        processor.setCustomSample (static_cast<ClickTrackProcessor::SoundRole> (role), makeImpulseSample());
         processor.useCustomSample[(size_t) role].store (true);
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ClickScheduling.h"
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 #include "model/BarPlaybackPlan.h"
 
 #include <algorithm>
@@ -120,7 +120,7 @@ struct ClickGrid
 };
 
 /** The events the processor scheduled in its last block, shifted by the block's first sample, in sample order. */
-inline std::vector<PlacedClick> scheduledClicks (const TandrelTestAudioProcessor& processor, int64_t blockFirstSample = 0)
+inline std::vector<PlacedClick> scheduledClicks (const ClickTrackProcessor& processor, int64_t blockFirstSample = 0)
 {
     std::vector<PlacedClick> result;
     const auto& events = processor.getLastBlockEvents();

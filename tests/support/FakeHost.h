@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 
 #include <cstdint>
 #include <optional>
@@ -60,7 +60,7 @@ struct FakeClock
     static uint32_t read() { return milliseconds; }
     static double readHiRes() { return millisecondsHiRes; }
 
-    static TandrelTestAudioProcessor::Clock get() { return { &read, &readHiRes }; }
+    static ClickTrackProcessor::Clock get() { return { &read, &readHiRes }; }
 };
 
 /** One block as the diagnostics recorder saw it. */
@@ -68,21 +68,21 @@ struct RecordedBlock
 {
     PlaybackGate gate = PlaybackGate::notPrepared;
     ResetReason reason = ResetReason::none;
-    TandrelTestAudioProcessor::AudioRenderStats stats;
-    TandrelTestAudioProcessor::HostCaptureResult capture;
-    TandrelTestAudioProcessor::HostTransportState transport;
+    ClickTrackProcessor::AudioRenderStats stats;
+    ClickTrackProcessor::HostCaptureResult capture;
+    ClickTrackProcessor::HostTransportState transport;
 };
 
 /** Keeps what the processor reports per block (the test reserves room first, so nothing allocates). */
-class RecordingObserver final : public TandrelTestAudioProcessor::Observer
+class RecordingObserver final : public ClickTrackProcessor::Observer
 {
 public:
     explicit RecordingObserver (std::vector<RecordedBlock>& destination) : blocks (destination) {}
 
-    void recordDiagnosticBlock (const TandrelTestAudioProcessor::HostCaptureResult& capture,
-                                const TandrelTestAudioProcessor::HostTransportState& transport,
+    void recordDiagnosticBlock (const ClickTrackProcessor::HostCaptureResult& capture,
+                                const ClickTrackProcessor::HostTransportState& transport,
                                 PlaybackGate gate, ResetReason reason,
-                                const TandrelTestAudioProcessor::AudioRenderStats& stats, int, uint32_t) noexcept override
+                                const ClickTrackProcessor::AudioRenderStats& stats, int, uint32_t) noexcept override
     {
         if (blocks.size() < blocks.capacity())
             blocks.push_back ({ gate, reason, stats, capture, transport });
@@ -100,10 +100,10 @@ private:
 
 //==============================================================================
 /** A mono sample of the given frames (1.0 on the first, then the given tail value), at the given rate. */
-inline TandrelTestAudioProcessor::SamplePointer makeSample (int numFrames, double sampleRate, float tailValue = 0.0f,
+inline ClickTrackProcessor::SamplePointer makeSample (int numFrames, double sampleRate, float tailValue = 0.0f,
                                                            int numChannels = 1)
 {
-    auto sample = std::make_shared<TandrelTestAudioProcessor::LoadedSample>();
+    auto sample = std::make_shared<ClickTrackProcessor::LoadedSample>();
     sample->buffer.setSize (numChannels, numFrames);
 
     for (int channel = 0; channel < numChannels; ++channel)
@@ -123,7 +123,7 @@ struct EngineHarness
 {
     std::vector<RecordedBlock> blocks;
     FakePlayHead playHead;
-    std::unique_ptr<TandrelTestAudioProcessor> processor;
+    std::unique_ptr<ClickTrackProcessor> processor;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     double sampleRate = 48000.0;
@@ -132,9 +132,9 @@ struct EngineHarness
         : sampleRate (rate)
     {
         blocks.reserve (blocksToRecord);
-        TandrelTestAudioProcessor::Services services;
-        services.createObserver = [this] (TandrelTestAudioProcessor&) { return std::make_unique<RecordingObserver> (blocks); };
-        processor = std::make_unique<TandrelTestAudioProcessor> (std::move (services));
+        ClickTrackProcessor::Services services;
+        services.createObserver = [this] (ClickTrackProcessor&) { return std::make_unique<RecordingObserver> (blocks); };
+        processor = std::make_unique<ClickTrackProcessor> (std::move (services));
         processor->setClock (FakeClock::get());
         processor->setPlayHead (&playHead);
         processor->prepareToPlay (rate, maximumBlockSize);
@@ -151,9 +151,9 @@ struct EngineHarness
     {
         auto impulse = makeSample (1, sampleRateOfSample);
 
-        for (int role = 0; role < TandrelTestAudioProcessor::numRoles; ++role)
+        for (int role = 0; role < ClickTrackProcessor::numRoles; ++role)
         {
-            processor->setCustomSample (static_cast<TandrelTestAudioProcessor::SoundRole> (role), impulse);
+            processor->setCustomSample (static_cast<ClickTrackProcessor::SoundRole> (role), impulse);
             processor->useCustomSample[(size_t) role].store (true);
         }
     }

@@ -10,22 +10,22 @@ namespace
 {
     const juce::Point<float> press { 28.0f, 100.0f };
 
-    float masterDb (const TandrelTestAudioProcessor& p) { return p.masterGainParameter->get(); }
-    float hiCutHz (const TandrelTestAudioProcessor& p) { return p.hiCutParameter->get(); }
+    float masterDb (const ClickTrackProcessor& p) { return p.masterGainParameter->get(); }
+    float hiCutHz (const ClickTrackProcessor& p) { return p.hiCutParameter->get(); }
 
-    void setMasterDb (TandrelTestAudioProcessor& p, float db)
+    void setMasterDb (ClickTrackProcessor& p, float db)
     {
         p.masterGainParameter->setValueNotifyingHost (p.masterGainParameter->convertTo0to1 (db));
     }
 
-    void setHiCutHz (TandrelTestAudioProcessor& p, float hz)
+    void setHiCutHz (ClickTrackProcessor& p, float hz)
     {
         p.hiCutParameter->setValueNotifyingHost (p.hiCutParameter->convertTo0to1 (hz));
     }
 
-    TandrelTestAudioProcessor::HostTransportState playingHost()
+    ClickTrackProcessor::HostTransportState playingHost()
     {
-        TandrelTestAudioProcessor::HostTransportState state;
+        ClickTrackProcessor::HostTransportState state;
         state.updateCount = 10;
         state.ageMs = 5;
         state.isPlaying = true;
@@ -51,7 +51,7 @@ TEST (MasterVolumeKnob, dragsFromZeroDecibelsCoverHalfTheTravelIn60Pixels)
     for (const auto& c : table)
     {
         SCOPED_TRACE (c.y);
-        TandrelTestAudioProcessor processor;
+        ClickTrackProcessor processor;
         HostView host (processor);
         TandrelMasterVolumeKnob knob (processor);
         knob.setSize (56, 52);
@@ -74,7 +74,7 @@ TEST (MasterVolumeKnob, dragsFromZeroDecibelsCoverHalfTheTravelIn60Pixels)
 
 TEST (MasterVolumeKnob, doubleClickReturnsToZeroInsideTheOpenGesture)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     HostView host (processor);
     TandrelMasterVolumeKnob knob (processor);
     knob.setSize (56, 52);
@@ -99,7 +99,7 @@ TEST (MasterVolumeKnob, doubleClickReturnsToZeroInsideTheOpenGesture)
 
 TEST (MasterVolumeKnob, aLostReleaseEndsTheGestureOnTheThirdIdleTick)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     HostView host (processor);
     TandrelMasterVolumeKnob knob (processor);
     knob.setSize (56, 52);
@@ -120,7 +120,7 @@ TEST (MasterVolumeKnob, aLostReleaseEndsTheGestureOnTheThirdIdleTick)
 
 TEST (MasterVolumeKnob, leavingWithNoButtonDownEndsThePress)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     HostView host (processor);
     TandrelMasterVolumeKnob knob (processor);
     knob.setSize (56, 52);
@@ -146,7 +146,7 @@ TEST (HiCutKnob, dragsAreLogarithmicAndDoubleClickOpensTheFilter)
     for (const auto& c : table)
     {
         SCOPED_TRACE (c.y);
-        TandrelTestAudioProcessor processor;
+        ClickTrackProcessor processor;
         HostView host (processor);
         TandrelHiCutKnob knob (processor);
         knob.setSize (56, 52);
@@ -173,9 +173,9 @@ namespace
 {
     struct DoubleTimeTest : public ::testing::Test
     {
-        TandrelTestAudioProcessor processor;
+        ClickTrackProcessor processor;
         TandrelDoubleTimeButton button { processor };
-        TandrelTestAudioProcessor::HostTransportState transport;
+        ClickTrackProcessor::HostTransportState transport;
         int changes = 0;
 
         DoubleTimeTest()
@@ -274,7 +274,7 @@ TEST_F (DoubleTimeTest, whenTheHostStopsAWaitingSwitchIsShownAsDone)
 //==============================================================================
 TEST (BottomControlsPanel, placesItsThreeControlsAndForwardsChanges)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     TandrelBottomControlsPanel panel (processor);
     int changes = 0;
     panel.onChange = [&] { ++changes; };

@@ -254,7 +254,7 @@ TEST (FeelPanelLayout, laneAndSummaryTexts)
 
 TEST (DoubleTimeStatus, aSwitchIsPendingOnlyWhileTheHostIsLive)
 {
-    TandrelTestAudioProcessor::HostTransportState live;
+    ClickTrackProcessor::HostTransportState live;
     live.updateCount = 5;
     live.ageMs = 10;
     live.isPlaying = true;
@@ -293,7 +293,7 @@ TEST (DoubleTimeStatus, aSwitchIsPendingOnlyWhileTheHostIsLive)
     EXPECT_TRUE (followsRequest.active);
     EXPECT_FALSE (followsRequest.pending);
 
-    const auto unknownTempo = ui::computeDoubleTimeStatus (false, false, TandrelTestAudioProcessor::HostTransportState {});
+    const auto unknownTempo = ui::computeDoubleTimeStatus (false, false, ClickTrackProcessor::HostTransportState {});
     EXPECT_DOUBLE_EQ (unknownTempo.clicksPerMinute, 120.0);
 
     EXPECT_DOUBLE_EQ (ui::advancePulsePhase (0.25, 500.0, 120.0), 0.25);

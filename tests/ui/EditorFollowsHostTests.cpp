@@ -19,11 +19,11 @@ namespace
     }
 
     /** An editor on the harness's processor that reads the processor's own pattern. */
-    std::unique_ptr<TandrelTestAudioProcessorEditor> openOn (TandrelTestAudioProcessor& processor, EditorWorld& world)
+    std::unique_ptr<ClickTrackEditor> openOn (ClickTrackProcessor& processor, EditorWorld& world)
     {
         auto connections = world.connections();
         connections.readPattern = nullptr;
-        return std::make_unique<TandrelTestAudioProcessorEditor> (processor, connections);
+        return std::make_unique<ClickTrackEditor> (processor, connections);
     }
 }
 

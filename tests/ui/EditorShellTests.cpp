@@ -24,14 +24,14 @@ namespace
         return condition();
     }
 
-    struct CountingObserver : TandrelTestAudioProcessor::Observer
+    struct CountingObserver : ClickTrackProcessor::Observer
     {
         int* opened;
         int* closed;
         CountingObserver (int* o, int* c) : opened (o), closed (c) {}
 
-        void recordDiagnosticBlock (const TandrelTestAudioProcessor::HostCaptureResult&, const TandrelTestAudioProcessor::HostTransportState&,
-                                    tandrel::PlaybackGate, tandrel::ResetReason, const TandrelTestAudioProcessor::AudioRenderStats&,
+        void recordDiagnosticBlock (const ClickTrackProcessor::HostCaptureResult&, const ClickTrackProcessor::HostTransportState&,
+                                    tandrel::PlaybackGate, tandrel::ResetReason, const ClickTrackProcessor::AudioRenderStats&,
                                     int, uint32_t) noexcept override {}
         void countPreparation (double, int) noexcept override {}
         void countRelease() noexcept override {}
@@ -127,13 +127,13 @@ TEST (EditorShell, expandingSizesTheWindowByTheBeatCount)
 
 TEST (EditorShell, theDefaultBeatCountIsTheProcessorsPattern)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     EditorWorld world;
     auto connections = world.connections();
     connections.readPattern = nullptr;
 
     {
-        TandrelTestAudioProcessorEditor editor (processor, connections);
+        ClickTrackEditor editor (processor, connections);
         editor.setPatternEditorVisible (true);
         // A processor that has heard no host plays four beats.
         EXPECT_EQ (editor.getHeight(), 648);
@@ -178,11 +178,11 @@ TEST (EditorShell, theTimerRefreshesTenTimesASecond)
 TEST (EditorShell, aNewWindowOpensCollapsedWhateverTheLastOneShowed)
 {
     EditorWorld world;
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
 
     for (int i = 0; i < 2; ++i)
     {
-        TandrelTestAudioProcessorEditor editor (processor, world.connections());
+        ClickTrackEditor editor (processor, world.connections());
         EXPECT_EQ (editor.getHeight(), 344);
         EXPECT_FALSE (editor.getPatternEditor().isVisible());
         editor.setPatternEditorVisible (true);
@@ -241,8 +241,8 @@ TEST (EditorShell, closingTheWindowWhileFeedbackIsInFlightIsSafe)
     };
 
     {
-        TandrelTestAudioProcessor processor;
-        TandrelTestAudioProcessorEditor editor (processor, connections);
+        ClickTrackProcessor processor;
+        ClickTrackEditor editor (processor, connections);
         editor.openFeedbackForm();
         editor.getFeedbackPanel().getMessageEditor().setText ("Bye", true);
         editor.getFeedbackPanel().submit();
@@ -311,7 +311,7 @@ TEST (EditorShell, theMetricsLineIsWrittenOnceForEachChange)
 TEST (EditorShell, firstRowOverflowLineOncePerStretch)
 {
     CapturedDiagnosticLines captured;
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     TandrelEditorLookAndFeel lookAndFeel;
     TandrelFirstRow row (processor, lookAndFeel);
 
@@ -333,7 +333,7 @@ TEST (EditorShell, firstRowOverflowLineOncePerStretch)
 
 TEST (EditorShell, theFirstRowForwardsItsPanelsChanges)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     TandrelEditorLookAndFeel lookAndFeel;
     TandrelFirstRow row (processor, lookAndFeel);
     int changes = 0;
@@ -375,12 +375,12 @@ TEST (EditorShell, checksForUpdatesOnlyInsideAPluginHost)
 TEST (EditorShell, countsOpeningAndClosingWithTheRecorder)
 {
     int opened = 0, closed = 0;
-    TandrelTestAudioProcessor::Services services;
-    services.createObserver = [&] (TandrelTestAudioProcessor&) { return std::make_unique<CountingObserver> (&opened, &closed); };
-    TandrelTestAudioProcessor processor (std::move (services));
+    ClickTrackProcessor::Services services;
+    services.createObserver = [&] (ClickTrackProcessor&) { return std::make_unique<CountingObserver> (&opened, &closed); };
+    ClickTrackProcessor processor (std::move (services));
     EditorWorld world;
 
-    auto editor = std::make_unique<TandrelTestAudioProcessorEditor> (processor, world.connections());
+    auto editor = std::make_unique<ClickTrackEditor> (processor, world.connections());
     EXPECT_EQ (opened, 1);
     EXPECT_EQ (closed, 0);
     processor.editorBeingDeleted (editor.get());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/DiagnosticLines.h"
-#include "ui/PluginEditor.h"
+#include "ui/ClickTrackEditor.h"
 
 #include <memory>
 
@@ -59,9 +59,9 @@ struct EditorWorld
     tandrel::UpdateChecker::Snapshot update;
     std::atomic<int> feedbackAnswer { 200 };
 
-    TandrelTestAudioProcessorEditor::Connections connections()
+    ClickTrackEditor::Connections connections()
     {
-        TandrelTestAudioProcessorEditor::Connections c;
+        ClickTrackEditor::Connections c;
         c.sendFeedback = [this] (const juce::String&) { return feedbackAnswer.load(); };
         c.readUpdateSnapshot = [this] { return update; };
         c.startUpdateCheck = [this] { ++updateChecksStarted; };
@@ -74,7 +74,7 @@ struct EditorWorld
 struct OpenEditor
 {
     explicit OpenEditor (EditorWorld& world)
-        : editor (std::make_unique<TandrelTestAudioProcessorEditor> (processor, world.connections()))
+        : editor (std::make_unique<ClickTrackEditor> (processor, world.connections()))
     {
     }
 
@@ -89,11 +89,11 @@ struct OpenEditor
         }
     }
 
-    TandrelTestAudioProcessorEditor& operator*() { return *editor; }
-    TandrelTestAudioProcessorEditor* operator->() { return editor.get(); }
+    ClickTrackEditor& operator*() { return *editor; }
+    ClickTrackEditor* operator->() { return editor.get(); }
 
-    TandrelTestAudioProcessor processor;
-    std::unique_ptr<TandrelTestAudioProcessorEditor> editor;
+    ClickTrackProcessor processor;
+    std::unique_ptr<ClickTrackEditor> editor;
 };
 
 } // namespace tandrel::uitest

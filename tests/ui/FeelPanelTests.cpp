@@ -17,7 +17,7 @@ namespace
 
     struct FeelPanelTest : public ::testing::Test
     {
-        TandrelTestAudioProcessor processor;
+        ClickTrackProcessor processor;
         HostView host { processor };
         TandrelFeelPanel panel { processor };
         int changes = 0;
@@ -117,7 +117,7 @@ TEST_F (FeelPanelTest, doubleClicksResetOnlyTheLaneUnderThePointer)
 
 TEST (FeelPanel, tinyPanelsTakePressesWithoutDividingByZero)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     TandrelFeelPanel panel (processor);
 
     for (const auto& size : { juce::Point<int> (0, 0), juce::Point<int> (19, 15), juce::Point<int> (10, 60) })

@@ -49,7 +49,7 @@ namespace
 
     struct PatternPicture
     {
-        TandrelTestAudioProcessor processor;
+        ClickTrackProcessor processor;
         TandrelPatternEditor editor { processor };
         tandrel::BeatPattern pattern;
 
@@ -192,7 +192,7 @@ TEST (PatternSnapshots, sixBeatsWithASilentMaster)
 
 TEST (PatternSnapshots, theSecondRowWithItsToggleBothWays)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     TandrelSecondRow row (processor, false);
     row.setSize (701, 56);
     writeSnapshot (row, "second-row-collapsed");
@@ -221,15 +221,15 @@ TEST (SelectorSnapshots, theSelectorInBothModes)
     TandrelEditorLookAndFeel lookAndFeel;
     lookAndFeel.setDefaultSansSerifTypeface (AppStyle::typeface());
 
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     TandrelSelectorPanel panel (processor, lookAndFeel);
     panel.setSize (293, 210);
 
-    auto sample = std::make_shared<TandrelTestAudioProcessor::LoadedSample>();
+    auto sample = std::make_shared<ClickTrackProcessor::LoadedSample>();
     sample->buffer.setSize (1, 16);
     sample->fileName = "Kick 03.wav";
     sample->displayName = "CUSTOM - KICK 03";
-    processor.setCustomSample (TandrelTestAudioProcessor::SoundRole::normal, sample);
+    processor.setCustomSample (ClickTrackProcessor::SoundRole::normal, sample);
     processor.useCustomSample[1].store (true);
     processor.pitchSemitones[2].store (-5.0f);
     panel.refreshAllSampleSelectors();

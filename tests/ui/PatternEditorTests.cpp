@@ -19,7 +19,7 @@ namespace
         (no host yet, so the pattern has four beats of two slots). */
     struct PatternEditorTest : public ::testing::Test
     {
-        TandrelTestAudioProcessor processor;
+        ClickTrackProcessor processor;
         TandrelPatternEditor editor { processor };
         int changes = 0;
 
@@ -201,7 +201,7 @@ TEST_F (PatternEditorTest, aPatternWithoutBeatsIgnoresClicks)
 //==============================================================================
 TEST (SecondRow, theToggleSitsBottomLeftAndTheBottomControlsInTheRightColumn)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     TandrelSecondRow row (processor, false);
     row.setSize (701, 56);
 
@@ -215,7 +215,7 @@ TEST (SecondRow, theToggleSitsBottomLeftAndTheBottomControlsInTheRightColumn)
 
 TEST (SecondRow, eachReleaseOnTheToggleFlipsItAndReportsTheNewState)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     TandrelSecondRow row (processor, false);
     row.setSize (701, 56);
 
@@ -240,7 +240,7 @@ TEST (SecondRow, eachReleaseOnTheToggleFlipsItAndReportsTheNewState)
 
 TEST (SecondRow, theBottomControlsReportTheirChangesThroughTheRow)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     TandrelSecondRow row (processor, false);
     row.setSize (701, 56);
 

@@ -12,9 +12,9 @@ using namespace tandrel::uitest;
 
 namespace
 {
-    using SoundRole = TandrelTestAudioProcessor::SoundRole;
-    using SamplePointer = TandrelTestAudioProcessor::SamplePointer;
-    using LoadedSample = TandrelTestAudioProcessor::LoadedSample;
+    using SoundRole = ClickTrackProcessor::SoundRole;
+    using SamplePointer = ClickTrackProcessor::SamplePointer;
+    using LoadedSample = ClickTrackProcessor::LoadedSample;
 
     constexpr SoundRole accent = SoundRole::accent;
     constexpr SoundRole normal = SoundRole::normal;
@@ -162,7 +162,7 @@ namespace
     struct SelectorPanelTest : public ::testing::Test
     {
         TandrelEditorLookAndFeel lookAndFeel;
-        TandrelTestAudioProcessor processor;
+        ClickTrackProcessor processor;
         HostDisplayUpdates host { processor };
         std::unique_ptr<TandrelSelectorPanel> panel;
         int changes = 0;
@@ -599,7 +599,7 @@ TEST_F (SelectorPanelTest, byDefaultTheProcessorDecidesAndItsMessageIsShown)
     const auto file = scratch.writeWav ("silence.wav", 0.0f);
 
     SamplePointer unused;
-    const auto expected = TandrelTestAudioProcessor::createCustomSampleFromReader (
+    const auto expected = ClickTrackProcessor::createCustomSampleFromReader (
         tandrel::ui::createReaderForFile (processor.getFormatManager(), file), file.getFileName(), nullptr, unused);
     ASSERT_TRUE (expected.failed());
 

@@ -26,7 +26,7 @@ namespace
 
 TEST (Snapshots, volumePanelShowsMutesSilenceAndTheActivityGlow)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     TandrelVolumePanel panel (processor);
     panel.setSize (292, 210);
 
@@ -54,7 +54,7 @@ TEST (Snapshots, volumePanelShowsMutesSilenceAndTheActivityGlow)
 
 TEST (Snapshots, pitchKnobsShowAPointerOrTheirValueWhilePressed)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     TandrelPitchKnob knob (processor, 2, Palette::soundAccentBlue);
     knob.setSize (40, 40);
 
@@ -81,13 +81,13 @@ TEST (Snapshots, pitchKnobsShowAPointerOrTheirValueWhilePressed)
 
 TEST (Snapshots, bottomControlsInTheirStates)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     TandrelBottomControlsPanel panel (processor);
     panel.setSize (293, 56);
     writeSnapshot (panel, "bottom-controls-default");
 
     auto& button = panel.getDoubleTimeButton();
-    auto transport = TandrelTestAudioProcessor::HostTransportState {};
+    auto transport = ClickTrackProcessor::HostTransportState {};
     transport.updateCount = 1;
     transport.isPlaying = transport.hasTempo = transport.hasPpq = true;
     button.readHostTransport = [&transport] { return transport; };
@@ -126,7 +126,7 @@ TEST (Snapshots, bottomControlsInTheirStates)
 
 TEST (Snapshots, feelPanelAtRestAndWhileDragging)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     TandrelFeelPanel panel (processor);
     panel.setSize (293, 210);
 

@@ -16,7 +16,7 @@ namespace
 
     struct VolumeStripTest : public ::testing::Test
     {
-        TandrelTestAudioProcessor processor;
+        ClickTrackProcessor processor;
         HostView host { processor };
         TandrelVolumeStrip strip { processor, 1, tandrel::SubdivisionSound::green, AppStyle::Palette::soundAccentGreen };
         int changes = 0;
@@ -209,7 +209,7 @@ TEST_F (VolumeStripTest, theStripIsInactiveWhenNothingOfItsRoleCanBeHeard)
 //==============================================================================
 TEST (VolumePanel, laysOutThreeStripsAndForwardsTheirChanges)
 {
-    TandrelTestAudioProcessor processor;
+    ClickTrackProcessor processor;
     TandrelVolumePanel panel (processor);
     int changes = 0;
     panel.onChange = [&] { ++changes; };
@@ -231,7 +231,7 @@ namespace
 {
     struct PitchKnobTest : public ::testing::Test
     {
-        TandrelTestAudioProcessor processor;
+        ClickTrackProcessor processor;
         TandrelPitchKnob knob { processor, 0, AppStyle::Palette::soundAccentOrange };
         int changes = 0;
         const juce::Point<float> press { 20.0f, 100.0f };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 #include "services/FeedbackSender.h"
 #include "services/TandrelUpdateChecker.h"
 #include "ui/TandrelEditorLookAndFeel.h"
@@ -25,7 +25,7 @@
     follows the update check, the pattern's beat count and everything the host, presets or the
     audio thread change behind the panels' backs.
 */
-class TandrelTestAudioProcessorEditor : public juce::AudioProcessorEditor,
+class ClickTrackEditor : public juce::AudioProcessorEditor,
                                         private juce::Timer
 {
 public:
@@ -42,9 +42,9 @@ public:
         std::function<tandrel::BeatPattern()> readPattern;
     };
 
-    explicit TandrelTestAudioProcessorEditor (TandrelTestAudioProcessor&);
-    TandrelTestAudioProcessorEditor (TandrelTestAudioProcessor&, Connections);
-    ~TandrelTestAudioProcessorEditor() override;
+    explicit ClickTrackEditor (ClickTrackProcessor&);
+    ClickTrackEditor (ClickTrackProcessor&, Connections);
+    ~ClickTrackEditor() override;
 
     //==============================================================================
     void paint (juce::Graphics&) override;
@@ -79,7 +79,7 @@ private:
     void checkForOverflow();
     void writeMetricsLine();
 
-    TandrelTestAudioProcessor& processorRef;
+    ClickTrackProcessor& processorRef;
     Connections connections;
     TandrelEditorLookAndFeel lookAndFeel;
     std::unique_ptr<TandrelFirstRow> firstRow;
@@ -97,5 +97,5 @@ private:
     /** The window's first tick has asked for the update check (inside a host). */
     bool updateCheckStarted = false;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TandrelTestAudioProcessorEditor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClickTrackEditor)
 };

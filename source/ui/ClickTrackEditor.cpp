@@ -1,4 +1,4 @@
-#include "ui/PluginEditor.h"
+#include "ui/ClickTrackEditor.h"
 
 #include "ui/AppStyle.h"
 #include "ui/DiagnosticLines.h"
@@ -10,8 +10,8 @@ namespace
     constexpr int tooltipDelayMs = 650;
 
     /** Fills every empty connection with the product's own. */
-    TandrelTestAudioProcessorEditor::Connections withDefaults (TandrelTestAudioProcessorEditor::Connections c,
-                                                               TandrelTestAudioProcessor& processor)
+    ClickTrackEditor::Connections withDefaults (ClickTrackEditor::Connections c,
+                                                               ClickTrackProcessor& processor)
     {
         if (c.sendFeedback == nullptr)
             c.sendFeedback = tandrel::feedback::postFeedback;
@@ -38,12 +38,12 @@ namespace
 }
 
 //==============================================================================
-TandrelTestAudioProcessorEditor::TandrelTestAudioProcessorEditor (TandrelTestAudioProcessor& p)
-    : TandrelTestAudioProcessorEditor (p, {})
+ClickTrackEditor::ClickTrackEditor (ClickTrackProcessor& p)
+    : ClickTrackEditor (p, {})
 {
 }
 
-TandrelTestAudioProcessorEditor::TandrelTestAudioProcessorEditor (TandrelTestAudioProcessor& p, Connections c)
+ClickTrackEditor::ClickTrackEditor (ClickTrackProcessor& p, Connections c)
     : AudioProcessorEditor (&p), processorRef (p), connections (withDefaults (std::move (c), p))
 {
     if (auto* observer = processorRef.getObserver())
@@ -82,7 +82,7 @@ TandrelTestAudioProcessorEditor::TandrelTestAudioProcessorEditor (TandrelTestAud
     startTimer (refreshIntervalMs);
 }
 
-TandrelTestAudioProcessorEditor::~TandrelTestAudioProcessorEditor()
+ClickTrackEditor::~ClickTrackEditor()
 {
     stopTimer();
 
@@ -95,24 +95,24 @@ TandrelTestAudioProcessorEditor::~TandrelTestAudioProcessorEditor()
 }
 
 //==============================================================================
-void TandrelTestAudioProcessorEditor::paint (juce::Graphics& g)
+void ClickTrackEditor::paint (juce::Graphics& g)
 {
     g.fillAll (AppStyle::Palette::canvasBackground);
 }
 
-int TandrelTestAudioProcessorEditor::countBeats() const
+int ClickTrackEditor::countBeats() const
 {
     return (int) connections.readPattern().size();
 }
 
-int TandrelTestAudioProcessorEditor::getTargetEditorHeight() const
+int ClickTrackEditor::getTargetEditorHeight() const
 {
     const auto formVisible = feedbackPanel != nullptr && feedbackPanel->isVisible();
     return tandrel::ui::targetEditorHeight (formVisible, patternEditorVisible,
                                             formVisible || ! patternEditorVisible ? 0 : countBeats());
 }
 
-void TandrelTestAudioProcessorEditor::resized()
+void ClickTrackEditor::resized()
 {
     if (firstRow == nullptr || feedbackPanel == nullptr)
         return;
@@ -134,7 +134,7 @@ void TandrelTestAudioProcessorEditor::resized()
     writeMetricsLine();
 }
 
-void TandrelTestAudioProcessorEditor::checkForOverflow()
+void ClickTrackEditor::checkForOverflow()
 {
     const auto required = tandrel::ui::requiredEditorHeight (patternEditorVisible, patternEditorVisible ? countBeats() : 0);
 
@@ -151,7 +151,7 @@ void TandrelTestAudioProcessorEditor::checkForOverflow()
     }
 }
 
-void TandrelTestAudioProcessorEditor::writeMetricsLine()
+void ClickTrackEditor::writeMetricsLine()
 {
     using tandrel::ui::rectangleToString;
 
@@ -187,7 +187,7 @@ void TandrelTestAudioProcessorEditor::writeMetricsLine()
 }
 
 //==============================================================================
-void TandrelTestAudioProcessorEditor::timerCallback()
+void ClickTrackEditor::timerCallback()
 {
     // Only a window inside a plug-in host looks for updates; one made by a test never does.
     // The check waits for the first tick rather than the constructor: the LV2 build step makes
@@ -203,7 +203,7 @@ void TandrelTestAudioProcessorEditor::timerCallback()
     refreshHostStateDisplay();
 }
 
-void TandrelTestAudioProcessorEditor::refreshHostStateDisplay()
+void ClickTrackEditor::refreshHostStateDisplay()
 {
     statusFooter->refreshUpdateStatus();
 
@@ -232,7 +232,7 @@ void TandrelTestAudioProcessorEditor::refreshHostStateDisplay()
 }
 
 //==============================================================================
-void TandrelTestAudioProcessorEditor::setPatternEditorVisible (bool visible)
+void ClickTrackEditor::setPatternEditorVisible (bool visible)
 {
     patternEditorVisible = visible;
     // The switch has already flipped itself when it is the caller; anyone else must not leave
@@ -244,7 +244,7 @@ void TandrelTestAudioProcessorEditor::setPatternEditorVisible (bool visible)
     repaint();
 }
 
-void TandrelTestAudioProcessorEditor::openFeedbackForm()
+void ClickTrackEditor::openFeedbackForm()
 {
     for (auto* child : std::initializer_list<juce::Component*> { firstRow.get(), secondRow.get(), patternEditor.get(), statusFooter.get() })
         child->setEnabled (false);
@@ -254,7 +254,7 @@ void TandrelTestAudioProcessorEditor::openFeedbackForm()
     resized();
 }
 
-void TandrelTestAudioProcessorEditor::closeFeedbackForm()
+void ClickTrackEditor::closeFeedbackForm()
 {
     feedbackPanel->setVisible (false);
 

@@ -1,4 +1,4 @@
-#include "engine/PluginProcessor.h"
+#include "engine/ClickTrackProcessor.h"
 #include "engine/BundledSampleLibrary.h"
 #include "engine/ProcessorParameters.h"
 
@@ -6,22 +6,22 @@
 
 namespace
 {
-    using Role = TandrelTestAudioProcessor::SoundRole;
+    using Role = ClickTrackProcessor::SoundRole;
 
-    constexpr std::array<const char*, TandrelTestAudioProcessor::numRoles> roleDefaultIds { "claves", "woodblock", "blip" };
+    constexpr std::array<const char*, ClickTrackProcessor::numRoles> roleDefaultIds { "claves", "woodblock", "blip" };
 } // namespace
 
 /** The choice a role starts with, and falls back to when a saved one is unusable. */
-int getDefaultChoiceIndex (TandrelTestAudioProcessor::SoundRole role)
+int getDefaultChoiceIndex (ClickTrackProcessor::SoundRole role)
 {
     const auto index = tandrel::findBundledSampleDefinitionIndexById (roleDefaultIds[(size_t) role]);
     return index < 1 ? 0 : index;
 }
 
 //==============================================================================
-TandrelTestAudioProcessor::TandrelTestAudioProcessor() : TandrelTestAudioProcessor (Services {}) {}
+ClickTrackProcessor::ClickTrackProcessor() : ClickTrackProcessor (Services {}) {}
 
-TandrelTestAudioProcessor::TandrelTestAudioProcessor (Services servicesToUse)
+ClickTrackProcessor::ClickTrackProcessor (Services servicesToUse)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -47,13 +47,13 @@ TandrelTestAudioProcessor::TandrelTestAudioProcessor (Services servicesToUse)
         parameter->addListener (this);
 }
 
-TandrelTestAudioProcessor::~TandrelTestAudioProcessor()
+ClickTrackProcessor::~ClickTrackProcessor()
 {
     for (auto* parameter : getParameters())
         parameter->removeListener (this);
 }
 
-void TandrelTestAudioProcessor::createParameters()
+void ClickTrackProcessor::createParameters()
 {
     namespace p = tandrel::parameters;
 
@@ -85,7 +85,7 @@ void TandrelTestAudioProcessor::createParameters()
     }
 }
 
-void TandrelTestAudioProcessor::loadBundledSamples()
+void ClickTrackProcessor::loadBundledSamples()
 {
     bundledSamples.reserve ((size_t) tandrel::bundledSampleCount);
 
@@ -138,14 +138,14 @@ void TandrelTestAudioProcessor::loadBundledSamples()
 }
 
 //==============================================================================
-const juce::String TandrelTestAudioProcessor::getName() const { return "Tandrel"; }
-double TandrelTestAudioProcessor::getTailLengthSeconds() const { return 0.0; }
-bool TandrelTestAudioProcessor::acceptsMidi() const { return false; }
-bool TandrelTestAudioProcessor::producesMidi() const { return false; }
-bool TandrelTestAudioProcessor::isMidiEffect() const { return false; }
-bool TandrelTestAudioProcessor::hasEditor() const { return true; }
+const juce::String ClickTrackProcessor::getName() const { return "Tandrel"; }
+double ClickTrackProcessor::getTailLengthSeconds() const { return 0.0; }
+bool ClickTrackProcessor::acceptsMidi() const { return false; }
+bool ClickTrackProcessor::producesMidi() const { return false; }
+bool ClickTrackProcessor::isMidiEffect() const { return false; }
+bool ClickTrackProcessor::hasEditor() const { return true; }
 
-juce::AudioProcessorEditor* TandrelTestAudioProcessor::createEditor()
+juce::AudioProcessorEditor* ClickTrackProcessor::createEditor()
 {
     if (services.createEditor)
         return services.createEditor (*this);
@@ -153,7 +153,7 @@ juce::AudioProcessorEditor* TandrelTestAudioProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-bool TandrelTestAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+bool ClickTrackProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto input = layouts.getMainInputChannelSet();
     const auto output = layouts.getMainOutputChannelSet();
@@ -165,7 +165,7 @@ bool TandrelTestAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
 }
 
 //==============================================================================
-void TandrelTestAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+void ClickTrackProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
 
@@ -182,7 +182,7 @@ void TandrelTestAudioProcessor::prepareToPlay (double sampleRate, int maximumExp
         observer->countPreparation (currentSampleRate, maximumExpectedSamplesPerBlock);
 }
 
-void TandrelTestAudioProcessor::releaseResources()
+void ClickTrackProcessor::releaseResources()
 {
     doubleTimeActive.store (doubleTimeEnabled.load());
     doubleTimeSwitchPending = false;
@@ -196,19 +196,19 @@ void TandrelTestAudioProcessor::releaseResources()
 }
 
 //==============================================================================
-void TandrelTestAudioProcessor::parameterValueChanged (int parameterIndex, float)
+void ClickTrackProcessor::parameterValueChanged (int parameterIndex, float)
 {
     if (observer != nullptr)
         observer->countParameterChange (parameterIndex);
 }
 
-void TandrelTestAudioProcessor::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
+void ClickTrackProcessor::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
 {
     if (observer != nullptr)
         observer->countParameterGesture (parameterIndex, gestureIsStarting);
 }
 
-void TandrelTestAudioProcessor::notifyHostOfStateChange()
+void ClickTrackProcessor::notifyHostOfStateChange()
 {
     updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
 }

@@ -29,7 +29,7 @@
     Layers above the engine (diagnostics, services, the editor) reach the processor
     through the Services handed to the constructor, so the engine never includes them.
 */
-class TandrelTestAudioProcessor : public juce::AudioProcessor,
+class ClickTrackProcessor : public juce::AudioProcessor,
                                   private juce::AudioProcessorParameter::Listener
 {
 public:
@@ -157,18 +157,18 @@ public:
     struct Services
     {
         /** Called once during construction; the processor owns the result. */
-        std::function<std::unique_ptr<Observer> (TandrelTestAudioProcessor&)> createObserver;
+        std::function<std::unique_ptr<Observer> (ClickTrackProcessor&)> createObserver;
         /** Called by createEditor. */
-        std::function<juce::AudioProcessorEditor* (TandrelTestAudioProcessor&)> createEditor;
+        std::function<juce::AudioProcessorEditor* (ClickTrackProcessor&)> createEditor;
         /** Set from the audio thread whenever a non-empty block is processed. */
         std::atomic<bool>* audioProcessedFlag = nullptr;
     };
 
     //==============================================================================
     /** A processor with nothing plugged in from above: no recorder, no usage flag, a generic editor. */
-    TandrelTestAudioProcessor();
-    explicit TandrelTestAudioProcessor (Services services);
-    ~TandrelTestAudioProcessor() override;
+    ClickTrackProcessor();
+    explicit ClickTrackProcessor (Services services);
+    ~ClickTrackProcessor() override;
 
     //==============================================================================
     const juce::String getName() const override;
@@ -424,5 +424,5 @@ private:
 
     std::unique_ptr<Observer> observer;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TandrelTestAudioProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClickTrackProcessor)
 };
