@@ -115,12 +115,12 @@ namespace
         for (int role = 0; role < ClickTrackProcessor::numRoles; ++role)
         {
             processor.setCustomSample (static_cast<ClickTrackProcessor::SoundRole> (role), longClick);
-            processor.useCustomSample[(size_t) role].store (true);
+            processor.getSettings().setUseCustomSample ((size_t) role, true);
         }
 
         processor.setEditablePattern (tandrel::BeatPattern (4, { tandrel::SubdivisionSound::orange, tandrel::SubdivisionSound::blue,
                                                                  tandrel::SubdivisionSound::green, tandrel::SubdivisionSound::blue }));
-        processor.swingAmount.store (20);
+        processor.getSettings().setSwingAmount (20);
 
         // One second of warm-up fills the pool.
         juce::AudioBuffer<float> warmUp (2, blockSize);

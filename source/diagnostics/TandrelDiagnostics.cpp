@@ -107,10 +107,10 @@ juce::String Diagnostics::getOperatingSystemText()
 
 int Diagnostics::masterVolumePercent (float gainDb) noexcept
 {
-    if (! (gainDb > -100.0f))
+    if (! (gainDb > tandrel::ranges::minimumMasterDb))
         return 0;
 
-    const auto limitedDb = std::min (gainDb, 6.0f);
+    const auto limitedDb = std::min (gainDb, tandrel::ranges::maximumMasterDb);
     return juce::roundToInt (100.0 * std::pow (10.0, (double) limitedDb / 20.0));
 }
 
@@ -145,15 +145,15 @@ void Diagnostics::recordDiagnosticBlock (const ClickTrackProcessor::HostCaptureR
 
     for (size_t role = 0; role < volumes.size(); ++role)
     {
-        const auto* volume = processor.volumeParameters[role];
+        const auto* volume = processor.getSettings().getVolumeParameter (role);
         volumes[role] = volume != nullptr ? volumePercent (volume->get())
                                           : volumePercent (parameters::defaultVolumes[role]);
 
-        const auto* mute = processor.muteParameters[role];
+        const auto* mute = processor.getSettings().getMuteParameter (role);
         mutes[role] = mute != nullptr && mute->get();
     }
 
-    const auto* master = processor.masterGainParameter;
+    const auto* master = processor.getSettings().getMasterGainParameter();
     const auto master100 = master != nullptr ? masterVolumePercent (master->get()) : masterPercentWithoutParameter;
 
     callbackCount.fetch_add (1, relaxed);
@@ -183,7 +183,7 @@ void Diagnostics::recordDiagnosticBlock (const ClickTrackProcessor::HostCaptureR
 
     for (size_t role = 0; role < roleSounds.size(); ++role)
     {
-        sampleChoices[role].store (clampBundledChoice (processor.sampleChoices[role].load (relaxed)), relaxed);
+        sampleChoices[role].store (clampBundledChoice (processor.getSettings().getSampleChoice (role)), relaxed);
         samplesAvailable[role].store (available[role], relaxed);
         volumePercents[role].store (volumes[role], relaxed);
         muted[role].store (mutes[role], relaxed);
@@ -216,7 +216,7 @@ void Diagnostics::recordDiagnosticBlock (const ClickTrackProcessor::HostCaptureR
 
 void Diagnostics::countPreparation (double newSampleRate, int maximumBlockSize) noexcept
 {
-    sampleRate.store (newSampleRate > 0.0 ? newSampleRate : 44100.0, relaxed);
+    sampleRate.store (tandrel::ranges::usableSampleRate (newSampleRate), relaxed);
     preparedMaximumBlockSize.store (maximumBlockSize, relaxed);
     prepareCount.fetch_add (1, relaxed);
     resetReason.store (static_cast<int> (ResetReason::prepare), relaxed);

@@ -6,17 +6,8 @@
 
 namespace
 {
-    using Role = ClickTrackProcessor::SoundRole;
-
-    constexpr std::array<const char*, ClickTrackProcessor::numRoles> roleDefaultIds { "claves", "woodblock", "blip" };
+    constexpr double secondsPerMinute = 60.0;
 } // namespace
-
-/** The choice a role starts with, and falls back to when a saved one is unusable. */
-int getDefaultChoiceIndex (ClickTrackProcessor::SoundRole role)
-{
-    const auto index = tandrel::findBundledSampleDefinitionIndexById (roleDefaultIds[(size_t) role]);
-    return index < 1 ? 0 : index;
-}
 
 //==============================================================================
 ClickTrackProcessor::ClickTrackProcessor() : ClickTrackProcessor (Services {}) {}
@@ -27,20 +18,12 @@ ClickTrackProcessor::ClickTrackProcessor (Services servicesToUse)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       services (std::move (servicesToUse))
 {
-    for (int role = 0; role < numRoles; ++role)
-    {
-        sampleChoices[(size_t) role].store (getDefaultChoiceIndex (static_cast<Role> (role)));
-        useCustomSample[(size_t) role].store (false);
-        pitchSemitones[(size_t) role].store (0.0f);
-    }
-
     if (services.createObserver)
         observer = services.createObserver (*this);
 
-    createParameters();
-    formatManager.registerBasicFormats();
+    settings.createParameters (*this);
     std::atomic_store (&editablePattern, std::make_shared<const tandrel::BeatPattern> (createInitialEditablePattern()));
-    loadBundledSamples();
+    sampleBank.loadBundledSamples (BinaryData::tandrel_samples_zip, (size_t) BinaryData::tandrel_samples_zipSize);
     applyFactoryPreset (currentProgramIndex);
 
     for (auto* parameter : getParameters())
@@ -51,90 +34,6 @@ ClickTrackProcessor::~ClickTrackProcessor()
 {
     for (auto* parameter : getParameters())
         parameter->removeListener (this);
-}
-
-void ClickTrackProcessor::createParameters()
-{
-    namespace p = tandrel::parameters;
-
-    const char* volumeIds[] { p::accentVolumeId, p::normalVolumeId, p::ghostVolumeId };
-    const char* volumeNames[] { "Accent Volume", "Normal Volume", "Ghost Volume" };
-    const char* muteIds[] { p::accentMuteId, p::normalMuteId, p::ghostMuteId };
-    const char* muteNames[] { "Accent Mute", "Normal Mute", "Ghost Mute" };
-
-    for (size_t role = 0; role < numRoles; ++role)
-    {
-        auto volume = p::createVolumeParameter (volumeIds[role], volumeNames[role], p::defaultVolumes[role]);
-        volumeParameters[role] = volume.get();
-        addParameter (volume.release());
-    }
-
-    auto master = p::createMasterParameter();
-    masterGainParameter = master.get();
-    addParameter (master.release());
-
-    auto hiCut = p::createHiCutParameter();
-    hiCutParameter = hiCut.get();
-    addParameter (hiCut.release());
-
-    for (size_t role = 0; role < numRoles; ++role)
-    {
-        auto mute = p::createMuteParameter (muteIds[role], muteNames[role]);
-        muteParameters[role] = mute.get();
-        addParameter (mute.release());
-    }
-}
-
-void ClickTrackProcessor::loadBundledSamples()
-{
-    bundledSamples.reserve ((size_t) tandrel::bundledSampleCount);
-
-    // Read the archive in place: the resource lives as long as the plug-in binary.
-    juce::ZipFile archive (new juce::MemoryInputStream (BinaryData::tandrel_samples_zip,
-                                                        (size_t) BinaryData::tandrel_samples_zipSize, false),
-                           true);
-
-    for (const auto& definition : tandrel::bundledSampleDefinitions)
-    {
-        auto sample = std::make_shared<LoadedSample>();
-        sample->id = juce::CharPointer_UTF8 (definition.id);
-        sample->displayName = juce::CharPointer_UTF8 (definition.label);
-
-        if (const auto* entry = archive.getEntry (juce::CharPointer_UTF8 (definition.fileName)))
-        {
-            std::unique_ptr<juce::InputStream> entryStream (archive.createStreamForEntry (*entry));
-
-            if (entryStream != nullptr)
-            {
-                std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (std::move (entryStream)));
-
-                if (reader != nullptr && reader->lengthInSamples > 0 && reader->lengthInSamples < std::numeric_limits<int>::max())
-                {
-                    const auto numFrames = (int) reader->lengthInSamples;
-                    sample->buffer.setSize ((int) reader->numChannels, numFrames);
-
-                    if (reader->read (&sample->buffer, 0, numFrames, 0, true, true))
-                    {
-                        float peak = 0.0f;
-
-                        for (int channel = 0; channel < sample->buffer.getNumChannels(); ++channel)
-                            peak = std::max (peak, sample->buffer.getMagnitude (channel, 0, numFrames));
-
-                        if (peak > 0.0f)
-                            sample->buffer.applyGain (normalisedPeak / peak);
-
-                        sample->sampleRate = reader->sampleRate;
-                    }
-                    else
-                    {
-                        sample->buffer.setSize (0, 0);
-                    }
-                }
-            }
-        }
-
-        bundledSamples.push_back (std::move (sample));
-    }
 }
 
 //==============================================================================
@@ -167,16 +66,12 @@ bool ClickTrackProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 //==============================================================================
 void ClickTrackProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    currentSampleRate = tandrel::ranges::usableSampleRate (sampleRate);
 
-    stopAllVoices();
+    voices.prepare (currentSampleRate, getTotalNumOutputChannels(), maximumExpectedSamplesPerBlock);
     lastTriggeredSlot.store (0);
-
-    renderBuffer.setSize (std::max (1, getTotalNumOutputChannels()), std::max (1, maximumExpectedSamplesPerBlock));
-    renderBuffer.clear();
-
-    resetHiCutFilters();
-    resetTransportTracking();
+    positionTracker.reset();
+    scheduler.reset();
 
     if (observer != nullptr)
         observer->countPreparation (currentSampleRate, maximumExpectedSamplesPerBlock);
@@ -184,15 +79,123 @@ void ClickTrackProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
 
 void ClickTrackProcessor::releaseResources()
 {
-    doubleTimeActive.store (doubleTimeEnabled.load());
-    doubleTimeSwitchPending = false;
-    referenceBarStartValid = false;
+    scheduler.snapDoubleTime();
+    positionTracker.invalidateGrid();
 
-    stopAllVoices();
+    voices.stopAllVoices();
     lastTriggeredSlot.store (0);
 
     if (observer != nullptr)
         observer->countRelease();
+}
+
+//==============================================================================
+void ClickTrackProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples > 0 && services.audioProcessedFlag != nullptr)
+        services.audioProcessedFlag->store (true, std::memory_order_relaxed);
+
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto time = positionTracker.beginBlock();
+    const auto capture = positionTracker.capture (getPlayHead(), isStandalone(), currentSampleRate, time, numSamples);
+    const auto state = positionTracker.getState();
+
+    for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    const auto gate = tandrel::HostPositionTracker::decideGate (capture, state, isStandalone());
+    AudioRenderStats stats;
+    auto reason = tandrel::ResetReason::none;
+
+    if (gate != tandrel::PlaybackGate::rendering)
+    {
+        if (time.callbackGap)
+            reason = tandrel::ResetReason::callbackGap;
+
+        silenceGatedBlock (time.callbackGap, state);
+    }
+    else
+    {
+        // One pattern snapshot per block: the cache refits it only when it or the time signature changed.
+        scheduler.updatePattern (std::atomic_load (&editablePattern), positionTracker.getEffectiveTimeSignature());
+
+        const auto blockLengthPpq = numSamples / tandrel::ranges::usableSampleRate (currentSampleRate) * state.bpm / secondsPerMinute;
+        reason = positionTracker.detectReset (time.callbackGap, state, blockLengthPpq);
+
+        if (reason != tandrel::ResetReason::none)
+            restartAtNewPosition (state);
+
+        voices.beginBlock (buffer.getNumChannels(), numSamples);
+
+        if (scheduler.canSchedule (state, currentSampleRate) && positionTracker.gridNeedsAnchoring (state))
+            anchorGrid (state);
+
+        scheduler.scheduleBlock (state, positionTracker.getGrid(), numSamples, currentSampleRate);
+        voices.render (buffer, scheduler.getEvents(), scheduler.getNumEvents(), lastTriggeredSlot, stats);
+        positionTracker.noteRenderedBlock (state, blockLengthPpq);
+    }
+
+    if (observer != nullptr)
+        observer->recordDiagnosticBlock (capture, state, gate, reason, stats, numSamples, time.nowMs);
+}
+
+void ClickTrackProcessor::silenceGatedBlock (bool callbackGap, const HostTransportState& state)
+{
+    if (callbackGap)
+        voices.resetHiCutFilters();
+
+    voices.stopAllVoices();
+    lastTriggeredSlot.store (0);
+    scheduler.clearEvents();
+    positionTracker.noteGatedBlock (state);
+    scheduler.snapDoubleTime();
+}
+
+void ClickTrackProcessor::restartAtNewPosition (const HostTransportState& state)
+{
+    voices.stopAllVoices();
+    lastTriggeredSlot.store (0);
+    anchorGrid (state);
+    voices.resetHiCutFilters();
+}
+
+void ClickTrackProcessor::anchorGrid (const HostTransportState& state)
+{
+    scheduler.snapDoubleTime();
+    positionTracker.anchorGrid (state, scheduler.getNumBeats());
+}
+
+double ClickTrackProcessor::getReferenceBarStartPpq (const HostTransportState& state) const
+{
+    return tandrel::HostPositionTracker::computeReferenceBarStart (state, (int) getEditablePattern().size());
+}
+
+//==============================================================================
+void ClickTrackProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    stateCodec.write (getStoredEditablePattern(), currentProgramIndex, destData);
+}
+
+void ClickTrackProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto restored = stateCodec.read (data, sizeInBytes);
+
+    if (! restored.has_value())
+        return;
+
+    // The program is a label here: the values just read are the state, not the preset's.
+    currentProgramIndex = restored->programIndex;
+
+    // Stored as the document has it: the host has not told us its time signature yet,
+    // and fitting now would cut a 6/8 project to four beats. Every read fits it.
+    if (restored->pattern.has_value())
+        std::atomic_store (&editablePattern, std::make_shared<const tandrel::BeatPattern> (std::move (*restored->pattern)));
+
+    if (observer != nullptr)
+        observer->countStateRestore();
 }
 
 //==============================================================================

@@ -1,26 +1,39 @@
 #pragma once
 
-#include "model/BeatPattern.h"
-#include "model/BarPlaybackPlan.h"
-#include "engine/PlaybackGate.h"
+#include "engine/AudioRenderStats.h"
+#include "engine/ClickScheduler.h"
+#include "engine/ClickSettings.h"
 #include "engine/HostParameterAnnouncer.h"
-#include "engine/BarPlanCache.h"
+#include "engine/HostPositionTracker.h"
+#include "engine/HostTransportState.h"
+#include "engine/LoadedSample.h"
+#include "engine/PlaybackGate.h"
+#include "engine/SampleBank.h"
+#include "engine/ScheduledSlotEvent.h"
+#include "engine/SoundRole.h"
+#include "engine/StateCodec.h"
+#include "engine/VoicePool.h"
+#include "model/BeatPattern.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 //==============================================================================
 /**
     The Tandrel processor: adds a click pattern to the audio that passes through it,
-    locked to the host's play head.
+    locked to the host's play head. It owns the parts and wires them together:
+
+    - ClickSettings: the host parameters and the plain settings the editor writes;
+    - SampleBank: the bundled and custom samples the roles play;
+    - HostPositionTracker: where the host is, whether a block may sound, the bar grid;
+    - ClickScheduler: which slots sound in a block, and on which sample;
+    - VoicePool: the voices that play them, the gains and the hi-cut;
+    - StateCodec: the saved state both ways.
 
     Threads: the host's audio thread runs processBlock only; everything else (editor
     commands, sample import, presets, state) runs on the message thread. The two meet
@@ -30,104 +43,22 @@
     through the Services handed to the constructor, so the engine never includes them.
 */
 class ClickTrackProcessor : public juce::AudioProcessor,
-                                  private juce::AudioProcessorParameter::Listener
+                            private juce::AudioProcessorParameter::Listener
 {
 public:
     //==============================================================================
-    /** The three sound roles; every per-role array is indexed in this order. */
-    enum class SoundRole : int
-    {
-        accent = 0,
-        normal = 1,
-        ghost = 2
-    };
-
-    static constexpr int numRoles = 3;
-
-    /** One decoded sample, immutable once published. */
-    struct LoadedSample
-    {
-        juce::AudioBuffer<float> buffer;
-        double sampleRate = 44100.0;
-        juce::String id;
-        juce::String displayName;
-        juce::String fileName;
-        juce::MemoryBlock encodedData;
-    };
-
-    using SamplePointer = std::shared_ptr<const LoadedSample>;
-
-    /** The host position as the audio thread last saw it. */
-    struct HostTransportState
-    {
-        bool hasTempo = false;
-        double bpm = 120.0;
-        bool isPlaying = false;
-        bool isRecording = false;
-        bool hasTimeSignature = false;
-        int numerator = 4;
-        int denominator = 4;
-        bool hasPpq = false;
-        double ppqPosition = 0.0;
-        bool hostReportedPpq = false;
-        bool ppqExtrapolated = false;
-        bool hasTimeInSamples = false;
-        int64_t timeInSamples = 0;
-        bool hasLastBarStart = false;
-        double lastBarStartPpq = 0.0;
-        bool hasBarCount = false;
-        int64_t barCount = 0;
-        uint64_t updateCount = 0;
-        uint32_t ageMs = 0;
-        bool isStale = true;
-    };
-
-    /** What the play head delivered in one block. */
-    struct HostCaptureResult
-    {
-        bool hasPlayHead = false;
-        bool hasPosition = false;
-        bool hostReportedTempo = false;
-        bool hostReportedPpq = false;
-        bool ppqExtrapolated = false;
-    };
-
-    /** One slot that falls inside the current block. */
-    struct ScheduledSlotEvent
-    {
-        int sampleOffset = 0;
-        int beatIndex = 0;
-        int slotIndex = 0;
-        tandrel::SubdivisionSound sound = tandrel::SubdivisionSound::off;
-        bool audible = false;
-    };
-
-    static constexpr int maxEventsPerBlock = 32;
-    using ScheduledEvents = std::array<ScheduledSlotEvent, maxEventsPerBlock>;
-
-    /** Per-block rendering counts handed to the diagnostics recorder. */
-    struct AudioRenderStats
-    {
-        int triggersScheduled = 0;
-        int voicesStarted = 0;
-        int zeroGainVoices = 0;
-        int missingSamples = 0;
-        int unavailableVoices = 0;
-        int activeVoices = 0;
-        int64_t renderedSampleWrites = 0;
-    };
-
-    /** One sounding click. */
-    struct ActiveVoice
-    {
-        SamplePointer sample;
-        double position = 0.0;
-        double increment = 1.0;
-        float gain = 1.0f;
-        bool active = false;
-    };
-
-    static constexpr int numVoices = 16;
+    using SoundRole = tandrel::SoundRole;
+    static constexpr int numRoles = tandrel::numRoles;
+    using LoadedSample = tandrel::LoadedSample;
+    using SamplePointer = tandrel::SamplePointer;
+    using HostTransportState = tandrel::HostTransportState;
+    using HostCaptureResult = tandrel::HostCaptureResult;
+    using ScheduledSlotEvent = tandrel::ScheduledSlotEvent;
+    using ScheduledEvents = tandrel::ScheduledEvents;
+    static constexpr int maxEventsPerBlock = tandrel::maxEventsPerBlock;
+    using AudioRenderStats = tandrel::AudioRenderStats;
+    using Clock = tandrel::HostPositionTracker::Clock;
+    static constexpr size_t maxEncodedSampleBytes = tandrel::SampleBank::maxEncodedSampleBytes;
 
     /** Receives the engine's facts: implemented by the diagnostics recorder. */
     class Observer
@@ -192,6 +123,11 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
+    /** The parameters and plain settings; the editor reads and writes them here. */
+    tandrel::ClickSettings& getSettings() noexcept { return settings; }
+    const tandrel::ClickSettings& getSettings() const noexcept { return settings; }
+
+    //==============================================================================
     // Pattern commands (message thread)
 
     /** The stored pattern fitted to the time signature in force. Any thread. */
@@ -210,97 +146,58 @@ public:
     /** The beats per bar the pattern is fitted to: the host numerator when 1..6, else 4. */
     tandrel::TimeSignature getEffectiveTimeSignature() const noexcept;
 
-    //==============================================================================
-    // Transport (any thread)
+    /** Applies one of the twelve factory presets; other indices are ignored. */
+    void applyFactoryPreset (int presetIndex);
 
-    HostTransportState getHostTransportState() const;
+    //==============================================================================
+    // What the audio thread shows the editor (any thread)
+
+    HostTransportState getHostTransportState() const { return positionTracker.getState(); }
     double getReferenceBarStartPpq (const HostTransportState& state) const;
 
-    /** Packed last scheduled slot: 0 for none, else 1 + beat*128 + slot*16 + sound*4 + audible*2. */
+    /** The last scheduled slot, packed by tandrel::packTriggeredSlot; 0 for none. */
     std::atomic<uint32_t> lastTriggeredSlot { 0 };
     /** The double-time state the audio thread is playing (a requested switch waits for the bar line). */
     std::atomic<bool> doubleTimeActive { false };
 
     /** The slot events scheduled by the last processed block, in offset order (none after a gated block).
         Audio thread only, or while no block is being processed: tests and tools read it between blocks. */
-    const ScheduledEvents& getLastBlockEvents() const noexcept { return blockEvents; }
-    int getNumLastBlockEvents() const noexcept { return blockEventCount; }
+    const ScheduledEvents& getLastBlockEvents() const noexcept { return scheduler.getEvents(); }
+    int getNumLastBlockEvents() const noexcept { return scheduler.getNumEvents(); }
 
     /** The clocks the engine reads; a null entry means the framework's own. Tests replace them to step time
         without sleeping. Set it only while no block is being processed. */
-    struct Clock
-    {
-        uint32_t (*millisecondCounter)() = nullptr;      ///< in place of juce::Time::getMillisecondCounter
-        double (*millisecondCounterHiRes)() = nullptr;   ///< in place of juce::Time::getMillisecondCounterHiRes
-    };
+    void setClock (Clock newClock) noexcept { positionTracker.setClock (newClock); }
 
-    void setClock (Clock newClock) noexcept { clock = newClock; }
+    /** The trigger gain of a sound: base level through volume, mute and master. */
+    float getTriggerGainForSound (tandrel::SubdivisionSound sound) const { return voices.getTriggerGainForSound (sound); }
 
     //==============================================================================
-    // Samples
+    // Samples (see SampleBank)
 
-    /** The sample a sound's role plays now, or null. Audio thread and diagnostics. */
-    SamplePointer getLoadedSampleForSound (tandrel::SubdivisionSound sound) const;
-    /** True when the role is set to its custom sample and that sample is usable. */
-    bool isUsingCustomSample (SoundRole role) const;
-    /** The role's custom sample (used or not), or null. */
-    SamplePointer getCustomSample (SoundRole role) const;
-    /** Swaps in a role's custom sample (null clears it); the old one is retired. Message thread. */
-    void setCustomSample (SoundRole role, SamplePointer sample);
-    /** Frees retired custom samples that nothing holds any more. Message thread. */
-    void collectRetiredSamples();
-    /** Number of samples waiting on the retire list. */
-    size_t getNumRetiredSamples() const;
+    SamplePointer getLoadedSampleForSound (tandrel::SubdivisionSound sound) const { return sampleBank.getSampleForSound (sound); }
+    bool isUsingCustomSample (SoundRole role) const { return sampleBank.isUsingCustomSample (role); }
+    SamplePointer getCustomSample (SoundRole role) const { return sampleBank.getCustomSample (role); }
+    void setCustomSample (SoundRole role, SamplePointer sample) { sampleBank.setCustomSample (role, std::move (sample)); }
+    void collectRetiredSamples() { sampleBank.collectRetiredSamples(); }
+    size_t getNumRetiredSamples() const { return sampleBank.getNumRetiredSamples(); }
+    const std::vector<SamplePointer>& getBundledSamples() const noexcept { return sampleBank.getBundledSamples(); }
+    juce::AudioFormatManager& getFormatManager() noexcept { return sampleBank.getFormatManager(); }
 
-    /** Decodes, checks, normalises and encodes a user's audio file. */
     static juce::Result createCustomSampleFromReader (std::unique_ptr<juce::AudioFormatReader> reader,
                                                       const juce::String& fileName,
                                                       const juce::MemoryBlock* sourceData,
-                                                      SamplePointer& result);
-    /** Writes the sample as 24-bit FLAC into the block. */
-    static bool encodeCustomSampleForState (const LoadedSample& sample, juce::MemoryBlock& block);
+                                                      SamplePointer& result)
+    {
+        return tandrel::SampleBank::createCustomSampleFromReader (std::move (reader), fileName, sourceData, result);
+    }
 
-    const std::vector<SamplePointer>& getBundledSamples() const noexcept { return bundledSamples; }
-    juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
-
-    static constexpr double maxCustomSampleSeconds = 5.0;
-    static constexpr size_t maxEncodedSampleBytes = 8388608;
-    static constexpr float silenceThreshold = 0.000001f;
-    static constexpr float normalisedPeak = 0.95f;
-    /** The highest custom-sample rate accepted: with the length limit it bounds what a file
-        header can make us allocate. */
-    static constexpr double maxCustomSampleRate = 768000.0;
+    static bool encodeCustomSampleForState (const LoadedSample& sample, juce::MemoryBlock& block)
+    {
+        return tandrel::SampleBank::encodeCustomSampleForState (sample, block);
+    }
 
     //==============================================================================
-    // Presets
-
-    /** Applies one of the twelve factory presets; other indices are ignored. */
-    void applyFactoryPreset (int presetIndex);
-
-    //==============================================================================
-    // Gains
-
-    /** The trigger gain of a sound: base level through volume, mute and master. */
-    float getTriggerGainForSound (tandrel::SubdivisionSound sound) const;
-
-    //==============================================================================
-    // Parameters and plain settings, read and written by the editor
-
-    std::array<juce::AudioParameterFloat*, numRoles> volumeParameters {};
-    juce::AudioParameterFloat* masterGainParameter = nullptr;
-    juce::AudioParameterFloat* hiCutParameter = nullptr;
-    std::array<juce::AudioParameterBool*, numRoles> muteParameters {};
-
-    std::array<std::atomic<int>, numRoles> sampleChoices;
-    std::array<std::atomic<bool>, numRoles> useCustomSample;
-    std::array<std::atomic<float>, numRoles> pitchSemitones;
-    /** Writers store clampSwingAmount (v). */
-    std::atomic<int> swingAmount { 0 };
-    /** Writers store clampGlobalTimingOffsetMs (v). */
-    std::atomic<int> pocketOffsetMs { 0 };
-    /** The requested double time; the audio thread applies it at the next bar line. */
-    std::atomic<bool> doubleTimeEnabled { false };
-
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
     Observer* getObserver() const noexcept { return observer.get(); }
 
@@ -309,118 +206,26 @@ private:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
-    void createParameters();
-    void loadBundledSamples();
-
-    // Transport and scheduling (audio thread)
-    HostCaptureResult captureHostPosition (uint32_t nowMs, int numSamples, bool callbackGap);
-    void captureFreeRunningTransport (uint32_t nowMs, int numSamples, bool callbackGap);
-    void clearTransportFlags();
-    void resetTransportTracking();
-    void reanchorGrid (const HostTransportState& state);
-    double computeReferenceBarStart (const HostTransportState& state, int numBeats) const noexcept;
-    void renderEvents (juce::AudioBuffer<float>& buffer, AudioRenderStats& stats);
-    uint32_t readMillisecondCounter() const noexcept;
-    double readMillisecondCounterHiRes() const noexcept;
-    void scheduleAudioForBlock (juce::AudioBuffer<float>& buffer, const HostTransportState& state,
-                                AudioRenderStats& stats);
-    void appendSegmentEvents (const HostTransportState& state, double segmentStartPpq, double segmentEndPpq,
-                              double blockStartPpq, bool doubleTime, int numSamples,
-                              ScheduledEvents& events, int& eventCount);
-
-    // Voices (audio thread)
-    void stopAllVoices() noexcept;
-    void resetHiCutFilters() noexcept;
-    int64_t renderActiveVoices (juce::AudioBuffer<float>& buffer, int startSample, int endSample) noexcept;
-    void triggerEvent (const ScheduledSlotEvent& event, AudioRenderStats& stats);
-    float getRoleGain (SoundRole role, float baseGain) const noexcept;
-    bool isMasterSilent() const noexcept;
-
-    // State
-    void writeCustomSamplesToState (juce::XmlElement& root);
-    void restoreCustomSamples (const juce::XmlElement& root);
-
+    bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
+    void silenceGatedBlock (bool callbackGap, const HostTransportState& state);
+    void restartAtNewPosition (const HostTransportState& state);
+    void anchorGrid (const HostTransportState& state);
     void notifyHostOfStateChange();
 
     //==============================================================================
     Services services;
+    double currentSampleRate = tandrel::ranges::fallbackSampleRate;
 
-    // Host transport mirror: one atomic per field, written by the audio thread.
-    struct TransportMirror
-    {
-        std::atomic<bool> hasTempo { false };
-        std::atomic<double> bpm { 120.0 };
-        std::atomic<bool> isPlaying { false };
-        std::atomic<bool> isRecording { false };
-        std::atomic<bool> hasTimeSignature { false };
-        std::atomic<int> numerator { 4 };
-        std::atomic<int> denominator { 4 };
-        std::atomic<bool> hasPpq { false };
-        std::atomic<double> ppqPosition { 0.0 };
-        std::atomic<bool> hostReportedPpq { false };
-        std::atomic<bool> ppqExtrapolated { false };
-        std::atomic<bool> hasTimeInSamples { false };
-        std::atomic<int64_t> timeInSamples { 0 };
-        std::atomic<bool> hasLastBarStart { false };
-        std::atomic<double> lastBarStartPpq { 0.0 };
-        std::atomic<bool> hasBarCount { false };
-        std::atomic<int64_t> barCount { 0 };
-        std::atomic<uint64_t> updateCount { 0 };
-        std::atomic<uint32_t> lastUpdateMs { 0 };
-    };
-
-    TransportMirror transportMirror;
-
-    juce::AudioFormatManager formatManager;
-    double currentSampleRate = 44100.0;
-
-    std::vector<SamplePointer> bundledSamples;
-    std::array<SamplePointer, numRoles> customSamples;
-    mutable std::mutex retiredSamplesLock;
-    std::vector<SamplePointer> retiredSamples;
+    tandrel::ClickSettings settings;
+    tandrel::SampleBank sampleBank { settings };
+    tandrel::HostPositionTracker positionTracker;
+    tandrel::ClickScheduler scheduler { settings, doubleTimeActive };
+    tandrel::VoicePool voices { settings, sampleBank };
+    tandrel::StateCodec stateCodec { settings, sampleBank };
 
     std::shared_ptr<const tandrel::BeatPattern> editablePattern;
-
     int currentProgramIndex = 0;
     HostParameterAnnouncer parameterAnnouncer { *this };
-
-    std::array<ActiveVoice, numVoices> voices;
-    juce::AudioBuffer<float> renderBuffer;
-    std::array<juce::IIRFilter, 2> hiCutFilters;
-
-    // Transport tracking, owned by the audio thread.
-    bool wasPlaying = false;
-    bool expectedPpqValid = false;
-    double expectedNextPpq = 0.0;
-    bool doubleTimeSwitchPending = false;
-    bool pendingDoubleTime = false;
-    bool referenceBarStartValid = false;
-    int referenceNumerator = 4;
-    int referenceDenominator = 4;
-    double doubleTimeBoundaryPpq = 0.0;
-    double doubleTimeSwitchPpq = 0.0;
-    double referenceBarStartPpq = 0.0;
-    bool lastHostPpqValid = false;
-    double lastHostPpq = 0.0;
-    int64_t lastHostTimeInSamples = 0;
-    bool tempoHoldValid = false;
-    uint32_t lastTempoMs = 0;
-    bool lastCallbackValid = false;
-    uint32_t lastCallbackMs = 0;
-
-    // The standalone application's own transport: anchored to the wall clock when audio starts, then
-    // advanced by the samples processed, so that its clicks are spaced exactly.
-    bool freeRunningValid = false;
-    double freeRunningStartPpq = 0.0;
-    int64_t freeRunningStartSample = 0;
-    int64_t freeRunningSamplesProcessed = 0;
-
-    // The pattern and bar plans the scheduler works from, rebuilt only on change; the block's events.
-    tandrel::BarPlanCache planCache;
-    ScheduledEvents blockEvents {};
-    int blockEventCount = 0;
-
-    Clock clock;
 
     std::unique_ptr<Observer> observer;
 

@@ -65,11 +65,11 @@ void ClickTrackProcessor::applyFactoryPreset (int presetIndex)
     for (size_t role = 0; role < numRoles; ++role)
     {
         const auto newChoice = tandrel::clampBundledChoice (preset.sampleIndices[role]);
-        const auto oldChoice = tandrel::clampBundledChoice (sampleChoices[role].load());
-        const auto wasUsingCustom = isUsingCustomSample (static_cast<SoundRole> (role));
+        const auto oldChoice = tandrel::clampBundledChoice (settings.getSampleChoice (role));
+        const auto wasUsingCustom = sampleBank.isUsingCustomSample (static_cast<SoundRole> (role));
 
-        sampleChoices[role].store (newChoice);
-        useCustomSample[role].store (false);
+        settings.setSampleChoice (role, newChoice);
+        settings.setUseCustomSample (role, false);
 
         if (newChoice != oldChoice || wasUsingCustom)
             notifyHostOfStateChange();
@@ -77,10 +77,11 @@ void ClickTrackProcessor::applyFactoryPreset (int presetIndex)
 
     for (size_t role = 0; role < numRoles; ++role)
     {
-        if (auto* volume = volumeParameters[role])
+        if (auto* volume = settings.getVolumeParameter (role))
         {
             const auto target = role == 0 ? (float) preset.volumePercents[role]
-                                          : juce::jlimit (0.0f, 100.0f, (float) preset.volumePercents[role]);
+                                          : juce::jlimit (tandrel::ranges::minimumVolumePercent, tandrel::ranges::maximumVolumePercent,
+                                                          (float) preset.volumePercents[role]);
 
             if (! juce::approximatelyEqual (volume->get(), target))
                 volume->setValueNotifyingHost (volume->convertTo0to1 (target));
@@ -88,15 +89,15 @@ void ClickTrackProcessor::applyFactoryPreset (int presetIndex)
     }
 
     for (size_t role = 0; role < numRoles; ++role)
-        pitchSemitones[role].store (juce::jlimit (-12.0f, 12.0f, preset.pitchSemitones[role]));
+        settings.setPitchSemitones (role, tandrel::ranges::clampPitchSemitones (preset.pitchSemitones[role]));
 
     // Every preset leaves all three roles audible.
-    for (auto* mute : muteParameters)
+    for (auto* mute : settings.getMuteParameters())
         if (mute != nullptr && mute->get())
             mute->setValueNotifyingHost (0.0f);
 
-    swingAmount.store (tandrel::clampSwingAmount (preset.swingAmount));
-    pocketOffsetMs.store (tandrel::clampGlobalTimingOffsetMs (preset.pocketOffsetMs));
+    settings.setSwingAmount (tandrel::clampSwingAmount (preset.swingAmount));
+    settings.setPocketOffsetMs (tandrel::clampGlobalTimingOffsetMs (preset.pocketOffsetMs));
 
     setEditablePattern (pattern);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SettingRanges.h"
+
 #include <array>
 
 namespace tandrel::gain
@@ -21,8 +23,8 @@ inline constexpr std::array<Knot, 8> volumeKnots { {
 inline constexpr std::array<Knot, 6> attenuationKnots { {
     { 0.0, -100.0 }, { 0.0625, -70.0 }, { 0.25, -50.0 }, { 0.5, -32.0 }, { 0.75, -14.0 }, { 1.0, 0.0 } } };
 
-inline constexpr double masterMinimumDb = -100.0;
-inline constexpr double masterMaximumDb = 6.0;
+inline constexpr double masterMinimumDb = ranges::minimumMasterDb;
+inline constexpr double masterMaximumDb = ranges::maximumMasterDb;
 
 /** Level in dB of a role volume fraction (0..1; the caller rejects fractions of 0 or below). */
 double volumeFractionToDb (double fraction) noexcept;

@@ -5,15 +5,7 @@
 
 tandrel::TimeSignature ClickTrackProcessor::getEffectiveTimeSignature() const noexcept
 {
-    if (transportMirror.hasTimeSignature.load())
-    {
-        const auto numerator = transportMirror.numerator.load();
-
-        if (numerator >= 1 && numerator <= 6)
-            return static_cast<tandrel::TimeSignature> (numerator);
-    }
-
-    return static_cast<tandrel::TimeSignature> (4);
+    return positionTracker.getEffectiveTimeSignature();
 }
 
 tandrel::BeatPattern ClickTrackProcessor::createInitialEditablePattern() const
@@ -24,6 +16,12 @@ tandrel::BeatPattern ClickTrackProcessor::createInitialEditablePattern() const
         pattern = tandrel::addSlotToBeat (pattern, beat);
 
     return pattern;
+}
+
+tandrel::BeatPattern ClickTrackProcessor::getStoredEditablePattern() const
+{
+    const auto stored = std::atomic_load (&editablePattern);
+    return stored != nullptr ? *stored : createInitialEditablePattern();
 }
 
 tandrel::BeatPattern ClickTrackProcessor::getEditablePattern() const

@@ -80,7 +80,7 @@ bool textToMute (const juce::String& text)
 std::unique_ptr<juce::AudioParameterFloat> createVolumeParameter (const char* id, const juce::String& name, float defaultPercent)
 {
     return std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { id, versionHint }, name, juce::NormalisableRange<float> { 0.0f, 100.0f }, defaultPercent,
+        juce::ParameterID { id, versionHint }, name, juce::NormalisableRange<float> { ranges::minimumVolumePercent, ranges::maximumVolumePercent }, defaultPercent,
         juce::AudioParameterFloatAttributes()
             .withLabel ("%")
             .withStringFromValueFunction ([] (float value, int) { return volumeToText (value); })

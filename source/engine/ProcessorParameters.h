@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SettingRanges.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /** The eight host parameters: ids, names, ranges and the texts hosts show for them. */
@@ -18,8 +20,8 @@ inline constexpr const char* normalMuteId = "normalMute";
 inline constexpr const char* ghostMuteId = "ghostMute";
 
 inline constexpr float defaultVolumes[] { 100.0f, 70.0f, 30.0f };
-inline constexpr float minimumHiCutHz = 300.0f;
-inline constexpr float maximumHiCutHz = 20000.0f;
+inline constexpr float minimumHiCutHz = ranges::minimumHiCutHz;
+inline constexpr float maximumHiCutHz = ranges::maximumHiCutHz;
 
 /** The master range: the upper half is 0..+6 dB, the lower half follows the attenuation knots. */
 juce::NormalisableRange<float> getMasterGainRange();

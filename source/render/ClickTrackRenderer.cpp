@@ -67,31 +67,31 @@ namespace
             processor.setEditablePattern (*settings.pattern);
 
         if (settings.swingAmount)
-            processor.swingAmount.store (clampSwingAmount (*settings.swingAmount));
+            processor.getSettings().setSwingAmount (clampSwingAmount (*settings.swingAmount));
 
         if (settings.pocketOffsetMs)
-            processor.pocketOffsetMs.store (clampGlobalTimingOffsetMs (*settings.pocketOffsetMs));
+            processor.getSettings().setPocketOffsetMs (clampGlobalTimingOffsetMs (*settings.pocketOffsetMs));
 
         if (settings.doubleTime)
-            processor.doubleTimeEnabled.store (*settings.doubleTime);
+            processor.getSettings().setDoubleTimeEnabled (*settings.doubleTime);
 
         for (size_t role = 0; role < 3; ++role)
         {
             if (settings.sounds[role])
             {
-                processor.sampleChoices[role].store (*settings.sounds[role]);
-                processor.useCustomSample[role].store (false);
+                processor.getSettings().setSampleChoice (role, *settings.sounds[role]);
+                processor.getSettings().setUseCustomSample (role, false);
             }
 
             if (settings.volumes[role])
-                setParameter (processor.volumeParameters[role], *settings.volumes[role]);
+                setParameter (processor.getSettings().getVolumeParameter (role), *settings.volumes[role]);
         }
 
         if (settings.masterVolumeDb)
-            setParameter (processor.masterGainParameter, *settings.masterVolumeDb);
+            setParameter (processor.getSettings().getMasterGainParameter(), *settings.masterVolumeDb);
 
         if (settings.hiCutHz)
-            setParameter (processor.hiCutParameter, *settings.hiCutHz);
+            setParameter (processor.getSettings().getHiCutParameter(), *settings.hiCutHz);
     }
 
     /** Count-in bars click the beats only: the first accented, the others normal. */
@@ -190,7 +190,7 @@ juce::Result ClickTrackRenderer::render (const BlockSink& sink, const ProgressCa
             processor.setEditablePattern (mainPattern);
 
         if (sample == tailStart)
-            for (auto* mute : processor.muteParameters)   // let the last clicks ring, start no new ones
+            for (auto* mute : processor.getSettings().getMuteParameters())   // let the last clicks ring, start no new ones
                 setParameter (mute, 1.0f);
 
         const auto next = nextBoundaryAfter (sample);

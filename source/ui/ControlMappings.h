@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SettingRanges.h"
+
 //==============================================================================
 /**
     The value arithmetic of the level and tone controls: where a value sits on a knob's
@@ -13,19 +15,18 @@ namespace tandrel::ui
 /** Knob travel covered by one pixel of vertical drag: 120 pixels cover the whole range. */
 inline constexpr float knobDragPixelsForFullRange = 120.0f;
 
-inline constexpr float minimumPitchSemitones = -12.0f;
-inline constexpr float maximumPitchSemitones = 12.0f;
+inline constexpr float minimumPitchSemitones = ranges::minimumPitchSemitones;
+inline constexpr float maximumPitchSemitones = ranges::maximumPitchSemitones;
 /** Semitones per pixel of a pitch drag: whole-semitone steps normally, fine steps with Shift. */
 inline constexpr float coarsePitchSemitonesPerPixel = 4.0f / 15.0f;
 inline constexpr float finePitchSemitonesPerPixel = 0.01f;
 
-inline constexpr float minimumHiCutHz = 300.0f;
-inline constexpr float maximumHiCutHz = 20000.0f;
+inline constexpr float minimumHiCutHz = ranges::minimumHiCutHz;
+inline constexpr float maximumHiCutHz = ranges::maximumHiCutHz;
 
-inline constexpr float minimumMasterDb = -100.0f;
-inline constexpr float maximumMasterDb = 6.0f;
-/** At or below this the master level is silence. */
-inline constexpr float silentMasterDb = -99.9999f;
+inline constexpr float minimumMasterDb = ranges::minimumMasterDb;
+inline constexpr float maximumMasterDb = ranges::maximumMasterDb;
+inline constexpr float silentMasterDb = ranges::silentMasterDb;
 
 /** The role volume at which the volume curve gives 0 dB: where a double-click puts a fader. */
 inline constexpr float unityVolumePercent = 6500.0f / 74.0f;

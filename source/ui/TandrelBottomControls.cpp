@@ -52,7 +52,7 @@ TandrelDoubleTimeButton::~TandrelDoubleTimeButton()
 
 void TandrelDoubleTimeButton::refreshFromProcessor()
 {
-    const auto status = tandrel::ui::computeDoubleTimeStatus (processor.doubleTimeEnabled.load(),
+    const auto status = tandrel::ui::computeDoubleTimeStatus (processor.getSettings().getDoubleTimeEnabled(),
                                                               processor.doubleTimeActive.load(),
                                                               readHostTransport());
     const auto nowMs = juce::Time::getMillisecondCounterHiRes();
@@ -92,10 +92,10 @@ void TandrelDoubleTimeButton::mouseUp (const juce::MouseEvent& event)
     // what holds now, so a click never stacks a second switch onto one that waits for its bar.
     const auto live = tandrel::ui::isTransportLive (readHostTransport());
 
-    if (live && processor.doubleTimeEnabled.load() != processor.doubleTimeActive.load())
+    if (live && processor.getSettings().getDoubleTimeEnabled() != processor.doubleTimeActive.load())
         return;
 
-    processor.doubleTimeEnabled.exchange (! processor.doubleTimeEnabled.load());
+    processor.getSettings().setDoubleTimeEnabled (! processor.getSettings().getDoubleTimeEnabled());
     refreshFromProcessor();
 
     if (onChange != nullptr)
@@ -139,7 +139,7 @@ TandrelHiCutKnob::TandrelHiCutKnob (ClickTrackProcessor& p)
 
 float TandrelHiCutKnob::readHz() const
 {
-    const auto* parameter = processor.hiCutParameter;
+    const auto* parameter = processor.getSettings().getHiCutParameter();
     return parameter != nullptr ? juce::jlimit (tandrel::ui::minimumHiCutHz, tandrel::ui::maximumHiCutHz, parameter->get())
                                 : tandrel::ui::maximumHiCutHz;
 }
@@ -172,7 +172,7 @@ void TandrelHiCutKnob::mouseDown (const juce::MouseEvent& event)
 
     if (! gestureActive)
     {
-        tandrel::ui::beginGesture (processor.hiCutParameter);
+        tandrel::ui::beginGesture (processor.getSettings().getHiCutParameter());
         gestureActive = true;
     }
 }
@@ -180,7 +180,7 @@ void TandrelHiCutKnob::mouseDown (const juce::MouseEvent& event)
 void TandrelHiCutKnob::mouseDrag (const juce::MouseEvent& event)
 {
     const auto position = tandrel::ui::knobPositionAfterDrag (dragStartPosition, dragStart.y, event.position.y);
-    tandrel::ui::writeParameterValue (processor.hiCutParameter, tandrel::ui::hiCutPositionToHz (position));
+    tandrel::ui::writeParameterValue (processor.getSettings().getHiCutParameter(), tandrel::ui::hiCutPositionToHz (position));
     notifyChanged();
 }
 
@@ -188,7 +188,7 @@ void TandrelHiCutKnob::mouseUp (const juce::MouseEvent&)
 {
     if (gestureActive)
     {
-        tandrel::ui::endGesture (processor.hiCutParameter);
+        tandrel::ui::endGesture (processor.getSettings().getHiCutParameter());
         gestureActive = false;
     }
 }
@@ -200,12 +200,12 @@ void TandrelHiCutKnob::mouseDoubleClick (const juce::MouseEvent&)
     const auto ownGesture = ! gestureActive;
 
     if (ownGesture)
-        tandrel::ui::beginGesture (processor.hiCutParameter);
+        tandrel::ui::beginGesture (processor.getSettings().getHiCutParameter());
 
-    tandrel::ui::writeParameterValue (processor.hiCutParameter, tandrel::ui::maximumHiCutHz);
+    tandrel::ui::writeParameterValue (processor.getSettings().getHiCutParameter(), tandrel::ui::maximumHiCutHz);
 
     if (ownGesture)
-        tandrel::ui::endGesture (processor.hiCutParameter);
+        tandrel::ui::endGesture (processor.getSettings().getHiCutParameter());
 
     notifyChanged();
 }
@@ -231,7 +231,7 @@ TandrelMasterVolumeKnob::~TandrelMasterVolumeKnob()
 
 float TandrelMasterVolumeKnob::readDb() const
 {
-    const auto* parameter = processor.masterGainParameter;
+    const auto* parameter = processor.getSettings().getMasterGainParameter();
     return parameter != nullptr ? juce::jlimit (tandrel::ui::minimumMasterDb, tandrel::ui::maximumMasterDb, parameter->get())
                                 : 0.0f;
 }
@@ -276,11 +276,11 @@ void TandrelMasterVolumeKnob::mouseDown (const juce::MouseEvent& event)
     startTimer (refreshTimerMs);
 
     dragStart = event.position;
-    dragStartPosition = processor.masterGainParameter != nullptr ? tandrel::ui::masterDbToPosition (readDb()) : 0.5f;
+    dragStartPosition = processor.getSettings().getMasterGainParameter() != nullptr ? tandrel::ui::masterDbToPosition (readDb()) : 0.5f;
 
     if (! gestureActive)
     {
-        tandrel::ui::beginGesture (processor.masterGainParameter);
+        tandrel::ui::beginGesture (processor.getSettings().getMasterGainParameter());
         gestureActive = true;
     }
 
@@ -292,7 +292,7 @@ void TandrelMasterVolumeKnob::mouseDrag (const juce::MouseEvent& event)
     const auto position = tandrel::ui::knobPositionAfterDrag (dragStartPosition, dragStart.y, event.position.y);
     const auto db = juce::jlimit (tandrel::ui::minimumMasterDb, tandrel::ui::maximumMasterDb,
                                   tandrel::ui::masterPositionToDb (position));
-    tandrel::ui::writeParameterValue (processor.masterGainParameter, db);
+    tandrel::ui::writeParameterValue (processor.getSettings().getMasterGainParameter(), db);
 
     if (onChange != nullptr)
         onChange();
@@ -306,7 +306,7 @@ void TandrelMasterVolumeKnob::endPress()
 
     if (gestureActive)
     {
-        tandrel::ui::endGesture (processor.masterGainParameter);
+        tandrel::ui::endGesture (processor.getSettings().getMasterGainParameter());
         gestureActive = false;
     }
 
@@ -329,7 +329,7 @@ void TandrelMasterVolumeKnob::mouseDoubleClick (const juce::MouseEvent&)
 {
     const auto resetAtZero = [this]
     {
-        auto* parameter = processor.masterGainParameter;
+        auto* parameter = processor.getSettings().getMasterGainParameter();
 
         if (parameter != nullptr && ! tandrel::ui::approximatelyEqualValues (parameter->get(), 0.0f))
             tandrel::ui::writeParameterValue (parameter, 0.0f);
@@ -343,7 +343,7 @@ void TandrelMasterVolumeKnob::mouseDoubleClick (const juce::MouseEvent&)
     {
         showValue = true;
         gestureActive = true;
-        tandrel::ui::beginGesture (processor.masterGainParameter);
+        tandrel::ui::beginGesture (processor.getSettings().getMasterGainParameter());
         resetAtZero();
         endPress();
     }

@@ -40,12 +40,12 @@ TandrelFeelPanel::TandrelFeelPanel (ClickTrackProcessor& p)
 
 int TandrelFeelPanel::readSwing() const
 {
-    return tandrel::clampSwingAmount (processor.swingAmount.load());
+    return tandrel::clampSwingAmount (processor.getSettings().getSwingAmount());
 }
 
 int TandrelFeelPanel::readPocket() const
 {
-    return tandrel::clampGlobalTimingOffsetMs (processor.pocketOffsetMs.load());
+    return tandrel::clampGlobalTimingOffsetMs (processor.getSettings().getPocketOffsetMs());
 }
 
 void TandrelFeelPanel::paint (juce::Graphics& g)
@@ -112,7 +112,7 @@ void TandrelFeelPanel::updateSwingFromPosition (juce::Point<float> position)
     if (! tandrel::ui::containsPoint (lane.hitArea, position))
         return;
 
-    processor.swingAmount.exchange (tandrel::ui::swingForPointerX (position.x, lane.track));
+    processor.getSettings().setSwingAmount (tandrel::ui::swingForPointerX (position.x, lane.track));
     notifyChanged();
 }
 
@@ -123,7 +123,7 @@ void TandrelFeelPanel::updatePocketFromPosition (juce::Point<float> position)
     if (! tandrel::ui::containsPoint (lane.hitArea, position))
         return;
 
-    processor.pocketOffsetMs.exchange (tandrel::ui::pocketForPointerX (position.x, lane.track));
+    processor.getSettings().setPocketOffsetMs (tandrel::ui::pocketForPointerX (position.x, lane.track));
     notifyChanged();
 }
 
@@ -170,9 +170,9 @@ void TandrelFeelPanel::mouseDoubleClick (const juce::MouseEvent& event)
     const auto geometry = tandrel::ui::computeFeelPanelGeometry (getWidth(), getHeight());
 
     if (tandrel::ui::containsPoint (geometry.swing.hitArea, event.position))
-        processor.swingAmount.exchange (tandrel::clampSwingAmount (0));
+        processor.getSettings().setSwingAmount (tandrel::clampSwingAmount (0));
     else if (tandrel::ui::containsPoint (geometry.pocket.hitArea, event.position))
-        processor.pocketOffsetMs.exchange (tandrel::clampGlobalTimingOffsetMs (0));
+        processor.getSettings().setPocketOffsetMs (tandrel::clampGlobalTimingOffsetMs (0));
     else
         return;
 

@@ -247,7 +247,7 @@ float TandrelPatternEditor::roleVolumeFraction (SubdivisionSound sound) const
     if (role < 0)
         return 1.0f;
 
-    const auto* volume = processor.volumeParameters[(size_t) role];
+    const auto* volume = processor.getSettings().getVolumeParameter ((size_t) role);
     return volume != nullptr ? juce::jlimit (0.0f, 1.0f, volume->get() / 100.0f) : 0.0f;
 }
 
@@ -258,9 +258,9 @@ bool TandrelPatternEditor::isRoleSilent (SubdivisionSound sound) const
     if (role < 0)
         return false;
 
-    const auto* master = processor.masterGainParameter;
+    const auto* master = processor.getSettings().getMasterGainParameter();
     const auto masterSilent = master != nullptr && tandrel::ui::isMasterSilent (master->get());
-    const auto muted = tandrel::ui::isMuted (processor.muteParameters[(size_t) role]);
+    const auto muted = tandrel::ui::isMuted (processor.getSettings().getMuteParameter ((size_t) role));
     return masterSilent || muted || roleVolumeFraction (sound) <= 0.0f;
 }
 

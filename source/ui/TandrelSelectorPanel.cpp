@@ -263,7 +263,7 @@ void TandrelSelectorPanel::refreshSampleSelector (TandrelSampleComboBox& combo, 
     }
 
     const auto usingCustom = processor.isUsingCustomSample (role);
-    const auto bundledIndex = tandrel::clampBundledChoice (processor.sampleChoices[indexOf (role)].load());
+    const auto bundledIndex = tandrel::clampBundledChoice (processor.getSettings().getSampleChoice (indexOf (role)));
     combo.setSelectedId (usingCustom ? customSampleItemId : bundledIndex + 1, juce::dontSendNotification);
 
     if (usingCustom && custom != nullptr)
@@ -320,8 +320,9 @@ void TandrelSelectorPanel::handleSelection (TandrelSampleComboBox& combo, SoundR
         {
             const auto r = indexOf (target);
             const auto wasUsingCustom = processor.isUsingCustomSample (target);
-            const auto previous = tandrel::clampBundledChoice (processor.sampleChoices[r].exchange (index));
-            processor.useCustomSample[r].exchange (false);
+            const auto previous = tandrel::clampBundledChoice (processor.getSettings().getSampleChoice (r));
+            processor.getSettings().setSampleChoice (r, index);
+            processor.getSettings().setUseCustomSample (r, false);
 
             if (previous != index || wasUsingCustom)
                 notifyHostOfSampleChange();
@@ -344,7 +345,7 @@ void TandrelSelectorPanel::handleSelection (TandrelSampleComboBox& combo, SoundR
                     changed = true;
                 }
 
-                processor.useCustomSample[indexOf (target)].exchange (isUsable (processor.getCustomSample (target)));
+                processor.getSettings().setUseCustomSample (indexOf (target), isUsable (processor.getCustomSample (target)));
 
                 if (! wasUsingCustom && processor.isUsingCustomSample (target))
                     changed = true;
@@ -363,7 +364,7 @@ void TandrelSelectorPanel::handleSelection (TandrelSampleComboBox& combo, SoundR
         for (auto target : targets)
         {
             changed = isUsable (processor.getCustomSample (target)) || changed;
-            processor.useCustomSample[indexOf (target)].exchange (false);
+            processor.getSettings().setUseCustomSample (indexOf (target), false);
             processor.setCustomSample (target, nullptr);
         }
 
@@ -451,7 +452,7 @@ void TandrelSelectorPanel::completeCustomSampleImport (SoundRole role, bool appl
                     continue;
 
                 processor.setCustomSample (target, sample);
-                processor.useCustomSample[indexOf (target)].exchange (isUsable (processor.getCustomSample (target)));
+                processor.getSettings().setUseCustomSample (indexOf (target), isUsable (processor.getCustomSample (target)));
             }
 
             processor.collectRetiredSamples();

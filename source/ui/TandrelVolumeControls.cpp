@@ -37,11 +37,11 @@ TandrelVolumeStrip::TandrelVolumeStrip (ClickTrackProcessor& p, int roleIndex,
 
 bool TandrelVolumeStrip::isInactive() const
 {
-    const auto* master = processor.masterGainParameter;
-    const auto* volume = processor.volumeParameters[(size_t) role];
+    const auto* master = processor.getSettings().getMasterGainParameter();
+    const auto* volume = processor.getSettings().getVolumeParameter ((size_t) role);
 
     const auto masterSilent = master != nullptr && tandrel::ui::isMasterSilent (master->get());
-    const auto muted = tandrel::ui::isMuted (processor.muteParameters[(size_t) role]);
+    const auto muted = tandrel::ui::isMuted (processor.getSettings().getMuteParameter ((size_t) role));
     const auto silentVolume = volume != nullptr && volume->get() <= 0.0f;
     return masterSilent || muted || silentVolume;
 }
@@ -53,7 +53,7 @@ void TandrelVolumeStrip::paint (juce::Graphics& g)
     const auto geometry = tandrel::ui::computeVolumeStripGeometry (getWidth(), getHeight());
     const auto inactive = isInactive();
     const auto drawingColour = inactive ? Palette::mutedControl : colour;
-    const auto muted = tandrel::ui::isMuted (processor.muteParameters[(size_t) role]);
+    const auto muted = tandrel::ui::isMuted (processor.getSettings().getMuteParameter ((size_t) role));
 
     g.setColour (muted ? Palette::mutedFill : Palette::canvasBackground);
     g.fillRoundedRectangle (geometry.muteButton, 7.0f);
@@ -66,7 +66,7 @@ void TandrelVolumeStrip::paint (juce::Graphics& g)
     g.setColour (drawingColour.withAlpha ((juce::uint8) 0xEB));
     g.fillRect (geometry.groove);
 
-    const auto* volume = processor.volumeParameters[(size_t) role];
+    const auto* volume = processor.getSettings().getVolumeParameter ((size_t) role);
     const auto thumb = geometry.thumbFor (volume != nullptr ? volume->get() / 100.0f : 0.0f);
     g.setColour (Palette::canvasBackground);
     g.fillRect (thumb);
@@ -93,20 +93,20 @@ void TandrelVolumeStrip::mouseDown (const juce::MouseEvent& event)
 
     if (pressStartedOnMuteButton)
     {
-        const auto muted = ! tandrel::ui::isMuted (processor.muteParameters[(size_t) role]);
+        const auto muted = ! tandrel::ui::isMuted (processor.getSettings().getMuteParameter ((size_t) role));
         const auto allRoles = event.mods.isAltDown();
 
         for (int r = 0; r < numRoles; ++r)
             if (allRoles || r == role)
-                tandrel::ui::beginGesture (processor.muteParameters[(size_t) r]);
+                tandrel::ui::beginGesture (processor.getSettings().getMuteParameter ((size_t) r));
 
         for (int r = 0; r < numRoles; ++r)
             if (allRoles || r == role)
-                tandrel::ui::writeMuteState (processor.muteParameters[(size_t) r], muted);
+                tandrel::ui::writeMuteState (processor.getSettings().getMuteParameter ((size_t) r), muted);
 
         for (int r = 0; r < numRoles; ++r)
             if (allRoles || r == role)
-                tandrel::ui::endGesture (processor.muteParameters[(size_t) r]);
+                tandrel::ui::endGesture (processor.getSettings().getMuteParameter ((size_t) r));
 
         notifyChanged();
         return;
@@ -133,7 +133,7 @@ void TandrelVolumeStrip::updateFromDragPosition (juce::Point<float> position, in
     {
         for (int r = 0; r < numRoles; ++r)
             if (applyToAllRoles || r == role)
-                tandrel::ui::beginGesture (processor.volumeParameters[(size_t) r]);
+                tandrel::ui::beginGesture (processor.getSettings().getVolumeParameter ((size_t) r));
 
         dragging = true;
     }
@@ -142,7 +142,7 @@ void TandrelVolumeStrip::updateFromDragPosition (juce::Point<float> position, in
 
     for (int r = 0; r < numRoles; ++r)
         if (applyToAllRoles || r == role)
-            tandrel::ui::writeParameterValue (processor.volumeParameters[(size_t) r], percent);
+            tandrel::ui::writeParameterValue (processor.getSettings().getVolumeParameter ((size_t) r), percent);
 
     notifyChanged();
 }
@@ -154,7 +154,7 @@ void TandrelVolumeStrip::endOpenGestures()
 
     for (int r = 0; r < numRoles; ++r)
         if (applyToAllRoles || r == role)
-            tandrel::ui::endGesture (processor.volumeParameters[(size_t) r]);
+            tandrel::ui::endGesture (processor.getSettings().getVolumeParameter ((size_t) r));
 
     dragging = false;
     applyToAllRoles = false;
@@ -182,7 +182,7 @@ void TandrelVolumeStrip::mouseDoubleClick (const juce::MouseEvent& event)
         if (! (allRoles || r == role))
             continue;
 
-        auto* volume = processor.volumeParameters[(size_t) r];
+        auto* volume = processor.getSettings().getVolumeParameter ((size_t) r);
         tandrel::ui::beginGesture (volume);
         tandrel::ui::writeParameterValue (volume, tandrel::ui::unityVolumePercent);
         tandrel::ui::endGesture (volume);
@@ -262,7 +262,7 @@ TandrelPitchKnob::~TandrelPitchKnob()
 
 float TandrelPitchKnob::readPitch() const
 {
-    return tandrel::ui::clampPitch (processor.pitchSemitones[(size_t) role].load());
+    return tandrel::ui::clampPitch (processor.getSettings().getPitchSemitones ((size_t) role));
 }
 
 void TandrelPitchKnob::writePitch (float semitones, bool allRoles)
@@ -271,7 +271,7 @@ void TandrelPitchKnob::writePitch (float semitones, bool allRoles)
 
     for (int r = 0; r < numRoles; ++r)
         if (allRoles || r == role)
-            processor.pitchSemitones[(size_t) r].exchange (value);
+            processor.getSettings().setPitchSemitones ((size_t) r, value);
 }
 
 void TandrelPitchKnob::paint (juce::Graphics& g)

@@ -63,7 +63,7 @@ TEST (DiagnosticsRealtime, recordingBlocksAndCountingEventsAllocatesNothing)
         custom = sample;
     }
     processor->setCustomSample (ClickTrackProcessor::SoundRole::ghost, custom);
-    processor->useCustomSample[2] = true;
+    processor->getSettings().setUseCustomSample (2, true);
 
     auto facts = BlockFacts::rendering();
     facts.stats = { 2, 2, 0, 0, 0, 2, 1024 };

@@ -257,13 +257,13 @@ TEST (DiagnosticsRecord, aBlockIsRecordedFieldByField)
     auto processor = createBareProcessor();
     Diagnostics recorder (*processor, clock);
 
-    processor->volumeParameters[0]->setValueNotifyingHost (processor->volumeParameters[0]->convertTo0to1 (42.4f));
-    processor->volumeParameters[2]->setValueNotifyingHost (processor->volumeParameters[2]->convertTo0to1 (0.0f));
-    processor->masterGainParameter->setValueNotifyingHost (processor->masterGainParameter->convertTo0to1 (-6.0f));
-    processor->muteParameters[1]->setValueNotifyingHost (1.0f);
-    processor->sampleChoices[0] = 40;
-    processor->sampleChoices[1] = -3;
-    processor->sampleChoices[2] = 9;
+    processor->getSettings().getVolumeParameter (0)->setValueNotifyingHost (processor->getSettings().getVolumeParameter (0)->convertTo0to1 (42.4f));
+    processor->getSettings().getVolumeParameter (2)->setValueNotifyingHost (processor->getSettings().getVolumeParameter (2)->convertTo0to1 (0.0f));
+    processor->getSettings().getMasterGainParameter()->setValueNotifyingHost (processor->getSettings().getMasterGainParameter()->convertTo0to1 (-6.0f));
+    processor->getSettings().getMuteParameter (1)->setValueNotifyingHost (1.0f);
+    processor->getSettings().setSampleChoice (0, 40);
+    processor->getSettings().setSampleChoice (1, -3);
+    processor->getSettings().setSampleChoice (2, 9);
 
     auto facts = BlockFacts::rendering();
     facts.capture.hostReportedPpq = false;
@@ -312,7 +312,7 @@ TEST (DiagnosticsRecord, aBlockIsRecordedFieldByField)
     EXPECT_TRUE ((bool) record["normal_sample_available"]);
     EXPECT_TRUE ((bool) record["ghost_sample_available"]);
     EXPECT_EQ ((int) record["accent_volume_percent"], 42);
-    EXPECT_EQ ((int) record["normal_volume_percent"], juce::roundToInt (processor->volumeParameters[1]->get()));
+    EXPECT_EQ ((int) record["normal_volume_percent"], juce::roundToInt (processor->getSettings().getVolumeParameter (1)->get()));
     EXPECT_EQ ((int) record["ghost_volume_percent"], 0);
     EXPECT_EQ ((int) record["master_volume_percent"], 50);
     EXPECT_FALSE ((bool) record["accent_muted"]);
@@ -450,7 +450,7 @@ TEST (DiagnosticsRecord, theProcessorReportsItsLifecycleAndParameterEvents)
     processor->releaseResources();
 
     clock.counterMs = 777000;
-    auto* ghostMute = processor->muteParameters[2];
+    auto* ghostMute = processor->getSettings().getMuteParameter (2);
     ghostMute->beginChangeGesture();
     ghostMute->setValueNotifyingHost (1.0f);
     ghostMute->endChangeGesture();

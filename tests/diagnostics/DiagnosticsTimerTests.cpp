@@ -112,8 +112,8 @@ TEST (DiagnosticsTimer, changesOfOtherFieldsAloneWriteNothing)
     facts.transport.isPlaying = false;
     facts.stats = { 4, 4, 0, 0, 0, 4, 2048 };
     facts.numSamples = 64;
-    rig.processor->sampleChoices[0] = 3;
-    rig.processor->volumeParameters[0]->setValueNotifyingHost (0.1f);
+    rig.processor->getSettings().setSampleChoice (0, 3);
+    rig.processor->getSettings().getVolumeParameter (0)->setValueNotifyingHost (0.1f);
     rig.recordBlock (facts);
 
     EXPECT_EQ (rig.tick(), none());

@@ -250,23 +250,23 @@ TEST (CustomSamples, aRolePlaysItsCustomSampleOnlyWhenSetToAndUsable)
     const auto custom = makeCustomSample ("Kick.wav");
 
     // Flag on, nothing held: the bundled choice plays.
-    processor.useCustomSample[0].store (true);
+    processor.getSettings().setUseCustomSample (0, true);
     EXPECT_FALSE (processor.isUsingCustomSample (Role::accent));
     EXPECT_EQ (processor.getLoadedSampleForSound (tandrel::SubdivisionSound::orange),
-               processor.getBundledSamples()[(size_t) processor.sampleChoices[0].load()]);
+               processor.getBundledSamples()[(size_t) processor.getSettings().getSampleChoice (0)]);
 
     processor.setCustomSample (Role::accent, custom);
     EXPECT_TRUE (processor.isUsingCustomSample (Role::accent));
     EXPECT_EQ (processor.getLoadedSampleForSound (tandrel::SubdivisionSound::orange), custom);
 
     // Held but switched away from: bundled plays, the sample stays.
-    processor.useCustomSample[0].store (false);
+    processor.getSettings().setUseCustomSample (0, false);
     EXPECT_FALSE (processor.isUsingCustomSample (Role::accent));
     EXPECT_EQ (processor.getCustomSample (Role::accent), custom);
     EXPECT_NE (processor.getLoadedSampleForSound (tandrel::SubdivisionSound::orange), custom);
 
     // Cleared with the flag still on.
-    processor.useCustomSample[0].store (true);
+    processor.getSettings().setUseCustomSample (0, true);
     processor.setCustomSample (Role::accent, nullptr);
     EXPECT_FALSE (processor.isUsingCustomSample (Role::accent));
     EXPECT_FALSE (processor.isUsingCustomSample (static_cast<Role> (3)));

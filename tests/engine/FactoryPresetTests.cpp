@@ -101,13 +101,13 @@ TEST (FactoryPresets, everyProgramAppliesExactlyItsRow)
 
         for (size_t role = 0; role < 3; ++role)
         {
-            EXPECT_EQ (p.sampleChoices[role].load(), tandrel::findBundledSampleDefinitionIndexById (expected.sampleIds[role]));
-            EXPECT_FLOAT_EQ (p.volumeParameters[role]->get(), expected.volumes[role]);
-            EXPECT_FLOAT_EQ (p.pitchSemitones[role].load(), expected.pitches[role]);
+            EXPECT_EQ (p.getSettings().getSampleChoice (role), tandrel::findBundledSampleDefinitionIndexById (expected.sampleIds[role]));
+            EXPECT_FLOAT_EQ (p.getSettings().getVolumeParameter (role)->get(), expected.volumes[role]);
+            EXPECT_FLOAT_EQ (p.getSettings().getPitchSemitones (role), expected.pitches[role]);
         }
 
-        EXPECT_EQ (p.swingAmount.load(), expected.swing);
-        EXPECT_EQ (p.pocketOffsetMs.load(), expected.pocket);
+        EXPECT_EQ (p.getSettings().getSwingAmount(), expected.swing);
+        EXPECT_EQ (p.getSettings().getPocketOffsetMs(), expected.pocket);
         EXPECT_EQ (storedBeatTexts (p), juce::StringArray (expected.beats.data(), 4));
     }
 }
@@ -118,15 +118,15 @@ TEST (FactoryPresets, aNewInstanceIsTandrelDefault)
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (storedBeatTexts (p), juce::StringArray ({ "orange,blue", "green,blue", "green,blue", "green,blue" }));
     EXPECT_EQ (p.createInitialEditablePattern(), p.getStoredEditablePattern());
-    EXPECT_EQ (p.sampleChoices[0].load(), 5);
-    EXPECT_FLOAT_EQ (p.volumeParameters[1]->get(), 70.0f);
+    EXPECT_EQ (p.getSettings().getSampleChoice (0), 5);
+    EXPECT_FLOAT_EQ (p.getSettings().getVolumeParameter (1)->get(), 70.0f);
 }
 
 TEST (FactoryPresets, indicesOutsideTheListChangeNothing)
 {
     Processor p;
     p.setCurrentProgram (4);
-    p.swingAmount.store (1);
+    p.getSettings().setSwingAmount (1);
 
     for (int index : { 12, -1, 1000 })
     {
@@ -135,30 +135,30 @@ TEST (FactoryPresets, indicesOutsideTheListChangeNothing)
     }
 
     EXPECT_EQ (p.getCurrentProgram(), 4);
-    EXPECT_EQ (p.swingAmount.load(), 1);
+    EXPECT_EQ (p.getSettings().getSwingAmount(), 1);
 }
 
 TEST (FactoryPresets, aPresetUnmutesAndLeavesDoubleTimeMasterAndHiCutAlone)
 {
     Processor p;
-    for (auto* mute : p.muteParameters)
+    for (auto* mute : p.getSettings().getMuteParameters())
         mute->setValueNotifyingHost (1.0f);
 
-    p.doubleTimeEnabled.store (true);
-    p.masterGainParameter->setValueNotifyingHost (p.masterGainParameter->convertTo0to1 (-9.0f));
-    p.hiCutParameter->setValueNotifyingHost (p.hiCutParameter->convertTo0to1 (4000.0f));
-    const auto master = p.masterGainParameter->get();
-    const auto hiCut = p.hiCutParameter->get();
+    p.getSettings().setDoubleTimeEnabled (true);
+    p.getSettings().getMasterGainParameter()->setValueNotifyingHost (p.getSettings().getMasterGainParameter()->convertTo0to1 (-9.0f));
+    p.getSettings().getHiCutParameter()->setValueNotifyingHost (p.getSettings().getHiCutParameter()->convertTo0to1 (4000.0f));
+    const auto master = p.getSettings().getMasterGainParameter()->get();
+    const auto hiCut = p.getSettings().getHiCutParameter()->get();
 
     p.setCurrentProgram (4);
 
-    for (auto* mute : p.muteParameters)
+    for (auto* mute : p.getSettings().getMuteParameters())
         EXPECT_FALSE (mute->get());
 
-    EXPECT_FLOAT_EQ (p.pitchSemitones[1].load(), -1.0f);
-    EXPECT_TRUE (p.doubleTimeEnabled.load());
-    EXPECT_EQ (p.masterGainParameter->get(), master);
-    EXPECT_EQ (p.hiCutParameter->get(), hiCut);
+    EXPECT_FLOAT_EQ (p.getSettings().getPitchSemitones (1), -1.0f);
+    EXPECT_TRUE (p.getSettings().getDoubleTimeEnabled());
+    EXPECT_EQ (p.getSettings().getMasterGainParameter()->get(), master);
+    EXPECT_EQ (p.getSettings().getHiCutParameter()->get(), hiCut);
 }
 
 TEST (FactoryPresets, aRolePlayingItsCustomSampleSwitchesToBundledButKeepsTheSample)
@@ -169,12 +169,12 @@ TEST (FactoryPresets, aRolePlayingItsCustomSampleSwitchesToBundledButKeepsTheSam
 
     const auto custom = makeCustomSample ("Mine.wav");
     p.setCustomSample (Role::accent, custom);
-    p.useCustomSample[0].store (true);
+    p.getSettings().setUseCustomSample (0, true);
 
     // Program 0 keeps accent on claves, so only the custom sample makes this a change.
     p.setCurrentProgram (0);
     EXPECT_EQ (host.stateChanges, 1);
-    EXPECT_FALSE (p.useCustomSample[0].load());
+    EXPECT_FALSE (p.getSettings().getUseCustomSample (0));
     EXPECT_EQ (p.getCustomSample (Role::accent), custom);
     EXPECT_EQ (p.getLoadedSampleForSound (tandrel::SubdivisionSound::orange), p.getBundledSamples()[5]);
 

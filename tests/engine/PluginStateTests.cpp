@@ -32,17 +32,17 @@ namespace
         Snapshot s {};
         for (size_t r = 0; r < 3; ++r)
         {
-            s.choices[r] = p.sampleChoices[r].load();
-            s.useCustom[r] = p.useCustomSample[r].load();
-            s.volumes[r] = p.volumeParameters[r]->get();
-            s.pitches[r] = p.pitchSemitones[r].load();
-            s.mutes[r] = p.muteParameters[r]->get();
+            s.choices[r] = p.getSettings().getSampleChoice (r);
+            s.useCustom[r] = p.getSettings().getUseCustomSample (r);
+            s.volumes[r] = p.getSettings().getVolumeParameter (r)->get();
+            s.pitches[r] = p.getSettings().getPitchSemitones (r);
+            s.mutes[r] = p.getSettings().getMuteParameter (r)->get();
         }
-        s.swing = p.swingAmount.load();
-        s.pocket = p.pocketOffsetMs.load();
-        s.doubleTime = p.doubleTimeEnabled.load();
-        s.master = p.masterGainParameter->get();
-        s.hiCut = p.hiCutParameter->get();
+        s.swing = p.getSettings().getSwingAmount();
+        s.pocket = p.getSettings().getPocketOffsetMs();
+        s.doubleTime = p.getSettings().getDoubleTimeEnabled();
+        s.master = p.getSettings().getMasterGainParameter()->get();
+        s.hiCut = p.getSettings().getHiCutParameter()->get();
         s.program = p.getCurrentProgram();
         s.stored = p.getStoredEditablePattern();
         return s;
@@ -70,22 +70,22 @@ namespace
 
         const float volumes[] { 55.5f, 12.0f, 0.0f };
         for (size_t r = 0; r < 3; ++r)
-            p.volumeParameters[r]->setValueNotifyingHost (p.volumeParameters[r]->convertTo0to1 (volumes[r]));
+            p.getSettings().getVolumeParameter (r)->setValueNotifyingHost (p.getSettings().getVolumeParameter (r)->convertTo0to1 (volumes[r]));
 
-        p.masterGainParameter->setValueNotifyingHost (p.masterGainParameter->convertTo0to1 (-17.3f));
-        p.hiCutParameter->setValueNotifyingHost (p.hiCutParameter->convertTo0to1 (1234.0f));
-        p.muteParameters[0]->setValueNotifyingHost (1.0f);
-        p.muteParameters[2]->setValueNotifyingHost (1.0f);
+        p.getSettings().getMasterGainParameter()->setValueNotifyingHost (p.getSettings().getMasterGainParameter()->convertTo0to1 (-17.3f));
+        p.getSettings().getHiCutParameter()->setValueNotifyingHost (p.getSettings().getHiCutParameter()->convertTo0to1 (1234.0f));
+        p.getSettings().getMuteParameter (0)->setValueNotifyingHost (1.0f);
+        p.getSettings().getMuteParameter (2)->setValueNotifyingHost (1.0f);
 
-        p.pitchSemitones[0].store (-3.5f);
-        p.pitchSemitones[1].store (0.25f);
-        p.pitchSemitones[2].store (11.0f);
-        p.swingAmount.store (33);
-        p.pocketOffsetMs.store (-42);
-        p.doubleTimeEnabled.store (true);
-        p.sampleChoices[0].store (12);
-        p.sampleChoices[1].store (3);
-        p.sampleChoices[2].store (21);
+        p.getSettings().setPitchSemitones (0, -3.5f);
+        p.getSettings().setPitchSemitones (1, 0.25f);
+        p.getSettings().setPitchSemitones (2, 11.0f);
+        p.getSettings().setSwingAmount (33);
+        p.getSettings().setPocketOffsetMs (-42);
+        p.getSettings().setDoubleTimeEnabled (true);
+        p.getSettings().setSampleChoice (0, 12);
+        p.getSettings().setSampleChoice (1, 3);
+        p.getSettings().setSampleChoice (2, 21);
 
         p.cyclePatternSlotSound (1, 0);
         p.addPatternSlotToBeat (2);
@@ -96,8 +96,8 @@ namespace
         p.setCustomSample (Role::accent, shared);
         p.setCustomSample (Role::ghost, shared);
         p.setCustomSample (Role::normal, makeCustomSample ("Low Tom.wav", 3000, 44100.0, 1));
-        p.useCustomSample[0].store (true);
-        p.useCustomSample[1].store (true);
+        p.getSettings().setUseCustomSample (0, true);
+        p.getSettings().setUseCustomSample (1, true);
     }
 } // namespace
 
@@ -215,25 +215,25 @@ TEST (StateGolden, schemaThreeRestoresEveryValueWithClamps)
     restoreState (p, makeStateBlock (loadFixture ("schema3.xml")));
 
     EXPECT_EQ (observed.observer->stateRestores, 1);
-    EXPECT_EQ (p.sampleChoices[0].load(), 6);   // id "cowbell" wins over choice 0
-    EXPECT_EQ (p.sampleChoices[1].load(), 20);  // "e-kick-hat"
-    EXPECT_EQ (p.sampleChoices[2].load(), 2);   // unknown id, no number: the ghost default
-    EXPECT_FALSE (p.useCustomSample[1].load()); // "custom" without a sample plays bundled
+    EXPECT_EQ (p.getSettings().getSampleChoice (0), 6);   // id "cowbell" wins over choice 0
+    EXPECT_EQ (p.getSettings().getSampleChoice (1), 20);  // "e-kick-hat"
+    EXPECT_EQ (p.getSettings().getSampleChoice (2), 2);   // unknown id, no number: the ghost default
+    EXPECT_FALSE (p.getSettings().getUseCustomSample (1)); // "custom" without a sample plays bundled
 
-    EXPECT_FLOAT_EQ (p.volumeParameters[0]->get(), 88.5f);
-    EXPECT_FLOAT_EQ (p.volumeParameters[1]->get(), 100.0f);
-    EXPECT_FLOAT_EQ (p.volumeParameters[2]->get(), 0.0f);
-    EXPECT_FLOAT_EQ (p.pitchSemitones[0].load(), -2.5f);
-    EXPECT_FLOAT_EQ (p.pitchSemitones[1].load(), 12.0f);
-    EXPECT_FLOAT_EQ (p.pitchSemitones[2].load(), 7.0f);
-    EXPECT_TRUE (p.muteParameters[0]->get());
-    EXPECT_FALSE (p.muteParameters[1]->get());
-    EXPECT_TRUE (p.muteParameters[2]->get());
-    EXPECT_EQ (p.swingAmount.load(), 27);
-    EXPECT_EQ (p.pocketOffsetMs.load(), -100);
-    EXPECT_TRUE (p.doubleTimeEnabled.load());
-    EXPECT_NEAR (p.masterGainParameter->get(), -12.5f, 1.0e-4f);
-    EXPECT_FLOAT_EQ (p.hiCutParameter->get(), 300.0f);
+    EXPECT_FLOAT_EQ (p.getSettings().getVolumeParameter (0)->get(), 88.5f);
+    EXPECT_FLOAT_EQ (p.getSettings().getVolumeParameter (1)->get(), 100.0f);
+    EXPECT_FLOAT_EQ (p.getSettings().getVolumeParameter (2)->get(), 0.0f);
+    EXPECT_FLOAT_EQ (p.getSettings().getPitchSemitones (0), -2.5f);
+    EXPECT_FLOAT_EQ (p.getSettings().getPitchSemitones (1), 12.0f);
+    EXPECT_FLOAT_EQ (p.getSettings().getPitchSemitones (2), 7.0f);
+    EXPECT_TRUE (p.getSettings().getMuteParameter (0)->get());
+    EXPECT_FALSE (p.getSettings().getMuteParameter (1)->get());
+    EXPECT_TRUE (p.getSettings().getMuteParameter (2)->get());
+    EXPECT_EQ (p.getSettings().getSwingAmount(), 27);
+    EXPECT_EQ (p.getSettings().getPocketOffsetMs(), -100);
+    EXPECT_TRUE (p.getSettings().getDoubleTimeEnabled());
+    EXPECT_NEAR (p.getSettings().getMasterGainParameter()->get(), -12.5f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (p.getSettings().getHiCutParameter()->get(), 300.0f);
     EXPECT_EQ (p.getCurrentProgram(), 11);
 
     // Beats in document order (the index attribute is not read); tokens trimmed, compared
@@ -247,22 +247,22 @@ TEST (StateGolden, schemaThreeRestoresEveryValueWithClamps)
 TEST (StateGolden, schemaTwoMigratesItsChoicesAndDefaultsTheRest)
 {
     Processor p;
-    p.muteParameters[1]->setValueNotifyingHost (1.0f);
-    p.masterGainParameter->setValueNotifyingHost (p.masterGainParameter->convertTo0to1 (-30.0f));
+    p.getSettings().getMuteParameter (1)->setValueNotifyingHost (1.0f);
+    p.getSettings().getMasterGainParameter()->setValueNotifyingHost (p.getSettings().getMasterGainParameter()->convertTo0to1 (-30.0f));
     const auto patternBefore = p.getStoredEditablePattern();
 
     restoreState (p, makeStateBlock (loadFixture ("schema2.xml")));
 
-    EXPECT_EQ (p.sampleChoices[0].load(), 9);  // 20: small-shaker
-    EXPECT_EQ (p.sampleChoices[1].load(), 11); // 33: tambo-strike
-    EXPECT_EQ (p.sampleChoices[2].load(), 8);  // 15: shaker-1-full
-    EXPECT_FLOAT_EQ (p.volumeParameters[0]->get(), 100.0f);
-    EXPECT_FLOAT_EQ (p.volumeParameters[1]->get(), 70.0f);
-    EXPECT_FLOAT_EQ (p.volumeParameters[2]->get(), 30.0f);
-    EXPECT_FALSE (p.muteParameters[1]->get());
-    EXPECT_FLOAT_EQ (p.masterGainParameter->get(), 0.0f); // no master at all: 100 percent
-    EXPECT_FLOAT_EQ (p.hiCutParameter->get(), 20000.0f);
-    EXPECT_EQ (p.swingAmount.load(), 12);
+    EXPECT_EQ (p.getSettings().getSampleChoice (0), 9);  // 20: small-shaker
+    EXPECT_EQ (p.getSettings().getSampleChoice (1), 11); // 33: tambo-strike
+    EXPECT_EQ (p.getSettings().getSampleChoice (2), 8);  // 15: shaker-1-full
+    EXPECT_FLOAT_EQ (p.getSettings().getVolumeParameter (0)->get(), 100.0f);
+    EXPECT_FLOAT_EQ (p.getSettings().getVolumeParameter (1)->get(), 70.0f);
+    EXPECT_FLOAT_EQ (p.getSettings().getVolumeParameter (2)->get(), 30.0f);
+    EXPECT_FALSE (p.getSettings().getMuteParameter (1)->get());
+    EXPECT_FLOAT_EQ (p.getSettings().getMasterGainParameter()->get(), 0.0f); // no master at all: 100 percent
+    EXPECT_FLOAT_EQ (p.getSettings().getHiCutParameter()->get(), 20000.0f);
+    EXPECT_EQ (p.getSettings().getSwingAmount(), 12);
     EXPECT_EQ (p.getCurrentProgram(), 4);
     EXPECT_EQ (p.getStoredEditablePattern(), patternBefore); // no PATTERN: the pattern stays
 }
@@ -272,11 +272,11 @@ TEST (StateGolden, withoutASchemaChoicesMigrateAndTagsMatchInAnyCase)
     Processor p;
     restoreState (p, makeStateBlock (loadFixture ("no-schema.xml")));
 
-    EXPECT_EQ (p.sampleChoices[0].load(), 9); // 20: small-shaker
-    EXPECT_EQ (p.sampleChoices[1].load(), 6); // id "cowbell" wins over 0
-    EXPECT_EQ (p.sampleChoices[2].load(), 2); // 45: the ghost default
-    EXPECT_EQ (p.pocketOffsetMs.load(), 12);
-    EXPECT_FLOAT_EQ (p.masterGainParameter->get(), 0.0f);
+    EXPECT_EQ (p.getSettings().getSampleChoice (0), 9); // 20: small-shaker
+    EXPECT_EQ (p.getSettings().getSampleChoice (1), 6); // id "cowbell" wins over 0
+    EXPECT_EQ (p.getSettings().getSampleChoice (2), 2); // 45: the ghost default
+    EXPECT_EQ (p.getSettings().getPocketOffsetMs(), 12);
+    EXPECT_FLOAT_EQ (p.getSettings().getMasterGainParameter()->get(), 0.0f);
     EXPECT_EQ (p.getStoredEditablePattern(), beats ({ { S::orange }, { S::green, S::green, S::green }, { S::blue, S::blue } }));
 }
 
@@ -284,7 +284,7 @@ TEST (StateGolden, theLegacyMasterPercentBecomesDecibels)
 {
     Processor p;
     restoreState (p, makeStateBlock (loadFixture ("legacy-master.xml")));
-    EXPECT_NEAR (p.masterGainParameter->get(), -6.02f, 0.05f);
+    EXPECT_NEAR (p.getSettings().getMasterGainParameter()->get(), -6.02f, 0.05f);
 
     struct Case { const char* attributes; float decibels; };
     const Case table[] {
@@ -302,7 +302,7 @@ TEST (StateGolden, theLegacyMasterPercentBecomesDecibels)
     {
         SCOPED_TRACE (c.attributes);
         restoreState (p, makeStateBlock (juce::String ("<TANDREL_STATE ") + c.attributes + "/>"));
-        EXPECT_NEAR (p.masterGainParameter->get(), c.decibels, 0.05f);
+        EXPECT_NEAR (p.getSettings().getMasterGainParameter()->get(), c.decibels, 0.05f);
     }
 }
 
@@ -368,7 +368,7 @@ TEST (StateChoices, olderSchemasMigrateEveryStoredNumber)
         {
             SCOPED_TRACE (juce::String (stored) + schema);
             restoreState (p, makeStateBlock ("<TANDREL_STATE" + juce::String (schema) + " accentSampleChoice=\"" + juce::String (stored) + "\"/>"));
-            EXPECT_EQ (p.sampleChoices[0].load(), isCurrent ? tandrel::clampBundledChoice (stored) : expected);
+            EXPECT_EQ (p.getSettings().getSampleChoice (0), isCurrent ? tandrel::clampBundledChoice (stored) : expected);
         }
     }
 }
@@ -392,9 +392,9 @@ TEST (StateChoices, idsWinAndUnknownOnesFallBackToTheRoleDefault)
     {
         SCOPED_TRACE (c.attributes);
         restoreState (p, makeStateBlock (juce::String ("<TANDREL_STATE ") + c.attributes + "/>"));
-        EXPECT_EQ (p.sampleChoices[0].load(), c.accent);
-        EXPECT_EQ (p.sampleChoices[1].load(), c.normal);
-        EXPECT_EQ (p.sampleChoices[2].load(), c.ghost);
+        EXPECT_EQ (p.getSettings().getSampleChoice (0), c.accent);
+        EXPECT_EQ (p.getSettings().getSampleChoice (1), c.normal);
+        EXPECT_EQ (p.getSettings().getSampleChoice (2), c.ghost);
     }
 }
 
@@ -404,8 +404,8 @@ TEST (StateRead, aProgramIndexIsALabelAndNotAPreset)
     restoreState (p, makeStateBlock ("<TANDREL_STATE schemaVersion=\"3\" currentProgramIndex=\"7\" swingAmount=\"5\" "
                                      "accentSampleId=\"click\"/>"));
     EXPECT_EQ (p.getCurrentProgram(), 7);
-    EXPECT_EQ (p.swingAmount.load(), 5);        // "Wood & Glass" would give 22
-    EXPECT_EQ (p.sampleChoices[0].load(), 0);  // and a bottle
+    EXPECT_EQ (p.getSettings().getSwingAmount(), 5);        // "Wood & Glass" would give 22
+    EXPECT_EQ (p.getSettings().getSampleChoice (0), 0);  // and a bottle
 
     restoreState (p, makeStateBlock ("<TANDREL_STATE currentProgramIndex=\"-4\"/>"));
     EXPECT_EQ (p.getCurrentProgram(), 0);
@@ -432,12 +432,12 @@ TEST (StateRead, malformedNumbersReadAsTheirTolerantValues)
     {
         SCOPED_TRACE (c.attributes);
         restoreState (p, makeStateBlock (juce::String ("<TANDREL_STATE ") + c.attributes + "/>"));
-        EXPECT_EQ (p.swingAmount.load(), c.swing);
-        EXPECT_EQ (p.pocketOffsetMs.load(), c.pocket);
-        EXPECT_FLOAT_EQ (p.volumeParameters[0]->get(), c.accentVolume);
-        EXPECT_FLOAT_EQ (p.pitchSemitones[2].load(), c.ghostPitch);
-        EXPECT_EQ (p.doubleTimeEnabled.load(), c.doubleTime);
-        EXPECT_TRUE (std::isfinite (p.volumeParameters[0]->get()));
+        EXPECT_EQ (p.getSettings().getSwingAmount(), c.swing);
+        EXPECT_EQ (p.getSettings().getPocketOffsetMs(), c.pocket);
+        EXPECT_FLOAT_EQ (p.getSettings().getVolumeParameter (0)->get(), c.accentVolume);
+        EXPECT_FLOAT_EQ (p.getSettings().getPitchSemitones (2), c.ghostPitch);
+        EXPECT_EQ (p.getSettings().getDoubleTimeEnabled(), c.doubleTime);
+        EXPECT_TRUE (std::isfinite (p.getSettings().getVolumeParameter (0)->get()));
     }
 }
 
@@ -526,12 +526,12 @@ TEST (StateRead, aDocumentWithoutCustomSamplesRemovesTheOnesLoaded)
         auto sample = makeCustomSample ("Gone.wav");
         watched = sample;
         p.setCustomSample (Role::normal, sample);
-        p.useCustomSample[1].store (true);
+        p.getSettings().setUseCustomSample (1, true);
     }
 
     restoreState (p, makeStateBlock ("<TANDREL_STATE schemaVersion=\"3\" normalSampleSource=\"custom\"/>"));
     EXPECT_EQ (p.getCustomSample (Role::normal), nullptr);
-    EXPECT_FALSE (p.useCustomSample[1].load());
+    EXPECT_FALSE (p.getSettings().getUseCustomSample (1));
     EXPECT_TRUE (watched.expired()); // collected: nothing else held it
 }
 

@@ -132,12 +132,12 @@ TEST (BundledSamples, storedChoicesOutsideTheListAreClamped)
 {
     ClickTrackProcessor processor;
 
-    processor.sampleChoices[0].store (30);
+    processor.getSettings().setSampleChoice (0, 30);
     auto sample = processor.getLoadedSampleForSound (tandrel::SubdivisionSound::orange);
     ASSERT_NE (sample, nullptr);
     EXPECT_EQ (sample->id, "e-snare-hat");
 
-    processor.sampleChoices[0].store (-4);
+    processor.getSettings().setSampleChoice (0, -4);
     sample = processor.getLoadedSampleForSound (tandrel::SubdivisionSound::orange);
     ASSERT_NE (sample, nullptr);
     EXPECT_EQ (sample->id, "click");
@@ -148,7 +148,7 @@ TEST (BundledSamples, storedChoicesOutsideTheListAreClamped)
 TEST (BundledSamples, rolesStartOnTheirDefaultSounds)
 {
     ClickTrackProcessor processor;
-    EXPECT_EQ (processor.sampleChoices[0].load(), 5);
-    EXPECT_EQ (processor.sampleChoices[1].load(), 7);
-    EXPECT_EQ (processor.sampleChoices[2].load(), 2);
+    EXPECT_EQ (processor.getSettings().getSampleChoice (0), 5);
+    EXPECT_EQ (processor.getSettings().getSampleChoice (1), 7);
+    EXPECT_EQ (processor.getSettings().getSampleChoice (2), 2);
 }

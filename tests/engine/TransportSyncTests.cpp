@@ -21,8 +21,8 @@ namespace
     void usePattern (EngineHarness& harness, const BeatPattern& pattern, int swing = 0, int pocketMs = 0)
     {
         harness.processor->setEditablePattern (pattern);
-        harness.processor->swingAmount.store (swing);
-        harness.processor->pocketOffsetMs.store (pocketMs);
+        harness.processor->getSettings().setSwingAmount (swing);
+        harness.processor->getSettings().setPocketOffsetMs (pocketMs);
     }
 
     /** Plays a block on the timeline and checks its events against the grid. */
@@ -200,7 +200,7 @@ TEST (ClickScheduling, aPocketLongerThanABarStillPlacesEveryClick)
         EngineHarness harness;
         const BeatPattern oneBeat { { S::orange, S::blue, S::green } };
         usePattern (harness, oneBeat, 0, pocketMs);
-        harness.processor->doubleTimeEnabled.store (true);
+        harness.processor->getSettings().setDoubleTimeEnabled (true);
         HostTimeline host (harness, 300.0, 1, 8);
         host.relocate (10.0);
         host.barOrigin = 10.0;
@@ -224,12 +224,12 @@ TEST (ClickScheduling, editsWhilePlayingTakeEffectAtTheNextBlock)
     edited[1][1] = S::off;   // blue cycles to off
 
     const Step steps[] {
-        { "swing 45", [&] { harness.processor->swingAmount.store (45); } },
-        { "pocket -100", [&] { harness.processor->pocketOffsetMs.store (-100); } },
+        { "swing 45", [&] { harness.processor->getSettings().setSwingAmount (45); } },
+        { "pocket -100", [&] { harness.processor->getSettings().setPocketOffsetMs (-100); } },
         { "a slot cycled", [&] { harness.processor->cyclePatternSlotSound (1, 1); } },
-        { "pocket +100", [&] { harness.processor->pocketOffsetMs.store (100); } },
+        { "pocket +100", [&] { harness.processor->getSettings().setPocketOffsetMs (100); } },
         { "tempo 140", [&] { host.relocate (host.ppq()); host.bpm = 140.0; } },
-        { "swing 0", [&] { harness.processor->swingAmount.store (0); } },
+        { "swing 0", [&] { harness.processor->getSettings().setSwingAmount (0); } },
     };
 
     for (const auto& step : steps)
@@ -285,7 +285,7 @@ TEST (ClickScheduling, aHostLoopResetsBackwardsStopsRingingClicksAndReanchorsThe
     // A one-second click keeps ringing across the loop point unless the loop cuts it.
     const auto longClick = makeSample (48000, 48000.0, 0.5f);
     harness.processor->setCustomSample (ClickTrackProcessor::SoundRole::normal, longClick);
-    harness.processor->useCustomSample[1].store (true);
+    harness.processor->getSettings().setUseCustomSample (1, true);
     HostTimeline host (harness, 120.0);
     auto grid = host.grid (mixedPattern);
 
@@ -361,10 +361,10 @@ TEST (ClickScheduling, aTimeSignatureChangeReanchorsWithoutCuttingRingingClicks)
     usePattern (harness, mixedPattern);
     const auto longClick = makeSample (3 * 48000, 48000.0, 0.5f);
     harness.processor->setCustomSample (ClickTrackProcessor::SoundRole::accent, longClick);
-    harness.processor->useCustomSample[0].store (true);
+    harness.processor->getSettings().setUseCustomSample (0, true);
     // Only the three-second accents ring, so the voice count shows whether any was cut.
-    harness.processor->muteParameters[1]->setValueNotifyingHost (1.0f);
-    harness.processor->muteParameters[2]->setValueNotifyingHost (1.0f);
+    harness.processor->getSettings().getMuteParameter (1)->setValueNotifyingHost (1.0f);
+    harness.processor->getSettings().getMuteParameter (2)->setValueNotifyingHost (1.0f);
     HostTimeline host (harness, 120.0);
     const auto fourFour = host.grid (mixedPattern);
 
@@ -573,7 +573,7 @@ TEST (DoubleTime, switchesAtThePocketShiftedBarLineAfterTheRequest)
         while (host.ppq() < 5.5)
             host.play (333);
 
-        harness.processor->doubleTimeEnabled.store (true);
+        harness.processor->getSettings().setDoubleTimeEnabled (true);
         std::vector<PlacedClick> heard;
         const auto fromSample = host.sample;
 
@@ -621,11 +621,11 @@ TEST (DoubleTime, switchingBackBeforeTheBarLineCancelsIt)
     while (host.ppq() < 5.0)
         playAndCheck (host, 500, single);
 
-    harness.processor->doubleTimeEnabled.store (true);
+    harness.processor->getSettings().setDoubleTimeEnabled (true);
     playAndCheck (host, 500, single);
     EXPECT_FALSE (harness.processor->doubleTimeActive.load());
 
-    harness.processor->doubleTimeEnabled.store (false);
+    harness.processor->getSettings().setDoubleTimeEnabled (false);
 
     while (host.ppq() < 20.0)
         playAndCheck (host, 500, single);
@@ -638,7 +638,7 @@ TEST (DoubleTime, requestedWhileStoppedItPlaysFromTheFirstBar)
     EngineHarness harness;
     usePattern (harness, fourOneSlotBeats);
     HostTimeline host (harness, 120.0);
-    harness.processor->doubleTimeEnabled.store (true);
+    harness.processor->getSettings().setDoubleTimeEnabled (true);
 
     auto report = host.position();
     report.isPlaying = false;

@@ -47,7 +47,7 @@ namespace
     void useForAccent (EngineHarness& harness, ClickTrackProcessor::SamplePointer sample)
     {
         harness.processor->setCustomSample (Role::accent, std::move (sample));
-        harness.processor->useCustomSample[0].store (true);
+        harness.processor->getSettings().setUseCustomSample (0, true);
     }
 } // namespace
 
@@ -70,11 +70,11 @@ TEST (VoiceRendering, triggerGainsFollowVolumeMuteAndMaster)
     for (const auto& c : table)
     {
         SCOPED_TRACE (c.name);
-        *p.volumeParameters[0] = c.accent;
-        *p.volumeParameters[1] = c.normal;
-        *p.volumeParameters[2] = c.ghost;
-        *p.masterGainParameter = c.master;
-        *p.muteParameters[1] = c.muteNormal;
+        *p.getSettings().getVolumeParameter (0) = c.accent;
+        *p.getSettings().getVolumeParameter (1) = c.normal;
+        *p.getSettings().getVolumeParameter (2) = c.ghost;
+        *p.getSettings().getMasterGainParameter() = c.master;
+        *p.getSettings().getMuteParameter (1) = c.muteNormal;
 
         EXPECT_NEAR (p.getTriggerGainForSound (S::orange), c.expectedAccent, 1.0e-4f);
         EXPECT_NEAR (p.getTriggerGainForSound (S::green), c.expectedNormal, 1.0e-4f);
@@ -95,7 +95,7 @@ TEST (VoiceRendering, pitchAndSampleRateSetTheReadRateOfATruncatingPlayback)
         EngineHarness harness;
         harness.processor->setEditablePattern (accentsOnly);
         useForAccent (harness, makeRamp (300, 44100.0, 1));
-        harness.processor->pitchSemitones[0].store (c.pitch);
+        harness.processor->getSettings().setPitchSemitones (0, c.pitch);
         HostTimeline host (harness, 120.0);
         host.play (2000);
 
@@ -199,7 +199,7 @@ TEST (VoiceRendering, masterAtMinusInfinityCutsRingingClicksAndStartsNone)
     host.play (1000);
     ASSERT_EQ (harness.lastBlock().stats.activeVoices, 1);
 
-    *harness.processor->masterGainParameter = -100.0f;
+    *harness.processor->getSettings().getMasterGainParameter() = -100.0f;
 
     for (int i = 0; i < 60; ++i)
     {
@@ -225,7 +225,7 @@ TEST (VoiceRendering, theHiCutShapesTheClicksAndLeavesTheInputUntouched)
     {
         harness->processor->setEditablePattern (accentsOnly);
         useForAccent (*harness, makeSample (400, 48000.0, 0.3f));
-        *harness->processor->hiCutParameter = 300.0f;
+        *harness->processor->getSettings().getHiCutParameter() = 300.0f;
     }
 
     HostTimeline hostA (withInput, 120.0);

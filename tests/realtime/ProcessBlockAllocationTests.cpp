@@ -35,17 +35,17 @@ namespace
     {
         EngineHarness harness (48000.0, 4096, 0);
         harness.processor->setEditablePattern (mixedPattern);
-        harness.processor->swingAmount.store (scenario.swing);
-        harness.processor->pocketOffsetMs.store (scenario.pocketMs);
-        harness.processor->doubleTimeEnabled.store (scenario.doubleTime);
+        harness.processor->getSettings().setSwingAmount (scenario.swing);
+        harness.processor->getSettings().setPocketOffsetMs (scenario.pocketMs);
+        harness.processor->getSettings().setDoubleTimeEnabled (scenario.doubleTime);
         harness.useImpulseForEveryRole (44100.0);
 
         if (scenario.longSampleFrames > 0)
         {
             harness.processor->setCustomSample (ClickTrackProcessor::SoundRole::normal,
                                                 makeSample (scenario.longSampleFrames, 48000.0, 0.25f, 2));
-            harness.processor->useCustomSample[1].store (false);
-            harness.processor->sampleChoices[2].store (3);
+            harness.processor->getSettings().setUseCustomSample (1, false);
+            harness.processor->getSettings().setSampleChoice (2, 3);
         }
 
         HostTimeline host (harness, scenario.bpm, scenario.numerator, scenario.denominator);
@@ -69,7 +69,7 @@ namespace
                 host.relocate (0.0);
 
             if (scenario.longSampleFrames > 0 && block % 50 == 0)
-                harness.processor->useCustomSample[1].store (! harness.processor->useCustomSample[1].load());
+                harness.processor->getSettings().setUseCustomSample (1, ! harness.processor->getSettings().getUseCustomSample (1));
 
             auto report = host.position();
             report.isPlaying = ! (scenario.stopNowAndThen && block % 200 < 3);
@@ -136,7 +136,7 @@ TEST (RealTime, anEditRebuildsThePlanAndTheNextBlocksAllocateNothingAgain)
         host.play (512);
 
     harness.processor->cyclePatternSlotSound (1, 1);
-    harness.processor->swingAmount.store (40);
+    harness.processor->getSettings().setSwingAmount (40);
     host.play (512);
 
     long allocations = 0;

@@ -41,7 +41,7 @@ inline juce::File writeImpulseState (const juce::File& file, int presetIndex)
     for (int role = 0; role < ClickTrackProcessor::numRoles; ++role)
     {
         processor.setCustomSample (static_cast<ClickTrackProcessor::SoundRole> (role), makeImpulseSample());
-        processor.useCustomSample[(size_t) role].store (true);
+        processor.getSettings().setUseCustomSample ((size_t) role, true);
     }
 
     juce::MemoryBlock state;

@@ -154,7 +154,7 @@ struct EngineHarness
         for (int role = 0; role < ClickTrackProcessor::numRoles; ++role)
         {
             processor->setCustomSample (static_cast<ClickTrackProcessor::SoundRole> (role), impulse);
-            processor->useCustomSample[(size_t) role].store (true);
+            processor->getSettings().setUseCustomSample ((size_t) role, true);
         }
     }
 

@@ -84,8 +84,8 @@ public:
         g.tempo = bpm;
         g.quarterNotesPerBeat = 4.0 / denominator;
         g.anchorPpq = barOrigin;
-        g.pocketMs = harness.processor->pocketOffsetMs.load();
-        g.swing = harness.processor->swingAmount.load();
+        g.pocketMs = harness.processor->getSettings().getPocketOffsetMs();
+        g.swing = harness.processor->getSettings().getSwingAmount();
         g.doubleTime = harness.processor->doubleTimeActive.load();
         return g;
     }

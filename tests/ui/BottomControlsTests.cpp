@@ -10,17 +10,17 @@ namespace
 {
     const juce::Point<float> press { 28.0f, 100.0f };
 
-    float masterDb (const ClickTrackProcessor& p) { return p.masterGainParameter->get(); }
-    float hiCutHz (const ClickTrackProcessor& p) { return p.hiCutParameter->get(); }
+    float masterDb (const ClickTrackProcessor& p) { return p.getSettings().getMasterGainParameter()->get(); }
+    float hiCutHz (const ClickTrackProcessor& p) { return p.getSettings().getHiCutParameter()->get(); }
 
     void setMasterDb (ClickTrackProcessor& p, float db)
     {
-        p.masterGainParameter->setValueNotifyingHost (p.masterGainParameter->convertTo0to1 (db));
+        p.getSettings().getMasterGainParameter()->setValueNotifyingHost (p.getSettings().getMasterGainParameter()->convertTo0to1 (db));
     }
 
     void setHiCutHz (ClickTrackProcessor& p, float hz)
     {
-        p.hiCutParameter->setValueNotifyingHost (p.hiCutParameter->convertTo0to1 (hz));
+        p.getSettings().getHiCutParameter()->setValueNotifyingHost (p.getSettings().getHiCutParameter()->convertTo0to1 (hz));
     }
 
     ClickTrackProcessor::HostTransportState playingHost()
@@ -65,10 +65,10 @@ TEST (MasterVolumeKnob, dragsFromZeroDecibelsCoverHalfTheTravelIn60Pixels)
 
         EXPECT_NEAR (masterDb (processor), c.db, 0.051f);
         EXPECT_FALSE (knob.isShowingValue());
-        EXPECT_EQ (host.begins (processor.masterGainParameter), 1);
-        EXPECT_EQ (host.ends (processor.masterGainParameter), 1);
+        EXPECT_EQ (host.begins (processor.getSettings().getMasterGainParameter()), 1);
+        EXPECT_EQ (host.ends (processor.getSettings().getMasterGainParameter()), 1);
         EXPECT_EQ (host.writesOutsideGestures(), 0);
-        EXPECT_EQ (host.writes (processor.masterGainParameter) > 0, c.db != c.startDb);
+        EXPECT_EQ (host.writes (processor.getSettings().getMasterGainParameter()) > 0, c.db != c.startDb);
     }
 }
 
@@ -84,8 +84,8 @@ TEST (MasterVolumeKnob, doubleClickReturnsToZeroInsideTheOpenGesture)
     doubleClick (knob, press);
 
     EXPECT_FLOAT_EQ (masterDb (processor), 0.0f);
-    EXPECT_EQ (host.begins (processor.masterGainParameter), 2);
-    EXPECT_EQ (host.ends (processor.masterGainParameter), 2);
+    EXPECT_EQ (host.begins (processor.getSettings().getMasterGainParameter()), 2);
+    EXPECT_EQ (host.ends (processor.getSettings().getMasterGainParameter()), 2);
     EXPECT_EQ (host.nestedGestures(), 0);
     EXPECT_EQ (host.writesOutsideGestures(), 0);
 
@@ -115,7 +115,7 @@ TEST (MasterVolumeKnob, aLostReleaseEndsTheGestureOnTheThirdIdleTick)
 
     // The release that finally arrives closes nothing twice.
     knob.mouseUp (mouseAt (knob, { press.x, 80.0f }, left, press));
-    EXPECT_EQ (host.ends (processor.masterGainParameter), 1);
+    EXPECT_EQ (host.ends (processor.getSettings().getMasterGainParameter()), 1);
 }
 
 TEST (MasterVolumeKnob, leavingWithNoButtonDownEndsThePress)
@@ -156,8 +156,8 @@ TEST (HiCutKnob, dragsAreLogarithmicAndDoubleClickOpensTheFilter)
         pressDragRelease (knob, { press, { press.x, c.y } });
 
         EXPECT_NEAR (hiCutHz (processor), c.hz, c.hz * 0.002f);
-        EXPECT_EQ (host.begins (processor.hiCutParameter), 1);
-        EXPECT_EQ (host.ends (processor.hiCutParameter), 1);
+        EXPECT_EQ (host.begins (processor.getSettings().getHiCutParameter()), 1);
+        EXPECT_EQ (host.ends (processor.getSettings().getHiCutParameter()), 1);
         EXPECT_EQ (host.writesOutsideGestures(), 0);
 
         doubleClick (knob, press);
@@ -198,19 +198,19 @@ TEST_F (DoubleTimeTest, withTheHostStoppedClicksToggleAtOnce)
     EXPECT_EQ (button.getName(), "2X time");
 
     click();
-    EXPECT_TRUE (processor.doubleTimeEnabled.load());
+    EXPECT_TRUE (processor.getSettings().getDoubleTimeEnabled());
     EXPECT_TRUE (button.isShowingRequested());
     EXPECT_TRUE (button.isShowingActive());
     EXPECT_FALSE (button.isShowingPending());
     EXPECT_TRUE (button.isEnabled());
 
     click();
-    EXPECT_FALSE (processor.doubleTimeEnabled.load());
+    EXPECT_FALSE (processor.getSettings().getDoubleTimeEnabled());
     EXPECT_FALSE (button.isShowingActive());
     EXPECT_EQ (changes, 2);
 
     click (juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
-    EXPECT_FALSE (processor.doubleTimeEnabled.load());
+    EXPECT_FALSE (processor.getSettings().getDoubleTimeEnabled());
     EXPECT_EQ (changes, 2);
 }
 
@@ -219,7 +219,7 @@ TEST_F (DoubleTimeTest, whileASwitchWaitsForTheBarTheButtonIgnoresClicksAndPulse
     transport = playingHost();
 
     click();
-    EXPECT_TRUE (processor.doubleTimeEnabled.load());
+    EXPECT_TRUE (processor.getSettings().getDoubleTimeEnabled());
     EXPECT_FALSE (button.isShowingActive());   // the audio thread still plays single time
     EXPECT_TRUE (button.isShowingPending());
     EXPECT_FALSE (button.isEnabled());
@@ -227,7 +227,7 @@ TEST_F (DoubleTimeTest, whileASwitchWaitsForTheBarTheButtonIgnoresClicksAndPulse
     // A click delivered anyway (even to an enabled button) must not stack a second switch.
     button.setEnabled (true);
     click();
-    EXPECT_TRUE (processor.doubleTimeEnabled.load());
+    EXPECT_TRUE (processor.getSettings().getDoubleTimeEnabled());
     EXPECT_EQ (changes, 1);
 
     // The rim keeps pulsing at the requested rate while the switch waits.
@@ -244,7 +244,7 @@ TEST_F (DoubleTimeTest, whileASwitchWaitsForTheBarTheButtonIgnoresClicksAndPulse
     EXPECT_DOUBLE_EQ (button.getPulsePhase(), 0.0);
 
     click();
-    EXPECT_FALSE (processor.doubleTimeEnabled.load());
+    EXPECT_FALSE (processor.getSettings().getDoubleTimeEnabled());
     EXPECT_TRUE (button.isShowingPending());
 }
 
@@ -262,13 +262,13 @@ TEST_F (DoubleTimeTest, whenTheHostStopsAWaitingSwitchIsShownAsDone)
 
     // A host gone quiet for 2 s counts as stopped too.
     transport = playingHost();
-    processor.doubleTimeEnabled.store (false);
+    processor.getSettings().setDoubleTimeEnabled (false);
     processor.doubleTimeActive.store (true);
     transport.ageMs = 2000;
     button.refreshFromProcessor();
     EXPECT_FALSE (button.isShowingPending());
     click();
-    EXPECT_TRUE (processor.doubleTimeEnabled.load());
+    EXPECT_TRUE (processor.getSettings().getDoubleTimeEnabled());
 }
 
 //==============================================================================

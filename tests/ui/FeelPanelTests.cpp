@@ -28,8 +28,8 @@ namespace
             panel.onChange = [this] { ++changes; };
         }
 
-        int swing() const { return processor.swingAmount.load(); }
-        int pocket() const { return processor.pocketOffsetMs.load(); }
+        int swing() const { return processor.getSettings().getSwingAmount(); }
+        int pocket() const { return processor.getSettings().getPocketOffsetMs(); }
     };
 }
 
@@ -87,7 +87,7 @@ TEST_F (FeelPanelTest, dragsFollowTheirOwnLaneAndFreezeOnceTheyLeaveIt)
     panel.mouseUp (mouseAt (panel, { trackEnd + 17.0f, pocketY }, left, start));
 
     // A press outside both lanes drags nothing.
-    processor.swingAmount.store (10);
+    processor.getSettings().setSwingAmount (10);
     const juce::Point<float> nowhere { trackCentre, 90.0f };
     panel.mouseDown (mouseAt (panel, nowhere));
     panel.mouseDrag (mouseAt (panel, { trackCentre, swingY }, left, nowhere));
@@ -98,8 +98,8 @@ TEST_F (FeelPanelTest, dragsFollowTheirOwnLaneAndFreezeOnceTheyLeaveIt)
 
 TEST_F (FeelPanelTest, doubleClicksResetOnlyTheLaneUnderThePointer)
 {
-    processor.swingAmount.store (30);
-    processor.pocketOffsetMs.store (-40);
+    processor.getSettings().setSwingAmount (30);
+    processor.getSettings().setPocketOffsetMs (-40);
 
     panel.mouseDoubleClick (mouseAt (panel, { trackCentre, 90.0f }, left, { trackCentre, 90.0f }, 2));
     panel.mouseDoubleClick (mouseAt (panel, { trackCentre, 15.0f }, left, { trackCentre, 15.0f }, 2));
@@ -133,5 +133,5 @@ TEST (FeelPanel, tinyPanelsTakePressesWithoutDividingByZero)
     }
 
     // Only the last panel has room for a lane; its zero-width track maps one pixel onto the whole range.
-    EXPECT_EQ (processor.swingAmount.load(), 45);
+    EXPECT_EQ (processor.getSettings().getSwingAmount(), 45);
 }

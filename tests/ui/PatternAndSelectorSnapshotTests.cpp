@@ -57,8 +57,8 @@ namespace
         {
             editor.readPattern = [this] { return pattern; };
 
-            for (auto* volume : processor.volumeParameters)
-                volume->setValueNotifyingHost (1.0f);
+            for (size_t role = 0; role < ClickTrackProcessor::numRoles; ++role)
+                processor.getSettings().getVolumeParameter (role)->setValueNotifyingHost (1.0f);
 
             editor.setSize (701, patternEditorHeight ((int) pattern.size()));
         }
@@ -77,7 +77,7 @@ TEST (PatternSnapshots, oneBeatFillsTheWidthWithItsPlayingSlotLitAndASilentGhost
 {
     PatternPicture picture ({ { orange, blue, green, off } });
     picture.processor.lastTriggeredSlot.store (playingWord (0, 2, green));
-    picture.processor.volumeParameters[2]->setValueNotifyingHost (0.0f);
+    picture.processor.getSettings().getVolumeParameter (2)->setValueNotifyingHost (0.0f);
 
     writeSnapshot (picture.editor, "pattern-editor-1-beat-playing-silent-ghost");
     const auto image = renderAtOneToOne (picture.editor);
@@ -113,8 +113,8 @@ TEST (PatternSnapshots, oneBeatFillsTheWidthWithItsPlayingSlotLitAndASilentGhost
 TEST (PatternSnapshots, fourBeatsWithAMutedGhostAndACopiedBeat)
 {
     PatternPicture picture ({ { orange, blue }, { green, blue, blue }, { green, off, green, blue }, { blue } });
-    picture.processor.muteParameters[2]->setValueNotifyingHost (1.0f);
-    picture.processor.volumeParameters[2]->setValueNotifyingHost (0.3f);
+    picture.processor.getSettings().getMuteParameter (2)->setValueNotifyingHost (1.0f);
+    picture.processor.getSettings().getVolumeParameter (2)->setValueNotifyingHost (0.3f);
     picture.processor.lastTriggeredSlot.store (playingWord (1, 1, blue));
 
     // Copy beat 2: its copy button lights, the other beats' paste buttons wake up.
@@ -171,7 +171,7 @@ TEST (PatternSnapshots, sixBeatsWithASilentMaster)
     const auto lit = renderAtOneToOne (picture.editor);
     EXPECT_NEAR (filledRadius (lit, picture.cell (5).slots[0], Palette::soundAccentOrange), 18, 1);
 
-    picture.processor.masterGainParameter->setValueNotifyingHost (0.0f);
+    picture.processor.getSettings().getMasterGainParameter()->setValueNotifyingHost (0.0f);
     writeSnapshot (picture.editor, "pattern-editor-6-beats-silent-master");
     const auto silent = renderAtOneToOne (picture.editor);
 
@@ -230,8 +230,8 @@ TEST (SelectorSnapshots, theSelectorInBothModes)
     sample->fileName = "Kick 03.wav";
     sample->displayName = "CUSTOM - KICK 03";
     processor.setCustomSample (ClickTrackProcessor::SoundRole::normal, sample);
-    processor.useCustomSample[1].store (true);
-    processor.pitchSemitones[2].store (-5.0f);
+    processor.getSettings().setUseCustomSample (1, true);
+    processor.getSettings().setPitchSemitones (2, -5.0f);
     panel.refreshAllSampleSelectors();
 
     writeSnapshot (panel, "selector-sounds");
@@ -239,7 +239,7 @@ TEST (SelectorSnapshots, theSelectorInBothModes)
 
     auto& toggle = panel.getModeToggle();
     toggle.mouseUp (mouseAt (toggle, { 40.0f, 15.0f }));
-    processor.swingAmount.store (20);
+    processor.getSettings().setSwingAmount (20);
     writeSnapshot (panel, "selector-feel");
     const auto feel = renderAtOneToOne (panel);
 

@@ -74,7 +74,7 @@ TEST_F (PatternEditorTest, clickingASlotCyclesItsSoundAndFourClicksComeBackRound
 TEST_F (PatternEditorTest, theWholeSlotSquareCountsWhateverSizeTheCircleIsDrawn)
 {
     // A ghost role at 0 % draws its circles at half size; the corners of the square still hit.
-    processor.volumeParameters[2]->setValueNotifyingHost (0.0f);
+    processor.getSettings().getVolumeParameter (2)->setValueNotifyingHost (0.0f);
     const auto square = cell (2).slots[1];
 
     clickAt (square.getTopLeft());
@@ -251,6 +251,6 @@ TEST (SecondRow, theBottomControlsReportTheirChangesThroughTheRow)
     button.mouseDown (mouseAt (button, { 28.0f, 20.0f }));
     button.mouseUp (mouseAt (button, { 28.0f, 20.0f }));
 
-    EXPECT_TRUE (processor.doubleTimeEnabled.load());
+    EXPECT_TRUE (processor.getSettings().getDoubleTimeEnabled());
     EXPECT_EQ (changes, 1);
 }

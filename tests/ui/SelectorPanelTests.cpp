@@ -196,7 +196,7 @@ namespace
         }
 
         TandrelSampleComboBox& combo (SoundRole role) { return panel->getSampleSelector (role); }
-        int choice (SoundRole role) const { return processor.sampleChoices[at (role)].load(); }
+        int choice (SoundRole role) const { return processor.getSettings().getSampleChoice (at (role)); }
         bool usesCustom (SoundRole role) const { return processor.isUsingCustomSample (role); }
 
         /** A choice from the open menu, as the framework reports it: the item's callback runs,
@@ -218,7 +218,7 @@ namespace
         void giveCustomSample (SoundRole role, SamplePointer sample, bool use = true)
         {
             processor.setCustomSample (role, std::move (sample));
-            processor.useCustomSample[at (role)].store (use);
+            processor.getSettings().setUseCustomSample (at (role), use);
             panel->refreshAllSampleSelectors();
         }
 
@@ -279,7 +279,7 @@ TEST_F (SelectorPanelTest, aCustomSampleAddsItsItemReplaceAndRemove)
     EXPECT_EQ (combo (normal).getTooltip(), "Kick 03.wav");
 
     // Loaded but not in use: the item stays, the box and its tooltip show the built-in sound.
-    processor.useCustomSample[at (normal)].store (false);
+    processor.getSettings().setUseCustomSample (at (normal), false);
     panel->refreshSampleSelector (combo (normal), normal);
     EXPECT_EQ (readMenu (*combo (normal).getRootMenu()).size(), 19u);
     EXPECT_EQ (combo (normal).getSelectedId(), choice (normal) + 1);
@@ -304,7 +304,7 @@ TEST_F (SelectorPanelTest, theRefreshRebuildsTheMenuOnlyWhenTheCustomSampleChang
     EXPECT_NE (findItem (box, 3)->customCallback, nullptr);
 
     // A choice made elsewhere (a preset, the host) moves the selection without a rebuild.
-    processor.sampleChoices[at (accent)].store (8);
+    processor.getSettings().setSampleChoice (at (accent), 8);
     panel->refreshSampleSelector (box, accent);
     EXPECT_EQ (box.getSelectedId(), 9);
     EXPECT_NE (findItem (box, 3)->customCallback, nullptr);
@@ -315,7 +315,7 @@ TEST_F (SelectorPanelTest, theRefreshRebuildsTheMenuOnlyWhenTheCustomSampleChang
     EXPECT_NE (findItem (box, 1001), nullptr);
 
     // A stray stored choice is read clamped.
-    processor.sampleChoices[at (accent)].store (40);
+    processor.getSettings().setSampleChoice (at (accent), 40);
     panel->refreshSampleSelector (box, accent);
     EXPECT_EQ (box.getSelectedId(), 22);
 }
@@ -346,7 +346,7 @@ TEST_F (SelectorPanelTest, choosingABuiltInSoundSetsTheRoleAndTellsTheHost)
 
 TEST_F (SelectorPanelTest, withAltAChoiceGoesToAllRolesEvenWhenItIsAlreadySelected)
 {
-    processor.sampleChoices[at (accent)].store (19);
+    processor.getSettings().setSampleChoice (at (accent), 19);
     panel->refreshAllSampleSelectors();
 
     // Already selected on the accent box: only the Alt path reaches the handler.
@@ -444,7 +444,7 @@ TEST_F (SelectorPanelTest, aCustomItemWhoseSampleHasGoneChangesNothingAndTheBoxF
     chooseFromMenu (accent, 1001);
 
     EXPECT_FALSE (usesCustom (accent));
-    EXPECT_FALSE (processor.useCustomSample[at (accent)].load());
+    EXPECT_FALSE (processor.getSettings().getUseCustomSample (at (accent)));
     EXPECT_EQ (host.stateChanges, 0);
     EXPECT_EQ (combo (accent).getSelectedId(), choice (accent) + 1);
     EXPECT_EQ (findItem (combo (accent), 1001), nullptr);
@@ -459,7 +459,7 @@ TEST_F (SelectorPanelTest, removeClearsTheRoleOrWithAltEveryRole)
 
     chooseFromMenu (normal, 1003);
     EXPECT_EQ (processor.getCustomSample (normal), nullptr);
-    EXPECT_FALSE (processor.useCustomSample[at (normal)].load());
+    EXPECT_FALSE (processor.getSettings().getUseCustomSample (at (normal)));
     EXPECT_EQ (processor.getCustomSample (accent), shared);
     EXPECT_EQ (host.stateChanges, 1);
     EXPECT_EQ (combo (normal).getSelectedId(), choice (normal) + 1);
@@ -471,7 +471,7 @@ TEST_F (SelectorPanelTest, removeClearsTheRoleOrWithAltEveryRole)
     for (auto role : allRoles)
     {
         EXPECT_EQ (processor.getCustomSample (role), nullptr);
-        EXPECT_FALSE (processor.useCustomSample[at (role)].load());
+        EXPECT_FALSE (processor.getSettings().getUseCustomSample (at (role)));
         EXPECT_EQ (readMenu (*combo (role).getRootMenu()).back().text, "IMPORT CUSTOM SAMPLE...");
     }
 

@@ -30,7 +30,7 @@ TEST (Snapshots, volumePanelShowsMutesSilenceAndTheActivityGlow)
     TandrelVolumePanel panel (processor);
     panel.setSize (292, 210);
 
-    processor.muteParameters[0]->setValueNotifyingHost (1.0f);
+    processor.getSettings().getMuteParameter (0)->setValueNotifyingHost (1.0f);
     processor.lastTriggeredSlot.store (audibleSlot (tandrel::SubdivisionSound::green));
     writeSnapshot (panel, "volume-panel-accent-muted-normal-playing");
 
@@ -43,7 +43,7 @@ TEST (Snapshots, volumePanelShowsMutesSilenceAndTheActivityGlow)
     EXPECT_GT (playing.getPixelAt (106 + 40 + 12, 2 + 189).getAlpha(), 0);                   // glow around the dot
     EXPECT_EQ (playing.getPixelAt (204 + 40 + 12, 2 + 189).getAlpha(), 0);                   // ghost is not playing
 
-    processor.masterGainParameter->setValueNotifyingHost (0.0f);
+    processor.getSettings().getMasterGainParameter()->setValueNotifyingHost (0.0f);
     writeSnapshot (panel, "volume-panel-silent-master");
 
     const auto silent = renderAtOneToOne (panel);
@@ -58,7 +58,7 @@ TEST (Snapshots, pitchKnobsShowAPointerOrTheirValueWhilePressed)
     TandrelPitchKnob knob (processor, 2, Palette::soundAccentBlue);
     knob.setSize (40, 40);
 
-    processor.pitchSemitones[2].store (7.0f);
+    processor.getSettings().setPitchSemitones (2, 7.0f);
     writeSnapshot (knob, "pitch-knob-plus-7");
     const auto pointer = renderAtOneToOne (knob);
 
@@ -69,7 +69,7 @@ TEST (Snapshots, pitchKnobsShowAPointerOrTheirValueWhilePressed)
     const auto pressed = renderAtOneToOne (knob);
     knob.mouseUp (mouseAt (knob, press));
 
-    EXPECT_FLOAT_EQ (processor.pitchSemitones[2].load(), -4.0f);
+    EXPECT_FLOAT_EQ (processor.getSettings().getPitchSemitones (2), -4.0f);
 
     // At +7 the white pointer reaches up and to the right of the centre; the value display has none.
     const auto angle = UiHelpers::rotaryPointerAngle (19.0f / 24.0f, UiHelpers::knobStartAngle, UiHelpers::knobEndAngle);
@@ -99,7 +99,7 @@ TEST (Snapshots, bottomControlsInTheirStates)
     };
     const auto restingRim = outlineAt();
 
-    processor.doubleTimeEnabled.store (true);
+    processor.getSettings().setDoubleTimeEnabled (true);
     button.refreshFromProcessor();
     juce::Thread::sleep (130);                    // about a quarter of a click at 240 per minute: rim brightens
     button.refreshFromProcessor();
@@ -110,14 +110,14 @@ TEST (Snapshots, bottomControlsInTheirStates)
 
     processor.doubleTimeActive.store (true);
     button.refreshFromProcessor();
-    processor.hiCutParameter->setValueNotifyingHost (processor.hiCutParameter->convertTo0to1 (2000.0f));
+    processor.getSettings().getHiCutParameter()->setValueNotifyingHost (processor.getSettings().getHiCutParameter()->convertTo0to1 (2000.0f));
     auto& master = panel.getMasterVolumeKnob();
     master.mouseDown (mouseAt (master, { 28.0f, 18.0f }));
     master.mouseDrag (mouseAt (master, { 28.0f, 27.0f }, left, { 28.0f, 18.0f }));
     writeSnapshot (panel, "bottom-controls-double-time-on-master-pressed");
     master.mouseUp (mouseAt (master, { 28.0f, 27.0f }));
 
-    processor.masterGainParameter->setValueNotifyingHost (0.0f);
+    processor.getSettings().getMasterGainParameter()->setValueNotifyingHost (0.0f);
     master.mouseDown (mouseAt (master, { 28.0f, 18.0f }));
     writeSnapshot (panel, "bottom-controls-silent-master-pressed");
     master.mouseUp (mouseAt (master, { 28.0f, 18.0f }));
@@ -130,8 +130,8 @@ TEST (Snapshots, feelPanelAtRestAndWhileDragging)
     TandrelFeelPanel panel (processor);
     panel.setSize (293, 210);
 
-    processor.swingAmount.store (12);
-    processor.pocketOffsetMs.store (-20);
+    processor.getSettings().setSwingAmount (12);
+    processor.getSettings().setPocketOffsetMs (-20);
     writeSnapshot (panel, "feel-panel-at-rest");
     const auto atRest = renderAtOneToOne (panel);
 
@@ -142,12 +142,12 @@ TEST (Snapshots, feelPanelAtRestAndWhileDragging)
 
     const juce::Point<float> pocketCentre { 146.5f, 127.0f };
     panel.mouseDown (mouseAt (panel, pocketCentre));
-    ASSERT_EQ (processor.pocketOffsetMs.load(), 0);
+    ASSERT_EQ (processor.getSettings().getPocketOffsetMs(), 0);
     writeSnapshot (panel, "feel-panel-dragging-pocket-at-zero");
     const auto guideAtZero = renderAtOneToOne (panel);
 
     panel.mouseDrag (mouseAt (panel, { 146.5f + 40.35f, 127.0f }, left, pocketCentre));
-    ASSERT_EQ (processor.pocketOffsetMs.load(), 30);
+    ASSERT_EQ (processor.getSettings().getPocketOffsetMs(), 30);
     writeSnapshot (panel, "feel-panel-dragging-pocket-late");
     const auto guideOffZero = renderAtOneToOne (panel);
     panel.mouseUp (mouseAt (panel, pocketCentre));

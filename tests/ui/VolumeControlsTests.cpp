@@ -27,8 +27,8 @@ namespace
             strip.onChange = [this] { ++changes; };
         }
 
-        float volume (int role) const { return processor.volumeParameters[(size_t) role]->get(); }
-        bool muted (int role) const { return processor.muteParameters[(size_t) role]->get(); }
+        float volume (int role) const { return processor.getSettings().getVolumeParameter ((size_t) role)->get(); }
+        bool muted (int role) const { return processor.getSettings().getMuteParameter ((size_t) role)->get(); }
     };
 }
 
@@ -60,9 +60,9 @@ TEST_F (VolumeStripTest, dragsSetTheVolumeFromThePointerAndFreezeOutsideTheDragA
     // Only the strip's own role moved, every write inside a gesture, every gesture closed.
     EXPECT_FLOAT_EQ (volume (0), 100.0f);
     EXPECT_FLOAT_EQ (volume (2), 30.0f);
-    EXPECT_EQ (host.begins (processor.volumeParameters[1]), (int) std::size (table));
-    EXPECT_EQ (host.ends (processor.volumeParameters[1]), (int) std::size (table));
-    EXPECT_EQ (host.begins (processor.volumeParameters[0]) + host.begins (processor.volumeParameters[2]), 0);
+    EXPECT_EQ (host.begins (processor.getSettings().getVolumeParameter (1)), (int) std::size (table));
+    EXPECT_EQ (host.ends (processor.getSettings().getVolumeParameter (1)), (int) std::size (table));
+    EXPECT_EQ (host.begins (processor.getSettings().getVolumeParameter (0)) + host.begins (processor.getSettings().getVolumeParameter (2)), 0);
     EXPECT_EQ (host.writesOutsideGestures(), 0);
     EXPECT_EQ (host.nestedGestures(), 0);
     EXPECT_EQ (host.openGestures(), 0);
@@ -73,7 +73,7 @@ TEST_F (VolumeStripTest, unchangedValuesAreNotSentAgain)
     pressDragRelease (strip, { { centreX, 146.0f }, { centreX, 146.2f }, { centreX, 146.0f }, { centreX, 146.3f } });
 
     EXPECT_FLOAT_EQ (volume (1), 50.0f);
-    EXPECT_EQ (host.writes (processor.volumeParameters[1]), 1);
+    EXPECT_EQ (host.writes (processor.getSettings().getVolumeParameter (1)), 1);
     EXPECT_EQ (changes, 4);
 }
 
@@ -95,8 +95,8 @@ TEST_F (VolumeStripTest, altDragsMoveAllThreeRoles)
     {
         SCOPED_TRACE (role);
         EXPECT_FLOAT_EQ (volume (role), 72.0f);
-        EXPECT_EQ (host.begins (processor.volumeParameters[(size_t) role]), 1);
-        EXPECT_EQ (host.ends (processor.volumeParameters[(size_t) role]), 1);
+        EXPECT_EQ (host.begins (processor.getSettings().getVolumeParameter ((size_t) role)), 1);
+        EXPECT_EQ (host.ends (processor.getSettings().getVolumeParameter ((size_t) role)), 1);
     }
 
     // The next plain drag is the strip's own again.
@@ -125,8 +125,8 @@ TEST_F (VolumeStripTest, theMuteButtonTogglesOneRoleOrWithAltAllThree)
         EXPECT_EQ (muted (2), step.ghost);
     }
 
-    EXPECT_EQ (host.begins (processor.muteParameters[0]), 2);
-    EXPECT_EQ (host.begins (processor.muteParameters[1]), 4);
+    EXPECT_EQ (host.begins (processor.getSettings().getMuteParameter (0)), 2);
+    EXPECT_EQ (host.begins (processor.getSettings().getMuteParameter (1)), 4);
     EXPECT_EQ (host.totalBegins(), host.totalEnds());
     EXPECT_EQ (host.writesOutsideGestures(), 0);
     EXPECT_EQ (changes, 4);
@@ -135,15 +135,15 @@ TEST_F (VolumeStripTest, theMuteButtonTogglesOneRoleOrWithAltAllThree)
 
 TEST_F (VolumeStripTest, altMuteWritesOnlyTheRolesWhoseStateDiffers)
 {
-    processor.muteParameters[2]->setValueNotifyingHost (1.0f);
-    const auto writesBefore = host.writes (processor.muteParameters[2]);
+    processor.getSettings().getMuteParameter (2)->setValueNotifyingHost (1.0f);
+    const auto writesBefore = host.writes (processor.getSettings().getMuteParameter (2));
 
     strip.mouseDown (mouseAt (strip, onMuteButton, leftAlt));
 
     EXPECT_TRUE (muted (0) && muted (1) && muted (2));
-    EXPECT_EQ (host.writes (processor.muteParameters[2]), writesBefore);
-    EXPECT_EQ (host.begins (processor.muteParameters[2]), 1);
-    EXPECT_EQ (host.ends (processor.muteParameters[2]), 1);
+    EXPECT_EQ (host.writes (processor.getSettings().getMuteParameter (2)), writesBefore);
+    EXPECT_EQ (host.begins (processor.getSettings().getMuteParameter (2)), 1);
+    EXPECT_EQ (host.ends (processor.getSettings().getMuteParameter (2)), 1);
 }
 
 TEST_F (VolumeStripTest, aPressOnTheMuteButtonNeverMovesTheFader)
@@ -155,7 +155,7 @@ TEST_F (VolumeStripTest, aPressOnTheMuteButtonNeverMovesTheFader)
 
     EXPECT_TRUE (muted (1));
     EXPECT_FLOAT_EQ (volume (1), 70.0f);
-    EXPECT_EQ (host.writes (processor.volumeParameters[1]), 0);
+    EXPECT_EQ (host.writes (processor.getSettings().getVolumeParameter (1)), 0);
     EXPECT_EQ (host.openGestures(), 0);
 }
 
@@ -179,7 +179,7 @@ TEST_F (VolumeStripTest, doubleClickReturnsToZeroDecibels)
 
 TEST_F (VolumeStripTest, doubleClickOutsideItsAreaChangesNothing)
 {
-    processor.volumeParameters[1]->setValueNotifyingHost (processor.volumeParameters[1]->convertTo0to1 (40.0f));
+    processor.getSettings().getVolumeParameter (1)->setValueNotifyingHost (processor.getSettings().getVolumeParameter (1)->convertTo0to1 (40.0f));
     const auto writesBefore = host.totalWrites();
 
     strip.mouseDoubleClick (mouseAt (strip, { 5.0f, 200.0f }, left, { 5.0f, 200.0f }, 2));
@@ -194,15 +194,15 @@ TEST_F (VolumeStripTest, theStripIsInactiveWhenNothingOfItsRoleCanBeHeard)
 {
     EXPECT_FALSE (strip.isInactive());
 
-    processor.muteParameters[1]->setValueNotifyingHost (1.0f);
+    processor.getSettings().getMuteParameter (1)->setValueNotifyingHost (1.0f);
     EXPECT_TRUE (strip.isInactive());
-    processor.muteParameters[1]->setValueNotifyingHost (0.0f);
+    processor.getSettings().getMuteParameter (1)->setValueNotifyingHost (0.0f);
 
-    processor.volumeParameters[1]->setValueNotifyingHost (0.0f);
+    processor.getSettings().getVolumeParameter (1)->setValueNotifyingHost (0.0f);
     EXPECT_TRUE (strip.isInactive());
-    processor.volumeParameters[1]->setValueNotifyingHost (0.5f);
+    processor.getSettings().getVolumeParameter (1)->setValueNotifyingHost (0.5f);
 
-    processor.masterGainParameter->setValueNotifyingHost (0.0f);
+    processor.getSettings().getMasterGainParameter()->setValueNotifyingHost (0.0f);
     EXPECT_TRUE (strip.isInactive());
 }
 
@@ -221,8 +221,8 @@ TEST (VolumePanel, laysOutThreeStripsAndForwardsTheirChanges)
 
     auto& ghost = panel.getStrip (2);
     ghost.mouseDown (mouseAt (ghost, { 40.0f, 15.0f }));
-    EXPECT_TRUE (processor.muteParameters[2]->get());
-    EXPECT_FALSE (processor.muteParameters[0]->get());
+    EXPECT_TRUE (processor.getSettings().getMuteParameter (2)->get());
+    EXPECT_FALSE (processor.getSettings().getMuteParameter (0)->get());
     EXPECT_EQ (changes, 1);
 }
 
@@ -242,7 +242,7 @@ namespace
             knob.onChange = [this] { ++changes; };
         }
 
-        float pitch (int role) const { return processor.pitchSemitones[(size_t) role].load(); }
+        float pitch (int role) const { return processor.getSettings().getPitchSemitones ((size_t) role); }
 
         void drag (float toY, juce::ModifierKeys mods) { knob.mouseDrag (mouseAt (knob, { 20.0f, toY }, mods, press)); }
     };
@@ -257,7 +257,7 @@ TEST_F (PitchKnobTest, dragsAddWholeSemitonesOrHundredthsWithShift)
     knob.mouseUp (mouseAt (knob, { 20.0f, 70.0f }));
     EXPECT_FALSE (knob.isShowingValue());
 
-    processor.pitchSemitones[0].store (0.0f);
+    processor.getSettings().setPitchSemitones (0, 0.0f);
     knob.mouseDown (mouseAt (knob, press, leftShift));
     drag (70.0f, leftShift);
     EXPECT_NEAR (pitch (0), 0.3f, 1.0e-5f);
@@ -284,7 +284,7 @@ TEST_F (PitchKnobTest, changingShiftMidDragRestartsFromTheStoredPitch)
 
 TEST_F (PitchKnobTest, altAppliesDragsAndResetsToAllThreeRoles)
 {
-    processor.pitchSemitones[2].store (-5.0f);
+    processor.getSettings().setPitchSemitones (2, -5.0f);
 
     knob.mouseDown (mouseAt (knob, press, leftAlt));
     drag (85.0f, leftAlt);
@@ -314,7 +314,7 @@ TEST_F (PitchKnobTest, theValueDisplayEndsOnTheThirdIdleTick)
 
 TEST_F (PitchKnobTest, anOutOfRangeStoredPitchIsClampedBeforeDragging)
 {
-    processor.pitchSemitones[0].store (40.0f);
+    processor.getSettings().setPitchSemitones (0, 40.0f);
     knob.mouseDown (mouseAt (knob, press));
     drag (115.0f, left);
     EXPECT_FLOAT_EQ (pitch (0), 8.0f);

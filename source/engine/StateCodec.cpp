@@ -1,4 +1,4 @@
-#include "engine/ClickTrackProcessor.h"
+#include "engine/StateCodec.h"
 #include "engine/BeatText.h"
 #include "engine/BundledSampleLibrary.h"
 #include "engine/FactoryPresets.h"
@@ -7,16 +7,15 @@
 #include <cmath>
 #include <iostream>
 
+namespace tandrel
+{
+
 // The saved state: JUCE's binary wrapper around one TANDREL_STATE document. Projects saved
 // by every earlier version must keep loading, so reading is tolerant: a missing or bad
 // value falls back to a default or is clamped, and never stops the rest of the document.
 
-int getDefaultChoiceIndex (ClickTrackProcessor::SoundRole role);
-
 namespace
 {
-    using Role = ClickTrackProcessor::SoundRole;
-
     constexpr int currentSchemaVersion = 3;
     constexpr int maxRestoredBeats = 6;
 
@@ -27,7 +26,7 @@ namespace
     constexpr const char* assetTag = "ASSET";
     constexpr const char* roleTag = "ROLE";
 
-    constexpr std::array<const char*, ClickTrackProcessor::numRoles> roleNames { "accent", "normal", "ghost" };
+    constexpr std::array<const char*, numRoles> roleNames { "accent", "normal", "ghost" };
 
     juce::String roleAttribute (size_t role, const char* suffix)
     {
@@ -95,7 +94,7 @@ namespace
 
     float volumeForState (float percent) noexcept
     {
-        return juce::jlimit (0.0f, 1.0f, percent / 100.0f) * 100.0f;
+        return juce::jlimit (0.0f, 1.0f, percent / ranges::maximumVolumePercent) * ranges::maximumVolumePercent;
     }
 
     void setParameterIfDifferent (juce::AudioParameterFloat* parameter, float value)
@@ -164,12 +163,12 @@ namespace
     struct AssetEntry
     {
         juce::String id;
-        ClickTrackProcessor::SamplePointer sample;
+        SamplePointer sample;
     };
 
 //==============================================================================
 /** The bundled choice a document gives a role, not yet clamped. */
-int getStateSampleChoiceIndex (const juce::XmlElement& root, ClickTrackProcessor::SoundRole role)
+int getStateSampleChoiceIndex (const juce::XmlElement& root, SoundRole role)
 {
     const auto roleIndex = (size_t) role;
 
@@ -179,7 +178,7 @@ int getStateSampleChoiceIndex (const juce::XmlElement& root, ClickTrackProcessor
     if (byId >= 0)
         return byId;
 
-    const auto stored = readInteger (root, roleAttribute (roleIndex, "SampleChoice"), getDefaultChoiceIndex (role));
+    const auto stored = readInteger (root, roleAttribute (roleIndex, "SampleChoice"), ClickSettings::getDefaultSampleChoice (role));
 
     if (root.hasAttribute ("schemaVersion") && readInteger (root, "schemaVersion", 0) > 2)
         return tandrel::clampBundledChoice (stored);
@@ -202,56 +201,52 @@ int getStateSampleChoiceIndex (const juce::XmlElement& root, ClickTrackProcessor
     if (stored == 33)
         return index ("tambo-strike");
 
-    return getDefaultChoiceIndex (role);
+    return ClickSettings::getDefaultSampleChoice (role);
 }
 } // namespace
 
 //==============================================================================
-tandrel::BeatPattern ClickTrackProcessor::getStoredEditablePattern() const
+StateCodec::StateCodec (ClickSettings& settingsToSave, SampleBank& samplesToSave)
+    : settings (settingsToSave), samples (samplesToSave)
 {
-    const auto stored = std::atomic_load (&editablePattern);
-    return stored != nullptr ? *stored : createInitialEditablePattern();
 }
 
-void ClickTrackProcessor::getStateInformation (juce::MemoryBlock& destData)
+void StateCodec::write (const BeatPattern& pattern, int programIndex, juce::MemoryBlock& destData)
 {
     juce::XmlElement root (stateTag);
 
     root.setAttribute ("schemaVersion", currentSchemaVersion);
 
     for (size_t role = 0; role < numRoles; ++role)
-        root.setAttribute (roleAttribute (role, "SampleChoice"), tandrel::clampBundledChoice (sampleChoices[role].load()));
+        root.setAttribute (roleAttribute (role, "SampleChoice"), tandrel::clampBundledChoice (settings.getSampleChoice (role)));
 
     for (size_t role = 0; role < numRoles; ++role)
         root.setAttribute (roleAttribute (role, "SampleId"),
-                           juce::CharPointer_UTF8 (tandrel::bundledSampleDefinitions[(size_t) tandrel::clampBundledChoice (sampleChoices[role].load())].id));
+                           juce::CharPointer_UTF8 (tandrel::bundledSampleDefinitions[(size_t) tandrel::clampBundledChoice (settings.getSampleChoice (role))].id));
 
     for (size_t role = 0; role < numRoles; ++role)
-        root.setAttribute (roleAttribute (role, "SampleSource"), isUsingCustomSample (static_cast<SoundRole> (role)) ? "custom" : "bundled");
+        root.setAttribute (roleAttribute (role, "SampleSource"), samples.isUsingCustomSample (static_cast<SoundRole> (role)) ? "custom" : "bundled");
 
     for (size_t role = 0; role < numRoles; ++role)
-        root.setAttribute (roleAttribute (role, "VolumePercent"), (double) volumeForState (volumeParameters[role]->get()));
+        root.setAttribute (roleAttribute (role, "VolumePercent"), (double) volumeForState (settings.getVolumeParameter (role)->get()));
 
     for (size_t role = 0; role < numRoles; ++role)
-        root.setAttribute (roleAttribute (role, "PitchSemitones"), (double) juce::jlimit (-12.0f, 12.0f, pitchSemitones[role].load()));
+        root.setAttribute (roleAttribute (role, "PitchSemitones"), (double) ranges::clampPitchSemitones (settings.getPitchSemitones (role)));
 
     for (size_t role = 0; role < numRoles; ++role)
-        root.setAttribute (roleAttribute (role, "Muted"), muteParameters[role]->get() ? 1 : 0);
+        root.setAttribute (roleAttribute (role, "Muted"), settings.getMuteParameter (role)->get() ? 1 : 0);
 
-    root.setAttribute ("swingAmount", tandrel::clampSwingAmount (swingAmount.load()));
-    root.setAttribute ("pocketOffsetMs", tandrel::clampGlobalTimingOffsetMs (pocketOffsetMs.load()));
-    root.setAttribute ("doubleTimeEnabled", doubleTimeEnabled.load() ? 1 : 0);
-    root.setAttribute ("masterGainDb", (double) juce::jlimit (-100.0f, 6.0f, masterGainParameter->get()));
-    root.setAttribute ("hiCutFrequencyHz", (double) juce::jlimit (tandrel::parameters::minimumHiCutHz,
-                                                                  tandrel::parameters::maximumHiCutHz,
-                                                                  hiCutParameter->get()));
-    root.setAttribute ("currentProgramIndex", currentProgramIndex);
+    root.setAttribute ("swingAmount", tandrel::clampSwingAmount (settings.getSwingAmount()));
+    root.setAttribute ("pocketOffsetMs", tandrel::clampGlobalTimingOffsetMs (settings.getPocketOffsetMs()));
+    root.setAttribute ("doubleTimeEnabled", settings.getDoubleTimeEnabled() ? 1 : 0);
+    root.setAttribute ("masterGainDb", (double) ranges::clampMasterDb (settings.getMasterGainParameter()->get()));
+    root.setAttribute ("hiCutFrequencyHz", (double) ranges::clampHiCutHz (settings.getHiCutParameter()->get()));
+    root.setAttribute ("currentProgramIndex", programIndex);
 
     // The pattern as stored, not as fitted to the host's bar: right after a restore no block
     // has told us the time signature yet, and a save then must not drop a 6/8 project's
     // fifth and sixth beats. Readers fit it again, as every read does.
     auto* patternElement = root.createNewChildElement (patternTag);
-    const auto pattern = getStoredEditablePattern();
 
     for (size_t beat = 0; beat < pattern.size(); ++beat)
     {
@@ -260,13 +255,13 @@ void ClickTrackProcessor::getStateInformation (juce::MemoryBlock& destData)
         beatElement->setAttribute ("slots", tandrel::serializeBeatPattern (pattern[beat]));
     }
 
-    collectRetiredSamples();
-    writeCustomSamplesToState (root);
+    samples.collectRetiredSamples();
+    writeCustomSamples (root);
 
-    copyXmlToBinary (root, destData);
+    juce::AudioProcessor::copyXmlToBinary (root, destData);
 }
 
-void ClickTrackProcessor::writeCustomSamplesToState (juce::XmlElement& root)
+void StateCodec::writeCustomSamples (juce::XmlElement& root)
 {
     std::vector<AssetEntry> assets;
     std::array<juce::String, numRoles> roleAssetIds;
@@ -275,7 +270,7 @@ void ClickTrackProcessor::writeCustomSamplesToState (juce::XmlElement& root)
     // back with the project. One shared by several roles is stored once.
     for (size_t role = 0; role < numRoles; ++role)
     {
-        const auto sample = std::atomic_load (&customSamples[role]);
+        const auto sample = samples.getCustomSample (static_cast<SoundRole> (role));
 
         if (sample == nullptr || sample->encodedData.isEmpty())
             continue;
@@ -320,57 +315,59 @@ void ClickTrackProcessor::writeCustomSamplesToState (juce::XmlElement& root)
 }
 
 //==============================================================================
-void ClickTrackProcessor::setStateInformation (const void* data, int sizeInBytes)
+std::optional<StateCodec::RestoredExtras> StateCodec::read (const void* data, int sizeInBytes)
 {
     const auto root = readStateDocument (data, sizeInBytes);
 
     if (root == nullptr || ! hasTag (*root, stateTag))
-        return;
+        return std::nullopt;
+
+    RestoredExtras extras;
 
     for (size_t role = 0; role < numRoles; ++role)
     {
-        useCustomSample[role].store (false);
-        setCustomSample (static_cast<SoundRole> (role), nullptr);
+        settings.setUseCustomSample (role, false);
+        samples.setCustomSample (static_cast<SoundRole> (role), nullptr);
     }
 
     restoreCustomSamples (*root);
 
     for (size_t role = 0; role < numRoles; ++role)
     {
-        sampleChoices[role].store (tandrel::clampBundledChoice (getStateSampleChoiceIndex (*root, static_cast<SoundRole> (role))));
-        useCustomSample[role].store (false);
+        settings.setSampleChoice (role, tandrel::clampBundledChoice (getStateSampleChoiceIndex (*root, static_cast<SoundRole> (role))));
+        settings.setUseCustomSample (role, false);
     }
 
     for (size_t role = 0; role < numRoles; ++role)
     {
         const auto wantsCustom = root->getStringAttribute (roleAttribute (role, "SampleSource")) == "custom";
-        const auto sample = std::atomic_load (&customSamples[role]);
-        useCustomSample[role].store (wantsCustom && sample != nullptr && sample->buffer.getNumSamples() > 0);
+        const auto sample = samples.getCustomSample (static_cast<SoundRole> (role));
+        settings.setUseCustomSample (role, wantsCustom && sample != nullptr && sample->buffer.getNumSamples() > 0);
     }
 
     for (size_t role = 0; role < numRoles; ++role)
     {
         const auto percent = (float) readDouble (*root, roleAttribute (role, "VolumePercent"), tandrel::parameters::defaultVolumes[role]);
-        setParameterIfDifferent (volumeParameters[role], volumeForState (percent));
+        setParameterIfDifferent (settings.getVolumeParameter (role), volumeForState (percent));
     }
 
     for (size_t role = 0; role < numRoles; ++role)
     {
         const auto pitch = (float) readDouble (*root, roleAttribute (role, "PitchSemitones"), 0.0);
-        pitchSemitones[role].store (juce::jlimit (-12.0f, 12.0f, pitch));
+        settings.setPitchSemitones (role, ranges::clampPitchSemitones (pitch));
     }
 
     for (size_t role = 0; role < numRoles; ++role)
     {
         const auto muted = root->getBoolAttribute (roleAttribute (role, "Muted"), false);
 
-        if (auto* mute = muteParameters[role]; mute != nullptr && mute->get() != muted)
+        if (auto* mute = settings.getMuteParameter (role); mute != nullptr && mute->get() != muted)
             mute->setValueNotifyingHost (muted ? 1.0f : 0.0f);
     }
 
-    swingAmount.store (tandrel::clampSwingAmount (readInteger (*root, "swingAmount", 0)));
-    pocketOffsetMs.store (tandrel::clampGlobalTimingOffsetMs (readInteger (*root, "pocketOffsetMs", 0)));
-    doubleTimeEnabled.store (root->getBoolAttribute ("doubleTimeEnabled", false));
+    settings.setSwingAmount (tandrel::clampSwingAmount (readInteger (*root, "swingAmount", 0)));
+    settings.setPocketOffsetMs (tandrel::clampGlobalTimingOffsetMs (readInteger (*root, "pocketOffsetMs", 0)));
+    settings.setDoubleTimeEnabled (root->getBoolAttribute ("doubleTimeEnabled", false));
 
     double masterGainDb = 0.0;
 
@@ -382,17 +379,18 @@ void ClickTrackProcessor::setStateInformation (const void* data, int sizeInBytes
     {
         // Older projects stored a linear master level in percent.
         const auto linear = (float) readDouble (*root, "masterVolumePercent", 100.0) / 100.0f;
-        masterGainDb = linear > 0.0f ? std::max (20.0 * std::log10 ((double) linear), -100.0) : -100.0;
+        masterGainDb = linear > 0.0f ? std::max (20.0 * std::log10 ((double) linear), (double) ranges::minimumMasterDb)
+                                     : (double) ranges::minimumMasterDb;
     }
 
-    setParameterIfDifferent (masterGainParameter, (float) juce::jlimit (-100.0, 6.0, masterGainDb));
+    setParameterIfDifferent (settings.getMasterGainParameter(),
+                             (float) juce::jlimit ((double) ranges::minimumMasterDb, (double) ranges::maximumMasterDb, masterGainDb));
 
-    const auto hiCut = (float) readDouble (*root, "hiCutFrequencyHz", tandrel::parameters::maximumHiCutHz);
-    setParameterIfDifferent (hiCutParameter, juce::jlimit (tandrel::parameters::minimumHiCutHz,
-                                                           tandrel::parameters::maximumHiCutHz, hiCut));
+    const auto hiCut = (float) readDouble (*root, "hiCutFrequencyHz", ranges::maximumHiCutHz);
+    setParameterIfDifferent (settings.getHiCutParameter(), ranges::clampHiCutHz (hiCut));
 
     // The program is a label here: the values just read are the state, not the preset's.
-    currentProgramIndex = juce::jlimit (0, tandrel::numFactoryPresets - 1, readInteger (*root, "currentProgramIndex", 0));
+    extras.programIndex = juce::jlimit (0, tandrel::numFactoryPresets - 1, readInteger (*root, "currentProgramIndex", 0));
 
     if (const auto* patternElement = findFirstChild (*root, patternTag))
     {
@@ -405,24 +403,24 @@ void ClickTrackProcessor::setStateInformation (const void* data, int sizeInBytes
         // Stored as the document has them: the host has not told us its time signature yet,
         // and fitting now would cut a 6/8 project to four beats. Every read fits it.
         if (! beats.empty())
-            std::atomic_store (&editablePattern, std::make_shared<const tandrel::BeatPattern> (std::move (beats)));
+            extras.pattern = std::move (beats);
     }
 
-    if (auto* o = getObserver())
-        o->countStateRestore();
+    return extras;
 }
 
-void ClickTrackProcessor::restoreCustomSamples (const juce::XmlElement& root)
+void StateCodec::restoreCustomSamples (const juce::XmlElement& root)
 {
     const auto* samplesElement = findFirstChild (root, customSamplesTag);
 
     if (samplesElement == nullptr)
     {
-        collectRetiredSamples();
+        samples.collectRetiredSamples();
         return;
     }
 
     std::vector<AssetEntry> assets;
+    auto& formatManager = samples.getFormatManager();
 
     for (auto* assetElement : samplesElement->getChildIterator())
     {
@@ -436,7 +434,7 @@ void ClickTrackProcessor::restoreCustomSamples (const juce::XmlElement& root)
 
         const auto fileName = assetElement->getStringAttribute ("fileName", "Custom Sample.flac");
 
-        if (! isPlausibleAssetEncoding (text, maxEncodedSampleBytes))
+        if (! isPlausibleAssetEncoding (text, SampleBank::maxEncodedSampleBytes))
         {
             writeStateFailure ("The saved custom sample data is missing or too large.");
             continue;
@@ -445,7 +443,7 @@ void ClickTrackProcessor::restoreCustomSamples (const juce::XmlElement& root)
         juce::MemoryBlock encoded;
         encoded.fromBase64Encoding (text);
 
-        if (encoded.isEmpty() || encoded.getSize() > maxEncodedSampleBytes)
+        if (encoded.isEmpty() || encoded.getSize() > SampleBank::maxEncodedSampleBytes)
         {
             writeStateFailure ("The saved custom sample data is missing or too large.");
             continue;
@@ -470,7 +468,7 @@ void ClickTrackProcessor::restoreCustomSamples (const juce::XmlElement& root)
         }
 
         SamplePointer sample;
-        const auto result = createCustomSampleFromReader (std::move (reader), fileName, &encoded, sample);
+        const auto result = SampleBank::createCustomSampleFromReader (std::move (reader), fileName, &encoded, sample);
 
         if (result.failed())
         {
@@ -497,8 +495,10 @@ void ClickTrackProcessor::restoreCustomSamples (const juce::XmlElement& root)
         const auto role = roleId == "normal" ? SoundRole::normal
                         : roleId == "ghost"  ? SoundRole::ghost
                                              : SoundRole::accent;
-        setCustomSample (role, entry->sample);
+        samples.setCustomSample (role, entry->sample);
     }
 
-    collectRetiredSamples();
+    samples.collectRetiredSamples();
 }
+
+} // namespace tandrel

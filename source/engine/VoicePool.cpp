@@ -1,6 +1,9 @@
-#include "engine/ClickTrackProcessor.h"
+#include "engine/VoicePool.h"
 #include "engine/GainCurves.h"
 #include "engine/ProcessorParameters.h"
+
+namespace tandrel
+{
 
 namespace
 {
@@ -18,26 +21,43 @@ namespace
     }
 } // namespace
 
-bool ClickTrackProcessor::isMasterSilent() const noexcept
+VoicePool::VoicePool (const ClickSettings& settingsToRead, const SampleBank& samplesToPlay)
+    : settings (settingsToRead), samples (samplesToPlay)
 {
+}
+
+void VoicePool::prepare (double newSampleRate, int numChannels, int maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+    stopAllVoices();
+    renderBuffer.setSize (std::max (1, numChannels), std::max (1, maximumBlockSize));
+    renderBuffer.clear();
+    resetHiCutFilters();
+}
+
+bool VoicePool::isMasterSilent() const noexcept
+{
+    const auto* masterGainParameter = settings.getMasterGainParameter();
+
     if (masterGainParameter == nullptr)
         return false;
 
     const auto master = masterGainParameter->get();
-    return master < -100.0f || std::min (master, 6.0f) <= -99.9999f;
+    return master < ranges::minimumMasterDb || std::min (master, ranges::maximumMasterDb) <= ranges::silentMasterDb;
 }
 
-float ClickTrackProcessor::getRoleGain (SoundRole role, float baseGain) const noexcept
+float VoicePool::getRoleGain (SoundRole role, float baseGain) const noexcept
 {
     const auto index = (size_t) role;
 
     if (isMasterSilent())
         return 0.0f;
 
-    if (auto* mute = muteParameters[index]; mute != nullptr && mute->get())
+    if (auto* mute = settings.getMuteParameter (index); mute != nullptr && mute->get())
         return 0.0f;
 
-    const auto* volume = volumeParameters[index];
+    const auto* volume = settings.getVolumeParameter (index);
+    const auto* masterGainParameter = settings.getMasterGainParameter();
     const auto fraction = (volume != nullptr ? volume->get() : tandrel::parameters::defaultVolumes[index]) / 100.0f;
 
     if (fraction <= 0.0f)
@@ -45,13 +65,13 @@ float ClickTrackProcessor::getRoleGain (SoundRole role, float baseGain) const no
 
     const auto volumeFactor = tandrel::gain::decibelsToFactor (tandrel::gain::volumeFractionToDb ((double) std::min (fraction, 1.0f)));
     const auto masterFactor = masterGainParameter != nullptr
-                                  ? tandrel::gain::decibelsToFactor ((double) std::min (masterGainParameter->get(), 6.0f))
+                                  ? tandrel::gain::decibelsToFactor ((double) std::min (masterGainParameter->get(), ranges::maximumMasterDb))
                                   : 1.0;
 
     return static_cast<float> ((double) baseGain * volumeFactor * masterFactor);
 }
 
-float ClickTrackProcessor::getTriggerGainForSound (tandrel::SubdivisionSound sound) const
+float VoicePool::getTriggerGainForSound (tandrel::SubdivisionSound sound) const
 {
     switch (sound)
     {
@@ -64,7 +84,7 @@ float ClickTrackProcessor::getTriggerGainForSound (tandrel::SubdivisionSound sou
     return 0.0f;
 }
 
-void ClickTrackProcessor::stopAllVoices() noexcept
+void VoicePool::stopAllVoices() noexcept
 {
     for (auto& voice : voices)
     {
@@ -76,11 +96,14 @@ void ClickTrackProcessor::stopAllVoices() noexcept
     }
 }
 
-void ClickTrackProcessor::resetHiCutFilters() noexcept
+juce::IIRCoefficients VoicePool::makeHiCutCoefficients() const noexcept
 {
-    const auto rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
-    const auto cutoff = hiCutParameter != nullptr ? juce::jlimit (300.0f, 20000.0f, hiCutParameter->get()) : 20000.0f;
-    const auto coefficients = juce::IIRCoefficients::makeLowPass (rate, cutoff);
+    return juce::IIRCoefficients::makeLowPass (ranges::usableSampleRate (sampleRate), (double) settings.getHiCutHz());
+}
+
+void VoicePool::resetHiCutFilters() noexcept
+{
+    const auto coefficients = makeHiCutCoefficients();
 
     for (auto& filter : hiCutFilters)
     {
@@ -89,7 +112,7 @@ void ClickTrackProcessor::resetHiCutFilters() noexcept
     }
 }
 
-int64_t ClickTrackProcessor::renderActiveVoices (juce::AudioBuffer<float>& buffer, int startSample, int endSample) noexcept
+int64_t VoicePool::renderActiveVoices (juce::AudioBuffer<float>& buffer, int startSample, int endSample) noexcept
 {
     if (endSample <= startSample)
         return 0;
@@ -142,9 +165,9 @@ int64_t ClickTrackProcessor::renderActiveVoices (juce::AudioBuffer<float>& buffe
     return writes;
 }
 
-void ClickTrackProcessor::triggerEvent (const ScheduledSlotEvent& event, AudioRenderStats& stats)
+void VoicePool::triggerEvent (const ScheduledSlotEvent& event, AudioRenderStats& stats)
 {
-    auto sample = getLoadedSampleForSound (event.sound);
+    auto sample = samples.getSampleForSound (event.sound);
 
     if (sample == nullptr || sample->buffer.getNumSamples() < 1)
     {
@@ -160,19 +183,18 @@ void ClickTrackProcessor::triggerEvent (const ScheduledSlotEvent& event, AudioRe
         return;
     }
 
-    // getLoadedSampleForSound returned a sample, so the sound is one of the three roles.
-    const auto role = event.sound == tandrel::SubdivisionSound::orange ? 0
-                    : event.sound == tandrel::SubdivisionSound::green  ? 1 : 2;
-    const auto pitch = pitchSemitones[(size_t) role].load();
-    const auto semitones = std::isfinite (pitch) ? juce::jlimit (-12.0f, 12.0f, pitch) : 0.0f;
-    const auto ratio = std::pow (2.0, (double) semitones / 12.0);
+    // The bank returned a sample, so the sound is one of the three roles.
+    const auto role = roleIndexForSound (event.sound);
+    const auto pitch = settings.getPitchSemitones ((size_t) role);
+    const auto semitones = std::isfinite (pitch) ? ranges::clampPitchSemitones (pitch) : 0.0f;
+    const auto ratio = std::pow (2.0, (double) semitones / ranges::semitonesPerOctave);
 
     for (auto& voice : voices)
     {
         if (voice.active)
             continue;
 
-        voice.increment = ratio * sample->sampleRate / (currentSampleRate > 0.0 ? currentSampleRate : 44100.0);
+        voice.increment = ratio * sample->sampleRate / ranges::usableSampleRate (sampleRate);
         voice.sample = std::move (sample);
         voice.position = 0.0;
         voice.gain = gain;
@@ -184,24 +206,28 @@ void ClickTrackProcessor::triggerEvent (const ScheduledSlotEvent& event, AudioRe
     ++stats.unavailableVoices;
 }
 
-namespace
+void VoicePool::beginBlock (int numChannels, int numSamples)
 {
-    /** 1 + beat * 128 + slot * 16 + sound * 4 + audible * 2, each field kept inside its bits. */
-    uint32_t packTriggeredSlot (const ClickTrackProcessor::ScheduledSlotEvent& event) noexcept
-    {
-        return 1u + ((uint32_t) event.beatIndex & 7u) * 128u + ((uint32_t) event.slotIndex & 7u) * 16u
-             + ((uint32_t) event.sound & 3u) * 4u + (event.audible ? 2u : 0u);
-    }
-} // namespace
+    // Grows only when a block needs more than any before (a host exceeding its announced block size).
+    renderBuffer.setSize (numChannels, numSamples, false, false, true);
+    renderBuffer.clear();
 
-void ClickTrackProcessor::renderEvents (juce::AudioBuffer<float>& buffer, AudioRenderStats& stats)
+    if (isMasterSilent())
+    {
+        stopAllVoices();
+        resetHiCutFilters();
+    }
+}
+
+void VoicePool::render (juce::AudioBuffer<float>& buffer, const ScheduledEvents& events, int numEvents,
+                        std::atomic<uint32_t>& lastTriggeredSlot, AudioRenderStats& stats)
 {
     const auto numSamples = buffer.getNumSamples();
     int position = 0;
 
-    for (int i = 0; i < blockEventCount; ++i)
+    for (int i = 0; i < numEvents; ++i)
     {
-        const auto& event = blockEvents[(size_t) i];
+        const auto& event = events[(size_t) i];
         const auto offset = juce::jlimit (0, numSamples, event.sampleOffset);
 
         stats.renderedSampleWrites += renderActiveVoices (renderBuffer, position, offset);
@@ -216,12 +242,10 @@ void ClickTrackProcessor::renderEvents (juce::AudioBuffer<float>& buffer, AudioR
     }
 
     stats.renderedSampleWrites += renderActiveVoices (renderBuffer, position, numSamples);
-    stats.activeVoices = (int) std::count_if (voices.begin(), voices.end(), [] (const ActiveVoice& v) { return v.active; });
+    stats.activeVoices = (int) std::count_if (voices.begin(), voices.end(), [] (const Voice& v) { return v.active; });
 
     // The hi-cut shapes the clicks only: the host's own signal is added back untouched below.
-    const auto rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
-    const auto cutoff = hiCutParameter != nullptr ? juce::jlimit (300.0f, 20000.0f, hiCutParameter->get()) : 20000.0f;
-    const auto coefficients = juce::IIRCoefficients::makeLowPass (rate, (double) cutoff);
+    const auto coefficients = makeHiCutCoefficients();
 
     for (auto& filter : hiCutFilters)
         filter.setCoefficients (coefficients);
@@ -232,3 +256,5 @@ void ClickTrackProcessor::renderEvents (juce::AudioBuffer<float>& buffer, AudioR
     for (int channel = 0; channel < std::min (buffer.getNumChannels(), renderBuffer.getNumChannels()); ++channel)
         buffer.addFrom (channel, 0, renderBuffer, channel, 0, numSamples);
 }
+
+} // namespace tandrel

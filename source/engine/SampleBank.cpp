@@ -1,56 +1,102 @@
-#include "engine/ClickTrackProcessor.h"
+#include "engine/SampleBank.h"
 #include "engine/BundledSampleLibrary.h"
+
+namespace tandrel
+{
 
 namespace
 {
-    bool isUsable (const ClickTrackProcessor::SamplePointer& sample) noexcept
+    bool isUsable (const SamplePointer& sample) noexcept
     {
         return sample != nullptr && sample->buffer.getNumSamples() > 0;
     }
-
-    int roleIndexForSound (tandrel::SubdivisionSound sound) noexcept
-    {
-        switch (sound)
-        {
-            case tandrel::SubdivisionSound::orange: return 0;
-            case tandrel::SubdivisionSound::green:  return 1;
-            case tandrel::SubdivisionSound::blue:   return 2;
-            case tandrel::SubdivisionSound::off:    break;
-        }
-
-        return -1;
-    }
 } // namespace
 
-ClickTrackProcessor::SamplePointer ClickTrackProcessor::getLoadedSampleForSound (tandrel::SubdivisionSound sound) const
+SampleBank::SampleBank (const ClickSettings& settingsToRead) : settings (settingsToRead)
+{
+    formatManager.registerBasicFormats();
+}
+
+void SampleBank::loadBundledSamples (const void* zipData, size_t zipSize)
+{
+    bundledSamples.reserve ((size_t) bundledSampleCount);
+
+    // Read the archive in place: the resource lives as long as the plug-in binary.
+    juce::ZipFile archive (new juce::MemoryInputStream (zipData, zipSize, false),
+                           true);
+
+    for (const auto& definition : bundledSampleDefinitions)
+    {
+        auto sample = std::make_shared<LoadedSample>();
+        sample->id = juce::CharPointer_UTF8 (definition.id);
+        sample->displayName = juce::CharPointer_UTF8 (definition.label);
+
+        if (const auto* entry = archive.getEntry (juce::CharPointer_UTF8 (definition.fileName)))
+        {
+            std::unique_ptr<juce::InputStream> entryStream (archive.createStreamForEntry (*entry));
+
+            if (entryStream != nullptr)
+            {
+                std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (std::move (entryStream)));
+
+                if (reader != nullptr && reader->lengthInSamples > 0 && reader->lengthInSamples < std::numeric_limits<int>::max())
+                {
+                    const auto numFrames = (int) reader->lengthInSamples;
+                    sample->buffer.setSize ((int) reader->numChannels, numFrames);
+
+                    if (reader->read (&sample->buffer, 0, numFrames, 0, true, true))
+                    {
+                        float peak = 0.0f;
+
+                        for (int channel = 0; channel < sample->buffer.getNumChannels(); ++channel)
+                            peak = std::max (peak, sample->buffer.getMagnitude (channel, 0, numFrames));
+
+                        if (peak > 0.0f)
+                            sample->buffer.applyGain (normalisedPeak / peak);
+
+                        sample->sampleRate = reader->sampleRate;
+                    }
+                    else
+                    {
+                        sample->buffer.setSize (0, 0);
+                    }
+                }
+            }
+        }
+
+        bundledSamples.push_back (std::move (sample));
+    }
+}
+
+SamplePointer SampleBank::getSampleForSound (tandrel::SubdivisionSound sound) const
 {
     const auto role = roleIndexForSound (sound);
 
     if (role < 0)
         return {};
 
-    if (useCustomSample[(size_t) role].load())
+    if (settings.getUseCustomSample ((size_t) role))
         if (auto custom = std::atomic_load (&customSamples[(size_t) role]); isUsable (custom))
             return custom;
 
     if (bundledSamples.empty())
         return {};
 
-    const auto& bundled = bundledSamples[(size_t) tandrel::clampBundledChoice (sampleChoices[(size_t) role].load())];
+    const auto& bundled = bundledSamples[(size_t) tandrel::clampBundledChoice (settings.getSampleChoice ((size_t) role))];
     return isUsable (bundled) ? bundled : SamplePointer {};
 }
 
-bool ClickTrackProcessor::isUsingCustomSample (SoundRole role) const
+bool SampleBank::isUsingCustomSample (SoundRole role) const
 {
     const auto index = static_cast<int> (role);
 
     if (index < 0 || index >= numRoles)
         return false;
 
-    return useCustomSample[(size_t) index].load() && isUsable (std::atomic_load (&customSamples[(size_t) index]));
+    return settings.getUseCustomSample ((size_t) index) && isUsable (std::atomic_load (&customSamples[(size_t) index]));
 }
 
-ClickTrackProcessor::SamplePointer ClickTrackProcessor::getCustomSample (SoundRole role) const
+SamplePointer SampleBank::getCustomSample (SoundRole role) const
 {
     const auto index = static_cast<int> (role);
 
@@ -60,7 +106,7 @@ ClickTrackProcessor::SamplePointer ClickTrackProcessor::getCustomSample (SoundRo
     return std::atomic_load (&customSamples[(size_t) index]);
 }
 
-void ClickTrackProcessor::setCustomSample (SoundRole role, SamplePointer sample)
+void SampleBank::setCustomSample (SoundRole role, SamplePointer sample)
 {
     const auto index = static_cast<int> (role);
 
@@ -80,7 +126,7 @@ void ClickTrackProcessor::setCustomSample (SoundRole role, SamplePointer sample)
     }
 }
 
-void ClickTrackProcessor::collectRetiredSamples()
+void SampleBank::collectRetiredSamples()
 {
     const std::lock_guard<std::mutex> lock (retiredSamplesLock);
 
@@ -89,7 +135,7 @@ void ClickTrackProcessor::collectRetiredSamples()
                           retiredSamples.end());
 }
 
-size_t ClickTrackProcessor::getNumRetiredSamples() const
+size_t SampleBank::getNumRetiredSamples() const
 {
     const std::lock_guard<std::mutex> lock (retiredSamplesLock);
     return retiredSamples.size();
@@ -116,7 +162,7 @@ juce::String makeCustomSampleDisplayName (const juce::String& fileName)
 }
 } // namespace
 
-juce::Result ClickTrackProcessor::createCustomSampleFromReader (std::unique_ptr<juce::AudioFormatReader> reader,
+juce::Result SampleBank::createCustomSampleFromReader (std::unique_ptr<juce::AudioFormatReader> reader,
                                                                       const juce::String& fileName,
                                                                       const juce::MemoryBlock* sourceData,
                                                                       SamplePointer& result)
@@ -175,7 +221,7 @@ juce::Result ClickTrackProcessor::createCustomSampleFromReader (std::unique_ptr<
     return juce::Result::ok();
 }
 
-bool ClickTrackProcessor::encodeCustomSampleForState (const LoadedSample& sample, juce::MemoryBlock& block)
+bool SampleBank::encodeCustomSampleForState (const LoadedSample& sample, juce::MemoryBlock& block)
 {
     block.reset();
 
@@ -202,3 +248,5 @@ bool ClickTrackProcessor::encodeCustomSampleForState (const LoadedSample& sample
 
     return written && ! block.isEmpty();
 }
+
+} // namespace tandrel

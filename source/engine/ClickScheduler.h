@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/BarPlanCache.h"
+#include "engine/ClickSettings.h"
+#include "engine/HostPositionTracker.h"
+#include "engine/ScheduledSlotEvent.h"
+
+#include <atomic>
+#include <memory>
+
+namespace tandrel
+{
+
+//==============================================================================
+/**
+    Decides which slots of the pattern sound in a block, and on which sample: splits the block
+    where double time switches (at the first pocket-shifted bar line after it was asked for),
+    takes each segment's bar plan from the plan cache and lists the slots that land in it.
+
+    Audio thread only, apart from the double-time state it publishes.
+*/
+class ClickScheduler
+{
+public:
+    /** Reads swing, pocket and the requested double time from the settings; publishes the double
+        time it plays in doubleTimeActive. */
+    ClickScheduler (const ClickSettings& settings, std::atomic<bool>& doubleTimeActive);
+
+    /** Forgets the events, any pending double-time switch and reserves the plan cache. */
+    void reset();
+
+    /** Plays the requested double time from now on, dropping a switch that waited for a bar line. */
+    void snapDoubleTime() noexcept;
+
+    /** Takes this block's pattern snapshot; the cache refits it only when it or the signature changed. */
+    void updatePattern (const std::shared_ptr<const BeatPattern>& stored, TimeSignature signature);
+    int getNumBeats() const noexcept { return planCache.getNumBeats(); }
+
+    /** Whether the state describes a bar grid at all (a tempo, a rate, a bar of some length). */
+    bool canSchedule (const HostTransportState& state, double sampleRate) const noexcept;
+
+    /** Lists the slots of the block that starts at the state's position, in offset order. */
+    void scheduleBlock (const HostTransportState& state, const HostPositionTracker::ReferenceGrid& grid,
+                        int numSamples, double sampleRate);
+
+    void clearEvents() noexcept { eventCount = 0; }
+    const ScheduledEvents& getEvents() const noexcept { return events; }
+    int getNumEvents() const noexcept { return eventCount; }
+
+private:
+    double getBarLength (const HostTransportState& state) const noexcept;
+    void appendSegmentEvents (const HostTransportState& state, const HostPositionTracker::ReferenceGrid& grid,
+                              double segmentStartPpq, double segmentEndPpq, double blockStartPpq,
+                              bool doubleTime, int numSamples, double sampleRate);
+
+    const ClickSettings& settings;
+    std::atomic<bool>& doubleTimeActive;
+
+    bool doubleTimeSwitchPending = false;
+    bool pendingDoubleTime = false;
+    double doubleTimeBoundaryPpq = 0.0;
+    double doubleTimeSwitchPpq = 0.0;
+
+    // The pattern and bar plans the scheduler works from, rebuilt only on change; the block's events.
+    BarPlanCache planCache;
+    ScheduledEvents events {};
+    int eventCount = 0;
+};
+
+} // namespace tandrel

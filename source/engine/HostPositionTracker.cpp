@@ -1,0 +1,358 @@
+#include "engine/HostPositionTracker.h"
+#include "engine/SettingRanges.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tandrel
+{
+
+
+namespace
+{
+    constexpr double secondsPerMinute = 60.0;
+    constexpr double quarterNotesPerStandaloneBar = 4.0;
+    /** A mirror not written for this long no longer describes the host. */
+    constexpr uint32_t staleAfterMs = 2000;
+} // namespace
+
+//==============================================================================
+uint32_t HostPositionTracker::readMillisecondCounter() const noexcept
+{
+    return clock.millisecondCounter != nullptr ? clock.millisecondCounter() : juce::Time::getMillisecondCounter();
+}
+
+double HostPositionTracker::readMillisecondCounterHiRes() const noexcept
+{
+    return clock.millisecondCounterHiRes != nullptr ? clock.millisecondCounterHiRes()
+                                                    : juce::Time::getMillisecondCounterHiRes();
+}
+
+HostTransportState HostPositionTracker::getState() const
+{
+    HostTransportState state;
+    const auto& m = mirror;
+
+    state.hasTempo = m.hasTempo.load();
+    state.bpm = m.bpm.load();
+    state.isPlaying = m.isPlaying.load();
+    state.isRecording = m.isRecording.load();
+    state.hasTimeSignature = m.hasTimeSignature.load();
+    state.numerator = m.numerator.load();
+    state.denominator = m.denominator.load();
+    state.hasPpq = m.hasPpq.load();
+    state.ppqPosition = m.ppqPosition.load();
+    state.hostReportedPpq = m.hostReportedPpq.load();
+    state.ppqExtrapolated = m.ppqExtrapolated.load();
+    state.hasTimeInSamples = m.hasTimeInSamples.load();
+    state.timeInSamples = m.timeInSamples.load();
+    state.hasLastBarStart = m.hasLastBarStart.load();
+    state.lastBarStartPpq = m.lastBarStartPpq.load();
+    state.hasBarCount = m.hasBarCount.load();
+    state.barCount = m.barCount.load();
+    state.updateCount = m.updateCount.load();
+    state.ageMs = state.updateCount == 0 ? 0u : readMillisecondCounter() - m.lastUpdateMs.load();
+    state.isStale = state.updateCount == 0 || state.ageMs >= staleAfterMs;
+    return state;
+}
+
+TimeSignature HostPositionTracker::getEffectiveTimeSignature() const noexcept
+{
+    if (mirror.hasTimeSignature.load())
+    {
+        const auto numerator = mirror.numerator.load();
+
+        if (numerator >= 1 && numerator <= 6)
+            return static_cast<TimeSignature> (numerator);
+    }
+
+    return static_cast<TimeSignature> (4);
+}
+
+void HostPositionTracker::reset() noexcept
+{
+    wasPlaying = false;
+    expectedPpqValid = false;
+    expectedNextPpq = 0.0;
+    grid = {};
+    lastHostPpqValid = false;
+    lastHostPpq = 0.0;
+    lastHostTimeInSamples = 0;
+    tempoHoldValid = false;
+    lastTempoMs = 0;
+    lastCallbackValid = false;
+    lastCallbackMs = 0;
+    freeRunningValid = false;
+}
+
+HostPositionTracker::BlockTime HostPositionTracker::beginBlock() noexcept
+{
+    BlockTime time;
+    time.nowMs = readMillisecondCounter();
+    time.callbackGap = lastCallbackValid && (uint32_t) (time.nowMs - lastCallbackMs) >= scheduling::callbackGapMs;
+    lastCallbackMs = time.nowMs;
+    lastCallbackValid = true;
+
+    mirror.lastUpdateMs.store (time.nowMs);
+    mirror.updateCount.fetch_add (1);
+    return time;
+}
+
+PlaybackGate HostPositionTracker::decideGate (const HostCaptureResult& capture, const HostTransportState& state,
+                                              bool isStandalone) noexcept
+{
+    scheduling::GateInputs inputs;
+    inputs.isStandalone = isStandalone;
+    inputs.hasPlayHead = capture.hasPlayHead;
+    inputs.hasPosition = capture.hasPosition;
+    inputs.isPlaying = state.isPlaying;
+    inputs.hasTempo = state.hasTempo;
+    inputs.hasPpq = state.hasPpq;
+    return scheduling::decidePlaybackGate (inputs);
+}
+
+//==============================================================================
+ResetReason HostPositionTracker::detectReset (bool callbackGap, const HostTransportState& state,
+                                              double blockLengthPpq) const noexcept
+{
+    return scheduling::decideResetReason (callbackGap, wasPlaying, expectedPpqValid, state.ppqPosition,
+                                          expectedNextPpq, blockLengthPpq);
+}
+
+void HostPositionTracker::noteRenderedBlock (const HostTransportState& state, double blockLengthPpq) noexcept
+{
+    expectedNextPpq = state.ppqPosition + blockLengthPpq;
+    wasPlaying = true;
+    expectedPpqValid = true;
+}
+
+void HostPositionTracker::noteGatedBlock (const HostTransportState& state) noexcept
+{
+    wasPlaying = state.isPlaying;
+    expectedPpqValid = false;
+    grid.valid = false;
+}
+
+//==============================================================================
+double HostPositionTracker::computeReferenceBarStart (const HostTransportState& state, int numBeats) noexcept
+{
+    const auto barLength = scheduling::getQuarterNotesPerBeat (state.hasTimeSignature, state.denominator) * numBeats;
+    return scheduling::getReferenceBarStart (state.ppqPosition, state.hasLastBarStart, state.lastBarStartPpq, barLength);
+}
+
+bool HostPositionTracker::gridNeedsAnchoring (const HostTransportState& state) const noexcept
+{
+    return ! grid.valid || grid.numerator != state.numerator || grid.denominator != state.denominator;
+}
+
+void HostPositionTracker::anchorGrid (const HostTransportState& state, int numBeats) noexcept
+{
+    grid.barStartPpq = computeReferenceBarStart (state, numBeats);
+    grid.valid = true;
+    grid.numerator = state.numerator;
+    grid.denominator = state.denominator;
+}
+
+//==============================================================================
+void HostPositionTracker::clearTransportFlags() noexcept
+{
+    auto& m = mirror;
+    m.hasTempo.store (false);
+    m.isPlaying.store (false);
+    m.isRecording.store (false);
+    m.hasTimeSignature.store (false);
+    m.hasPpq.store (false);
+    m.hostReportedPpq.store (false);
+    m.ppqExtrapolated.store (false);
+    m.hasTimeInSamples.store (false);
+    m.hasLastBarStart.store (false);
+    m.hasBarCount.store (false);
+}
+
+void HostPositionTracker::captureFreeRunningTransport (double rate, uint32_t nowMs, int numSamples, bool callbackGap)
+{
+    const auto sampleRate = ranges::usableSampleRate (rate);
+
+    // The wall clock only says where the transport starts (and restarts after the audio stalled); from then on
+    // the position moves by exactly the samples processed, so late callbacks cannot shift the clicks.
+    if (! freeRunningValid || callbackGap)
+    {
+        const auto startSeconds = readMillisecondCounterHiRes() / 1000.0;
+        freeRunningStartPpq = startSeconds * scheduling::standaloneBpm / secondsPerMinute;
+        freeRunningStartSample = (int64_t) std::floor (startSeconds * sampleRate);
+        freeRunningSamplesProcessed = 0;
+        freeRunningValid = true;
+    }
+
+    const auto processed = freeRunningSamplesProcessed;
+    const auto ppq = freeRunningStartPpq + (double) processed / sampleRate * scheduling::standaloneBpm / secondsPerMinute;
+    const auto barCount = (int64_t) std::floor (ppq / quarterNotesPerStandaloneBar);
+    freeRunningSamplesProcessed += std::max (0, numSamples);
+
+    auto& m = mirror;
+    m.bpm.store (scheduling::standaloneBpm);
+    m.hasTempo.store (true);
+    m.isPlaying.store (true);
+    m.isRecording.store (false);
+    m.numerator.store (4);
+    m.denominator.store (4);
+    m.hasTimeSignature.store (true);
+    m.ppqPosition.store (ppq);
+    m.hasPpq.store (true);
+    m.hostReportedPpq.store (true);
+    m.ppqExtrapolated.store (false);
+    m.timeInSamples.store (freeRunningStartSample + processed);
+    m.hasTimeInSamples.store (true);
+    m.barCount.store (barCount);
+    m.hasBarCount.store (true);
+    m.lastBarStartPpq.store ((double) barCount * quarterNotesPerStandaloneBar);
+    m.hasLastBarStart.store (true);
+
+    tempoHoldValid = true;
+    lastTempoMs = nowMs;
+    lastHostPpqValid = false;
+}
+
+HostCaptureResult HostPositionTracker::capture (juce::AudioPlayHead* hostPlayHead, bool isStandalone,
+                                                double sampleRate, BlockTime time, int numSamples)
+{
+    const auto nowMs = time.nowMs;
+    HostCaptureResult capture;
+    capture.hasPlayHead = hostPlayHead != nullptr;
+
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+
+    if (hostPlayHead != nullptr)
+        position = hostPlayHead->getPosition();
+
+    // JUCE's standalone player hands over a play head whose position carries only a sample count: that is
+    // "no position" for a click track, and the standalone application runs its own transport instead.
+    if (isStandalone && (! position.hasValue() || ! position->getPpqPosition().hasValue()))
+    {
+        captureFreeRunningTransport (sampleRate, nowMs, numSamples, time.callbackGap);
+        capture.hasPosition = true;
+        capture.hostReportedTempo = true;
+        capture.hostReportedPpq = true;
+        return capture;
+    }
+
+    auto& m = mirror;
+
+    if (! position.hasValue())
+    {
+        clearTransportFlags();
+        lastHostPpqValid = false;
+        tempoHoldValid = false;
+        return capture;
+    }
+
+    capture.hasPosition = true;
+    const auto& info = *position;
+
+    // Tempo: only a positive, finite one counts; a dropped tempo is held for a while.
+    bool hasTempo = false;
+
+    if (const auto bpm = info.getBpm(); bpm.hasValue() && *bpm > 0.0 && std::isfinite (*bpm))
+    {
+        m.bpm.store (*bpm);
+        hasTempo = true;
+        capture.hostReportedTempo = true;
+        lastTempoMs = nowMs;
+        tempoHoldValid = true;
+    }
+    else
+    {
+        hasTempo = tempoHoldValid && (uint32_t) (nowMs - lastTempoMs) <= scheduling::tempoHoldMs;
+    }
+
+    m.hasTempo.store (hasTempo);
+    m.isPlaying.store (info.getIsPlaying());
+    m.isRecording.store (info.getIsRecording());
+
+    if (const auto signature = info.getTimeSignature(); signature.hasValue())
+    {
+        m.numerator.store (signature->numerator);
+        m.denominator.store (signature->denominator);
+        m.hasTimeSignature.store (true);
+    }
+    else
+    {
+        m.hasTimeSignature.store (false);
+    }
+
+    // A position that is not a finite number is no position: it would put every click out of place.
+    auto hostPpq = info.getPpqPosition();
+
+    if (hostPpq.hasValue() && ! std::isfinite (*hostPpq))
+        hostPpq = juce::nullopt;
+
+    if (const auto timeInSamples = info.getTimeInSamples(); timeInSamples.hasValue())
+    {
+        m.timeInSamples.store (*timeInSamples);
+        m.hasTimeInSamples.store (true);
+
+        if (hostPpq.hasValue())
+        {
+            m.ppqPosition.store (*hostPpq);
+            m.hasPpq.store (true);
+            m.hostReportedPpq.store (true);
+            m.ppqExtrapolated.store (false);
+            capture.hostReportedPpq = true;
+            lastHostPpq = *hostPpq;
+            lastHostTimeInSamples = *timeInSamples;
+            lastHostPpqValid = true;
+        }
+        else
+        {
+            double extrapolated = 0.0;
+            const auto canExtrapolate = lastHostPpqValid && hasTempo
+                                     && scheduling::extrapolatePpq (lastHostPpq, lastHostTimeInSamples, *timeInSamples,
+                                                                    m.bpm.load(), sampleRate, extrapolated);
+            m.hostReportedPpq.store (false);
+
+            if (canExtrapolate)
+                m.ppqPosition.store (extrapolated);
+
+            m.hasPpq.store (canExtrapolate);
+            m.ppqExtrapolated.store (canExtrapolate);
+            capture.ppqExtrapolated = canExtrapolate;
+        }
+    }
+    else
+    {
+        m.hasTimeInSamples.store (false);
+        lastHostPpqValid = false;
+
+        if (hostPpq.hasValue())
+            m.ppqPosition.store (*hostPpq);
+
+        m.hasPpq.store (hostPpq.hasValue());
+        m.hostReportedPpq.store (hostPpq.hasValue());
+        m.ppqExtrapolated.store (false);
+        capture.hostReportedPpq = hostPpq.hasValue();
+    }
+
+    if (const auto lastBarStart = info.getPpqPositionOfLastBarStart(); lastBarStart.hasValue() && std::isfinite (*lastBarStart))
+    {
+        m.lastBarStartPpq.store (*lastBarStart);
+        m.hasLastBarStart.store (true);
+    }
+    else
+    {
+        m.hasLastBarStart.store (false);
+    }
+
+    if (const auto barCount = info.getBarCount(); barCount.hasValue())
+    {
+        m.barCount.store (*barCount);
+        m.hasBarCount.store (true);
+    }
+    else
+    {
+        m.hasBarCount.store (false);
+    }
+
+    return capture;
+}
+
+} // namespace tandrel
