@@ -88,7 +88,6 @@ public:
     juce::var createRecord (const juce::String& event) const;
 
     const juce::String& getInstanceId() const noexcept { return instanceId; }
-    const juce::File& getLogDirectory() const noexcept { return logDirectory; }
     juce::File getLogFile() const;
 
     /** The text written for the operating system: the platform's name and version. */

@@ -28,8 +28,7 @@ public:
         bar changed since the last call. A null pattern counts as empty (every beat then takes its default). */
     void updatePattern (const std::shared_ptr<const BeatPattern>& stored, TimeSignature signature);
 
-    /** The fitted pattern of the last updatePattern call. */
-    const BeatPattern& getPattern() const noexcept { return pattern; }
+    /** The beats of the pattern fitted by the last updatePattern call. */
     int getNumBeats() const noexcept { return (int) pattern.size(); }
 
     /** The plan of one bar of the current pattern at the given tempo (already doubled for double time), beat

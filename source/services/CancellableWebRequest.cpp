@@ -73,12 +73,6 @@ void RequestDeadline::restart (int milliseconds)
     wake.notify_all();
 }
 
-bool RequestDeadline::hasExpired() const
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    return expired;
-}
-
 void RequestDeadline::waitForDeadline()
 {
     std::unique_lock<std::mutex> guard (lock);

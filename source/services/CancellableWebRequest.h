@@ -62,8 +62,6 @@ public:
     /** Sets the deadline to the given time from now. */
     void restart (int milliseconds);
 
-    bool hasExpired() const;
-
 private:
     void waitForDeadline();
 
