@@ -52,22 +52,12 @@ TEST (SubdivisionSound, DisplayNamesFollowTheTableAndOtherValuesAreUnknown)
     }
 }
 
-TEST (SubdivisionSound, ValuesAreFixedIntegers)
-{
-    EXPECT_EQ (static_cast<int> (off), 0);
-    EXPECT_EQ (static_cast<int> (green), 1);
-    EXPECT_EQ (static_cast<int> (orange), 2);
-    EXPECT_EQ (static_cast<int> (blue), 3);
-}
-
-TEST (Limits, NamedConstantsHaveTheirDocumentedValues)
-{
-    EXPECT_EQ (tandrel::minTimingOffset, -45);
-    EXPECT_EQ (tandrel::maxTimingOffset, 45);
-    EXPECT_EQ (tandrel::minGlobalTimingOffsetMs, -100);
-    EXPECT_EQ (tandrel::maxGlobalTimingOffsetMs, 100);
-    EXPECT_EQ (tandrel::maxSlotsPerBeat, 4);
-}
+// The sound values are packed into the editor's playing-slot word; the limits are the documented ones.
+static_assert (static_cast<int> (off) == 0 && static_cast<int> (green) == 1
+               && static_cast<int> (orange) == 2 && static_cast<int> (blue) == 3);
+static_assert (tandrel::minTimingOffset == -45 && tandrel::maxTimingOffset == 45);
+static_assert (tandrel::minGlobalTimingOffsetMs == -100 && tandrel::maxGlobalTimingOffsetMs == 100);
+static_assert (tandrel::maxSlotsPerBeat == 4);
 
 //==============================================================================
 TEST (CreateDefaultPattern, GivesOrangeThenGreenSingleSlotBeatsAndNothingBelowOneBeat)
