@@ -36,16 +36,16 @@ namespace
 //==============================================================================
 TEST (HostPositionTrackerPart, theGateFollowsWhatThePlayHeadReports)
 {
-    const auto nan = std::numeric_limits<double>::quiet_NaN();
-
-    struct Case { const char* name; bool hasPlayHead; HostPosition position; PlaybackGate expected; };
+    using Edit = void (*) (HostPosition&);
+    struct Case { const char* name; bool hasPlayHead; Edit edit; PlaybackGate expected; };
     const Case cases[] {
-        { "playing",           true,  HostPosition {}, PlaybackGate::rendering },
-        { "no play head",      false, HostPosition {}, PlaybackGate::noPlayhead },
-        { "no position",       true,  HostPosition { false }, PlaybackGate::noPosition },
-        { "stopped",           true,  HostPosition { true, false }, PlaybackGate::stopped },
-        { "no tempo",          true,  HostPosition { true, true, false, std::nullopt }, PlaybackGate::missingTempo },
-        { "ppq not a number",  true,  HostPosition { true, true, false, 120.0, nan, std::nullopt }, PlaybackGate::missingPpq },
+        { "playing",          true,  [] (HostPosition&) {}, PlaybackGate::rendering },
+        { "no play head",     false, [] (HostPosition&) {}, PlaybackGate::noPlayhead },
+        { "no position",      true,  [] (HostPosition& p) { p.returnsPosition = false; }, PlaybackGate::noPosition },
+        { "stopped",          true,  [] (HostPosition& p) { p.isPlaying = false; }, PlaybackGate::stopped },
+        { "no tempo",         true,  [] (HostPosition& p) { p.bpm.reset(); }, PlaybackGate::missingTempo },
+        { "ppq not a number", true,  [] (HostPosition& p) { p.ppq = std::numeric_limits<double>::quiet_NaN(); p.timeInSamples.reset(); },
+          PlaybackGate::missingPpq },
     };
 
     for (const auto& c : cases)
@@ -54,7 +54,7 @@ TEST (HostPositionTrackerPart, theGateFollowsWhatThePlayHeadReports)
         HostPositionTracker tracker;
         tracker.setClock (FakeClock::get());
         FakePlayHead playHead;
-        playHead.position = c.position;
+        c.edit (playHead.position);
 
         const auto time = tracker.beginBlock();
         const auto capture = tracker.capture (c.hasPlayHead ? &playHead : nullptr, false, rate, time, 512);
