@@ -34,7 +34,7 @@ namespace
 } // namespace
 
 //==============================================================================
-TEST (HostPositionTrackerPart, theGateFollowsWhatThePlayHeadReports)
+TEST (HostPositionTrackerAlone, theGateFollowsWhatThePlayHeadReports)
 {
     using Edit = void (*) (HostPosition&);
     struct Case { const char* name; bool hasPlayHead; Edit edit; PlaybackGate expected; };
@@ -62,7 +62,7 @@ TEST (HostPositionTrackerPart, theGateFollowsWhatThePlayHeadReports)
     }
 }
 
-TEST (HostPositionTrackerPart, theMirrorHoldsTheLastPositionAndJumpsAreNoticed)
+TEST (HostPositionTrackerAlone, theMirrorHoldsTheLastPositionAndJumpsAreNoticed)
 {
     HostPositionTracker tracker;
     tracker.setClock (FakeClock::get());
@@ -90,7 +90,7 @@ TEST (HostPositionTrackerPart, theMirrorHoldsTheLastPositionAndJumpsAreNoticed)
 }
 
 //==============================================================================
-TEST (ClickSchedulerPart, aBlockListsItsSlotsOnTheirSamplesShiftedByThePocket)
+TEST (ClickSchedulerAlone, aBlockListsItsSlotsOnTheirSamplesShiftedByThePocket)
 {
     struct Case { int pocketMs; std::vector<int> expectedOffsets; };
     const Case cases[] { { 0, { 0, 24000 } }, { 10, { 480, 24480 } } };
@@ -128,7 +128,7 @@ TEST (ClickSchedulerPart, aBlockListsItsSlotsOnTheirSamplesShiftedByThePocket)
 }
 
 //==============================================================================
-TEST (VoicePoolPart, anEventSoundsFromItsSampleOnwardsAndAMissingSampleIsCounted)
+TEST (VoicePoolAlone, anEventSoundsFromItsSampleOnwardsAndAMissingSampleIsCounted)
 {
     ClickSettings settings;   // no host parameters: default volumes, no mute, unity master
     SampleBank bank (settings);
