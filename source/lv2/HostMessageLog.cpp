@@ -49,7 +49,7 @@ void HostMessageLog::flush()
     if (entries.empty())
         return;
 
-    if (auto* file = std::fopen (path, "a"))
+    if (auto* file = std::fopen (path.c_str(), "a"))
     {
         // Consecutive blocks without a message are written as one line: "blocks COUNT x LENGTH".
         size_t i = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace tandrel::lv2
@@ -47,7 +48,7 @@ private:
         Property properties[numKeys] {};
     };
 
-    const char* path;
+    std::string path;
     std::vector<Entry> entries;
 };
 

@@ -111,6 +111,9 @@ def prepare_home(work):
     env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                TANDREL_DIAGNOSTICS_DIRECTORY=os.path.join(work, "logs"), GSETTINGS_BACKEND="memory")
+    # The plug-in's web services answer from a closed port on this machine, never the real ones.
+    for service in ("TANDREL_SERVICE_BASE_URL", "TANDREL_WEB_HOST_URL"):
+        env.setdefault(service, "https://127.0.0.1:9")
     env.pop("DISPLAY", None)
     return env
 
