@@ -252,10 +252,13 @@ def ttl_defaults(bundle):
     defaults, subject = {}, None
     with open(os.path.join(bundle, "dsp.ttl")) as f:
         for line in f:
-            if line.startswith("plug:"):
-                subject = line.split()[0][len("plug:"):]
-            elif subject and line.strip().startswith("lv2:default"):
+            if line[:1] not in ("", " ", "\t", "\n"):
+                subject = line.split()[0][len("plug:"):] if line.startswith("plug:") else None
+            elif subject and line.strip() == "a lv2:Parameter ;":
+                defaults[subject] = None
+            elif subject in defaults and line.strip().startswith("lv2:default"):
                 defaults[subject] = float(line.split()[1])
+    defaults = {name: value for name, value in defaults.items() if value is not None}
     return defaults
 
 
