@@ -79,8 +79,8 @@ KNOWN_FAILING = {
     ("LV2", "tempo-90-to-140-bar-3"): "downbeats at cycle starts played twice, 7 samples apart; " + ROUNDED,
     ("LV2", "start-off-the-bar"): ROUNDED + " (6 samples)",
     ("LV2", "4-4-at-120-cycle-1000"): "the first downbeat sounds as a normal click",
-    ("LV2", "parameters"): "Ardour 7.3 shows a patch property as 0 until it sets the value itself, "
-                           "and does not keep it in the session",
+    ("LV2", "parameters"): "Ardour 7.3 shows a patch property as 0 until Ardour itself sets it (a value "
+                           "it set survives a reload); nothing the plug-in sends reaches that display",
 }
 
 EXPORT_PRESET_ID = "6a1b93c4-7d0e-4c55-9a43-1e5f0d2c7b61"
