@@ -274,7 +274,8 @@ namespace
             { "Timing", "", "--tempo-map", "SONG.mid",
               "follow the tempo and meter changes of a Standard MIDI File (type 0 or 1, any track); the song starts "
               "with its first tempo and meter (120 BPM and 4/4 if it has none) and runs to the end of the bar that holds "
-              "its last event. A meter change inside a bar starts a new bar there, as in a DAW; the bar before is cut short", {},
+              "its last event (--bars and --seconds override). Tempo changes may fall anywhere; a meter change inside a bar "
+              "starts a new bar there, as in a DAW, and the bar before is cut short", {},
               [] (ParseState& state, const juce::String& value, double)
               {
                   const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
@@ -601,7 +602,7 @@ juce::String getRenderHelpText()
         if (option.range)
             help = help.contains ("{range}") ? help.replace ("{range}", option.range->describe()) : help + " (" + option.range->describe() + ")";
 
-        if (names.length() + 1 > helpColumn)
+        if (names.length() + 2 > helpColumn)
             text << names << "\n" << juce::String::repeatedString (" ", helpColumn);
         else
             text << names.paddedRight (' ', helpColumn);
@@ -612,9 +613,9 @@ juce::String getRenderHelpText()
     text << R"(
 The file type follows OUTPUT's extension. A progress bar is drawn when standard error is a
 terminal. Meters of more than six beats are named on standard error with their bars: the
-plug-in does not play them as one click per beat. The exit status is 0 on success, 1 on a
-rendering or file error, 2 on a bad argument or tempo map, 130 when interrupted (nothing is
-written then).
+plug-in plays them as bars of four beats, so its accents leave the bar lines. The exit status
+is 0 on success, 1 on a rendering or file error, 2 on a bad argument or tempo map, 130 when
+interrupted (nothing is written then).
 
 Examples
   tandrel-render --tempo 96 --signature 3/4 --bars 16 --count-in 1 --preset "Wood & Glass" click.wav

@@ -187,8 +187,8 @@ juce::StringArray describeMetersPlayedDifferently (const SongMap& song, const Re
     juce::StringArray sentences;
 
     for (const auto& [meter, bars] : barsByMeter)
-        sentences.add (formatMeter ({ meter.first, meter.second }) + " has more than six beats, so the plug-in does not play it as one click per beat: "
-                       + formatBars (bars) + ".");
+        sentences.add (formatMeter ({ meter.first, meter.second }) + " has more than six beats, which the plug-in plays as bars of four beats of 1/"
+                       + juce::String (meter.second) + ", so its accents leave the bar lines: " + formatBars (bars) + ".");
 
     return sentences;
 }

@@ -28,8 +28,9 @@ juce::Result createSongMap (const RenderSettings& settings, SongMap& song);
 /** The number of the song's bars the render plays, the last one perhaps in part. */
 int64_t getRenderedSongBars (const SongMap& song, const RenderSettings& settings);
 
-/** One sentence per meter that the plug-in does not play as one click per beat (more than six
-    beats), with the rendered bars that have it, such as "7/8 in bars 5-8 and 12". */
+/** One sentence per meter that the plug-in does not play as one click per beat, with the
+    rendered bars that have it. It fits its pattern to the host's meter only up to six beats
+    and plays bars of four beats under a longer one, so the accents drift off the bar lines. */
 juce::StringArray describeMetersPlayedDifferently (const SongMap& song, const RenderSettings& settings);
 
 /** The --print-map table: a row where the song starts and at each change (bar, beat, time in
