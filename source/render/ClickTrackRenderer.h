@@ -43,9 +43,6 @@ public:
     /** The first sample of the bar with this 0-based index (the count-in bars come first). */
     int64_t getBarStartSample (int barIndex) const noexcept { return clock.getBarStartSample (barIndex); }
 
-    /** The render's clock: the count-in at the song's first tempo and meter, then the song. */
-    const TempoMap& getTempoMap() const noexcept { return clock; }
-
 private:
     ClickTrackRenderer (const RenderSettings&, const std::pair<SongMap, juce::Result>& songAndResult);
     static TempoMap createClock (const RenderSettings&, const SongMap&);
@@ -53,7 +50,7 @@ private:
     RenderSettings settings;
     SongMap song;
     juce::Result songResult;
-    TempoMap clock;
+    TempoMap clock;   // the count-in at the song's first tempo and meter, then the song
     int64_t countInEndSample = 0, mainEndSample = 0, totalSamples = 0;
 };
 

@@ -68,6 +68,15 @@ TempoMap::TempoMap (double rate, double firstBpm, Meter firstMeter, std::vector<
             }
         }
     }
+
+    for (size_t i = 1; i < segments.size(); ++i)
+    {
+        blockBoundaries.push_back (segments[i].startSample);
+        blockBoundaries.push_back (segments[i].startSample + 1);
+    }
+
+    std::sort (blockBoundaries.begin(), blockBoundaries.end());
+    blockBoundaries.erase (std::unique (blockBoundaries.begin(), blockBoundaries.end()), blockBoundaries.end());
 }
 
 const TempoMap::Segment& TempoMap::getSegmentAtSample (int64_t sample) const noexcept
@@ -135,19 +144,12 @@ int64_t TempoMap::getFirstBarIndexFrom (double ppq) const noexcept
 
 std::optional<int64_t> TempoMap::getNextBlockBoundary (int64_t sample) const noexcept
 {
-    std::optional<int64_t> next;
+    const auto next = std::upper_bound (blockBoundaries.begin(), blockBoundaries.end(), sample);
 
-    for (const auto& segment : segments)
-    {
-        for (auto boundary : { segment.startSample, segment.startSample + 1 })
-            if (segment.startSample > 0 && boundary > sample && (! next || boundary < *next))
-                next = boundary;
+    if (next == blockBoundaries.end())
+        return {};
 
-        if (next && segment.startSample > *next)
-            break;
-    }
-
-    return next;
+    return *next;
 }
 
 } // namespace tandrel::render

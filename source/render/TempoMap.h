@@ -100,6 +100,7 @@ private:
     double sampleRate;
     std::vector<Segment> segments;
     std::vector<MeterRun> meterRuns;
+    std::vector<int64_t> blockBoundaries;
 };
 
 } // namespace tandrel::render

@@ -206,4 +206,28 @@ TEST_F (RenderedMap, aBrokenSongIsRefusedBeforeAnythingIsRendered)
     EXPECT_TRUE (result.getErrorMessage().contains ("is not a MIDI file")) << result.getErrorMessage();
     EXPECT_TRUE (audio.empty());
 }
+TEST_F (RenderedMap, clicksRingOnThroughTempoAndMeterChanges)
+{
+    // Clicks of 0.7 s overlap the next beat. 4/4 at 120, 100 BPM from quarter note 6.5 (between
+    // beats), 3/4 from bar 3: a host's tempo map does not cut what is ringing at a change.
+    writeImpulseState (stateFile.getFile(), 0, 33600);
+    juce::TemporaryFile songFile (".mid");
+    writeMidiSong (songFile.getFile(), { { meterAt (0, 4, 4), tempoAt (0, 120), tempoAt (6.5, 100), meterAt (8, 3, 4), noteAt (10) } });
+    settings.tempoMapFile = songFile.getFile();
+    settings.pattern = BeatPattern { { SubdivisionSound::orange }, { SubdivisionSound::green }, { SubdivisionSound::green }, { SubdivisionSound::green } };
+
+    const auto audio = renderChannel (settings);
+    const auto tempoChange = (size_t) (6.5 * 24000);
+    const auto meterChange = tempoChange + (size_t) (1.5 * 28800);
+    const auto accentAlone = std::abs (audio[100]);
+    ASSERT_GT (accentAlone, 0.1f);
+
+    // The click of beat 3 sounds alone across the tempo change.
+    EXPECT_GT (std::abs (audio[tempoChange - 10]), 0.1f);
+    EXPECT_GT (std::abs (audio[tempoChange + 10]), 0.1f);
+    EXPECT_NEAR (audio[tempoChange + 10], audio[tempoChange - 10], 1.0e-3f);
+
+    // At the meter change the downbeat's accent joins the ringing fourth beat of bar 2.
+    EXPECT_GT (std::abs (audio[meterChange + 100]), accentAlone * 1.2f);
+}
 } // namespace

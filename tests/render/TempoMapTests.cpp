@@ -129,18 +129,36 @@ TEST (TempoMap, putsEachChangeOnTheSampleOfItsExactTimeWithoutDrift)
     }
 }
 
-TEST (TempoMap, reportsABeatOnAWholeSampleOnThatSample)
+TEST (TempoMap, aBlockThatEndsOnAChangeOnAWholeSampleStopsShortOfIt)
 {
-    // 120 BPM at 48 kHz puts every quarter note on a whole sample; from any block start before
-    // it, the plug-in's reckoning must not round it down to the sample before.
-    const TempoMap map (48000.0, 120.0, { 4, 4 }, { { 3.0, 150.0, {} } });
+    // Tempi whose quarter notes are whole samples at 48 kHz, changing every three quarters: every
+    // change lands exactly on a sample. However long the block before it, the plug-in's reckoning
+    // of where that block ends (start plus length at its tempo) must not reach the change, or it
+    // would play the click on the change a second time, with the old meter and pattern.
+    const double tempi[] { 120.0, 150.0, 96.0, 100.0, 80.0, 160.0, 60.0, 75.0 };
+    std::vector<TempoMapPoint> points;
 
-    for (int64_t blockStart : { 1, 511, 4097, 23999, 72001, 90000 })
+    for (int i = 1; i <= 400; ++i)
+        points.push_back ({ 3.0 * i, tempi[(size_t) i % 8], {} });
+
+    const TempoMap map (48000.0, tempi[0], { 4, 4 }, points);
+
+    for (size_t i = 1; i < map.getSegments().size(); ++i)
     {
-        const auto beat = std::ceil (map.getPpqAtSample (blockStart));
-        const auto& segment = map.getSegmentAtSample (blockStart);
-        const auto offset = (beat - map.getPpqAtSample (blockStart)) * 60.0 / segment.bpm * 48000.0;
-        EXPECT_EQ (blockStart + (int64_t) std::floor (offset), map.getSampleAtPpq (beat)) << blockStart;
+        const auto& before = map.getSegments()[i - 1];
+        const auto& change = map.getSegments()[i];
+        ASSERT_NEAR ((double) change.startSample, change.exactStartSample, 1.0e-6);
+
+        for (int length : { 1, 7, 64, 333, 480, 512, 1000, 1024, 8192 })
+        {
+            const auto start = change.startSample - length;
+
+            if (start < before.startSample)
+                continue;
+
+            const auto end = map.getPpqAtSample (start) + length / 48000.0 * before.bpm / 60.0;
+            EXPECT_LT (end, change.startPpq) << "change " << i << ", block of " << length;
+        }
     }
 }
 
