@@ -275,7 +275,8 @@ namespace
               "follow the tempo and meter changes of a Standard MIDI File (type 0 or 1, any track); the song starts "
               "with its first tempo and meter (120 BPM and 4/4 if it has none) and runs to the end of the bar that holds "
               "its last event (--bars and --seconds override). Tempo changes may fall anywhere; a meter change inside a bar "
-              "starts a new bar there, as in a DAW, and the bar before is cut short", {},
+              "starts a new bar there, as the file puts it, and the bar before is cut short (Ardour would move it to the "
+              "nearest bar line)", {},
               [] (ParseState& state, const juce::String& value, double)
               {
                   const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (value);

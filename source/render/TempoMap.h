@@ -23,8 +23,9 @@ struct Meter
 
 /** Something that happens at a position in quarter notes: a new tempo, a new meter, both, or
     neither (a place where the renderer must start a block, such as the end of the count-in).
-    A new meter starts a new bar where it stands, even inside a bar, as a DAW does when a meter
-    marker is dropped there: the bar before is cut short. */
+    A new meter starts a new bar where it stands, even inside a bar, which is what a
+    time-signature event in a MIDI file says: the bar before is cut short. (Ardour moves a meter
+    marker dropped inside a bar to the nearest bar line instead.) */
 struct TempoMapPoint
 {
     double ppq = 0.0;
