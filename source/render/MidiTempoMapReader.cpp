@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace tandrel::render
 {
@@ -162,10 +163,7 @@ juce::Result readSongMapFromMidiFile (const juce::File& file, SongMap& song)
     const auto barsToClosing = clock.getFirstBarIndexFrom (lastClosingTick / ticksPerQuarter);
     const auto bars = std::max ({ (int64_t) 1, barsToOpening, barsToClosing });
 
-    if (bars > 10000)
-        return juce::Result::fail (name + " is longer than 10000 bars; give --bars or --seconds to render part of it.");
-
-    song.lengthInBars = (int) bars;
+    song.lengthInBars = (int) std::min (bars, (int64_t) std::numeric_limits<int>::max());
     return juce::Result::ok();
 }
 

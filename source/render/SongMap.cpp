@@ -9,6 +9,8 @@ namespace tandrel::render
 {
 namespace
 {
+    constexpr int maxSongBars = 10000;
+
     template <typename Change>
     juce::Result sortAndRefuseTwoAtOneBar (std::vector<Change>& changes, const char* kind)
     {
@@ -115,25 +117,21 @@ namespace
                                    + juce::String (meter.denominator) + " has " + juce::String (expected) + ".");
     }
 
-    juce::String formatBars (const std::vector<int64_t>& bars)
+    /** Bar numbers from first to last, both included. */
+    using BarRange = std::pair<int64_t, int64_t>;
+
+    juce::String formatBars (const std::vector<BarRange>& ranges)
     {
-        juce::StringArray ranges;
+        juce::StringArray texts;
 
-        for (size_t i = 0; i < bars.size();)
-        {
-            auto j = i;
+        for (const auto& [first, last] : ranges)
+            texts.add (first == last ? juce::String (first) : juce::String (first) + "-" + juce::String (last));
 
-            while (j + 1 < bars.size() && bars[j + 1] == bars[j] + 1)
-                ++j;
-
-            ranges.add (i == j ? juce::String (bars[i]) : juce::String (bars[i]) + "-" + juce::String (bars[j]));
-            i = j + 1;
-        }
-
-        const auto last = ranges.strings.getLast();
-        ranges.remove (ranges.size() - 1);
-        const auto head = ranges.joinIntoString (", ");
-        return (bars.size() == 1 ? "bar " : "bars ") + (head.isEmpty() ? last : head + " and " + last);
+        const auto lastText = texts.strings.getLast();
+        texts.remove (texts.size() - 1);
+        const auto head = texts.joinIntoString (", ");
+        const auto single = ranges.size() == 1 && ranges.front().first == ranges.front().second;
+        return (single ? "bar " : "bars ") + (head.isEmpty() ? lastText : head + " and " + lastText);
     }
 
     juce::String formatMeter (const Meter& meter)
@@ -158,6 +156,10 @@ juce::Result createSongMap (const RenderSettings& settings, SongMap& song)
     if (result.failed())
         return result;
 
+    if (settings.tempoMapFile && ! settings.bars && ! settings.seconds && song.lengthInBars > maxSongBars)
+        return juce::Result::fail ("\"" + settings.tempoMapFile->getFileName() + "\" runs for " + juce::String (song.lengthInBars)
+                                   + " bars, more than " + juce::String (maxSongBars) + "; give --bars or --seconds to render part of it.");
+
     return checkPatternFitsFirstMeter (settings, song);
 }
 
@@ -174,14 +176,26 @@ int64_t getRenderedSongBars (const SongMap& song, const RenderSettings& settings
 juce::StringArray describeMetersPlayedDifferently (const SongMap& song, const RenderSettings& settings)
 {
     const auto clock = song.createClock (settings.sampleRate);
-    std::map<std::pair<int, int>, std::vector<int64_t>> barsByMeter;
+    const auto& segments = clock.getSegments();
+    const auto renderedBars = getRenderedSongBars (song, settings);
+    std::map<std::pair<int, int>, std::vector<BarRange>> barsByMeter;
 
-    for (int64_t bar = 0; bar < getRenderedSongBars (song, settings); ++bar)
+    // A meter change always starts a bar, so the bars of a stretch are those that start in it.
+    for (size_t i = 0; i < segments.size(); ++i)
     {
-        const auto& meter = clock.getSegmentAtPpq (clock.getBarStartPpq (bar)).meter;
+        const auto& meter = segments[i].meter;
+        const auto first = clock.getFirstBarIndexFrom (segments[i].startPpq);
+        const auto end = std::min (renderedBars, i + 1 < segments.size() ? clock.getFirstBarIndexFrom (segments[i + 1].startPpq) : renderedBars);
 
-        if (meter.numerator > 6)
-            barsByMeter[{ meter.numerator, meter.denominator }].push_back (bar + 1);
+        if (meter.numerator <= 6 || first >= end)
+            continue;
+
+        auto& ranges = barsByMeter[{ meter.numerator, meter.denominator }];
+
+        if (! ranges.empty() && ranges.back().second == first)
+            ranges.back().second = end;
+        else
+            ranges.push_back ({ first + 1, end });
     }
 
     juce::StringArray sentences;
