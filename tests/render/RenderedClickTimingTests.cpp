@@ -76,6 +76,8 @@ struct PresetCase
     int blockSize;
 };
 
+void PrintTo (const PresetCase& preset, std::ostream* stream) { *stream << preset.name; }
+
 class RenderedPreset : public testing::TestWithParam<PresetCase>
 {
 protected:

@@ -23,6 +23,8 @@ struct SongCase
     int64_t maxOffByOne;      // clicks allowed one sample off the grid (odd tempi round)
 };
 
+void PrintTo (const SongCase& song, std::ostream* stream) { *stream << song.name; }
+
 std::vector<SongEvent> allEvents (const SongCase& song)
 {
     std::vector<SongEvent> events;
