@@ -221,6 +221,7 @@ void ClickTrackEditor::applyScale()
     // Standalone size their window from; the drawing is all vector, so text and controls are
     // rasterised afresh at every size.
     AudioProcessorEditor::setScaleFactor (hostScaleFactor * (float) userScalePercent / 100.0f);
+    writeMetricsLine();
 }
 
 //==============================================================================
