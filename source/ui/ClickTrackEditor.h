@@ -3,6 +3,8 @@
 #include "engine/ClickTrackProcessor.h"
 #include "services/FeedbackSender.h"
 #include "services/TandrelUpdateChecker.h"
+#include "ui/EditorScale.h"
+#include "ui/EditorUserSettings.h"
 #include "ui/TandrelEditorLookAndFeel.h"
 #include "ui/TandrelFeedbackPanel.h"
 #include "ui/TandrelFirstRow.h"
@@ -40,6 +42,8 @@ public:
         std::function<void()> startUpdateCheck;
         /** The pattern as the pattern editor lays it out: the processor's, fitted to the host's meter. */
         std::function<tandrel::BeatPattern()> readPattern;
+        /** Where the user's editor settings (the window size) are kept; empty: the platform's settings folder. */
+        juce::File userSettingsFile;
     };
 
     explicit ClickTrackEditor (ClickTrackProcessor&);
@@ -55,6 +59,14 @@ public:
 
     /** The height the window wants for what it shows now. */
     int getTargetEditorHeight() const;
+
+    /** The host's display scale; the window is drawn at that times the user's chosen size. */
+    void setScaleFactor (float hostScale) override;
+
+    /** The user's window size in percent (75 to 200): applied at once and remembered for every
+        window the user opens from now on. */
+    void setUserScalePercent (int percent);
+    int getUserScalePercent() const noexcept                  { return userScalePercent; }
 
     /** The second row's switch: shows or hides the pattern editor and resizes the window. */
     void setPatternEditorVisible (bool visible);
@@ -78,6 +90,7 @@ private:
     int countBeats() const;
     void checkForOverflow();
     void writeMetricsLine();
+    void applyScale();
 
     ClickTrackProcessor& processorRef;
     Connections connections;
@@ -96,6 +109,9 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     /** The window's first tick has asked for the update check (inside a host). */
     bool updateCheckStarted = false;
+    EditorUserSettings userSettings;
+    int userScalePercent = tandrel::ui::defaultEditorScalePercent;
+    float hostScaleFactor = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClickTrackEditor)
 };

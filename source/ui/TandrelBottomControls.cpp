@@ -15,7 +15,7 @@ namespace
     void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> bounds, juce::Colour colour)
     {
         UiHelpers::drawText (g, text, bounds.toFloat(),
-                             { 7.0f, colour, juce::Justification::centredBottom, juce::Font::bold }, 1);
+                             { AppStyle::smallTextHeight, colour, juce::Justification::centredBottom, juce::Font::bold }, 1);
     }
 
     /** A lying figure eight for a master level that silences everything, relative to the face's centre. */
@@ -40,6 +40,7 @@ TandrelDoubleTimeButton::TandrelDoubleTimeButton (ClickTrackProcessor& p)
     : processor (p)
 {
     setName ("2X time");
+    setTooltip ("Double time: twice the clicks. While the host plays, it switches at the next bar line.");
     readHostTransport = [&p] { return p.getHostTransportState(); };
     refreshFromProcessor();
     startTimer (refreshTimerMs);
@@ -96,6 +97,7 @@ void TandrelDoubleTimeButton::mouseUp (const juce::MouseEvent& event)
         return;
 
     processor.getSettings().setDoubleTimeEnabled (! processor.getSettings().getDoubleTimeEnabled());
+    tandrel::ui::tellHostSavedStateChanged (processor);
     refreshFromProcessor();
 
     if (onChange != nullptr)
@@ -127,7 +129,7 @@ void TandrelDoubleTimeButton::paint (juce::Graphics& g)
 
     UiHelpers::drawCircularControlShell (g, face, style);
     UiHelpers::drawText (g, active ? "ON" : "OFF", face,
-                         { 10.5f, Palette::textPrimary.withAlpha ((juce::uint8) 0xEB), juce::Justification::centred, juce::Font::bold }, 1);
+                         { AppStyle::smallTextHeight, Palette::textPrimary.withAlpha ((juce::uint8) 0xEB), juce::Justification::centred, juce::Font::bold }, 1);
     drawCaption (g, "2X TIME", getLocalBounds(), Palette::footerLabel);
 }
 
@@ -135,6 +137,14 @@ void TandrelDoubleTimeButton::paint (juce::Graphics& g)
 TandrelHiCutKnob::TandrelHiCutKnob (ClickTrackProcessor& p)
     : processor (p)
 {
+    setTooltip ("Hi cut: drag up or down; double-click to open it fully.");
+}
+
+TandrelHiCutKnob::~TandrelHiCutKnob()
+{
+    // A host that closes the window mid-drag sends no release.
+    if (gestureActive)
+        tandrel::ui::endGesture (processor.getSettings().getHiCutParameter());
 }
 
 float TandrelHiCutKnob::readHz() const
@@ -162,7 +172,17 @@ void TandrelHiCutKnob::paint (juce::Graphics& g)
                                                 juce::Colours::white.withAlpha ((juce::uint8) 0xF2),
                                                 footerPointerThickness, footerPointerLength,
                                                 UiHelpers::knobStartAngle, UiHelpers::knobEndAngle);
-    drawCaption (g, "HI CUT", getLocalBounds(), Palette::textSecondary);
+    // While held, the caption gives way to the frequency.
+    if (const auto readout = getReadoutText(); readout.isNotEmpty())
+        drawCaption (g, readout, getLocalBounds(), Palette::textPrimary);
+    else
+        drawCaption (g, "HI CUT", getLocalBounds(), Palette::textSecondary);
+}
+
+juce::String TandrelHiCutKnob::getReadoutText() const
+{
+    const auto* parameter = processor.getSettings().getHiCutParameter();
+    return gestureActive && parameter != nullptr ? parameter->getCurrentValueAsText() : juce::String();
 }
 
 void TandrelHiCutKnob::mouseDown (const juce::MouseEvent& event)
@@ -175,6 +195,8 @@ void TandrelHiCutKnob::mouseDown (const juce::MouseEvent& event)
         tandrel::ui::beginGesture (processor.getSettings().getHiCutParameter());
         gestureActive = true;
     }
+
+    repaint();
 }
 
 void TandrelHiCutKnob::mouseDrag (const juce::MouseEvent& event)
@@ -191,6 +213,8 @@ void TandrelHiCutKnob::mouseUp (const juce::MouseEvent&)
         tandrel::ui::endGesture (processor.getSettings().getHiCutParameter());
         gestureActive = false;
     }
+
+    repaint();
 }
 
 void TandrelHiCutKnob::mouseDoubleClick (const juce::MouseEvent&)
@@ -222,11 +246,16 @@ void TandrelHiCutKnob::notifyChanged()
 TandrelMasterVolumeKnob::TandrelMasterVolumeKnob (ClickTrackProcessor& p)
     : processor (p)
 {
+    setTooltip ("Master level: drag up or down; double-click for 0 dB.");
 }
 
 TandrelMasterVolumeKnob::~TandrelMasterVolumeKnob()
 {
     stopTimer();
+
+    // A host that closes the window mid-drag sends no release.
+    if (gestureActive)
+        tandrel::ui::endGesture (processor.getSettings().getMasterGainParameter());
 }
 
 float TandrelMasterVolumeKnob::readDb() const

@@ -13,6 +13,7 @@
     disabled, ignores clicks and pulses its rim once per click at the requested rate.
 */
 class TandrelDoubleTimeButton : public juce::Component,
+                                public juce::SettableTooltipClient,
                                 private juce::Timer
 {
 public:
@@ -51,10 +52,16 @@ private:
 
 //==============================================================================
 /** The hi-cut knob, 300 Hz to 20 kHz on a logarithmic travel; double-click opens it fully. */
-class TandrelHiCutKnob : public juce::Component
+class TandrelHiCutKnob : public juce::Component,
+                         public juce::SettableTooltipClient
 {
 public:
     explicit TandrelHiCutKnob (ClickTrackProcessor&);
+    /** Ends a drag's gesture when the window closes before the button is released. */
+    ~TandrelHiCutKnob() override;
+
+    /** The frequency in the parameter's own text while the knob is held, else empty. */
+    juce::String getReadoutText() const;
 
     std::function<void()> onChange;
 
@@ -83,6 +90,7 @@ private:
     upper half; shows the level while pressed; double-click returns to 0 dB.
 */
 class TandrelMasterVolumeKnob : public juce::Component,
+                                public juce::SettableTooltipClient,
                                 private juce::Timer
 {
 public:

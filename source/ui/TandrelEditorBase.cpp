@@ -26,7 +26,14 @@ namespace
     }
 } // namespace
 
-TandrelSampleComboBox::TandrelSampleComboBox() = default;
+TandrelSampleComboBox::TandrelSampleComboBox()
+{
+    // Keys belong to the host: a box that kept the focus after its menu closed would turn
+    // the arrow keys a user types for the DAW into a different click sound.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
+}
+
 TandrelSampleComboBox::~TandrelSampleComboBox() = default;
 
 void TandrelSampleComboBox::mouseDown (const juce::MouseEvent& event)

@@ -53,3 +53,43 @@ void TandrelEditorLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::
     label.setFont (AppStyle::font (13.0f, 0));
     label.setJustificationType (juce::Justification::centredLeft);
 }
+
+juce::TextLayout TandrelEditorLookAndFeel::createTooltipLayout (const juce::String& text, juce::Colour colour) const
+{
+    constexpr float maximumWidth = 400.0f;
+
+    juce::AttributedString string;
+    string.setJustification (juce::Justification::centred);
+    string.append (text, AppStyle::font (tooltipTextHeight, 0), colour);
+
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (string, maximumWidth);
+    return layout;
+}
+
+juce::Rectangle<int> TandrelEditorLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPosition,
+                                                                 juce::Rectangle<int> parentArea)
+{
+    const auto layout = createTooltipLayout (tipText, juce::Colours::black);
+    const auto w = (int) (layout.getWidth() + 14.0f);
+    const auto h = (int) (layout.getHeight() + 6.0f);
+
+    return juce::Rectangle<int> (screenPosition.x > parentArea.getCentreX() ? screenPosition.x - (w + 12) : screenPosition.x + 24,
+                                 screenPosition.y > parentArea.getCentreY() ? screenPosition.y - (h + 6) : screenPosition.y + 6,
+                                 w, h)
+        .constrainedWithin (parentArea);
+}
+
+void TandrelEditorLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat();
+    constexpr float cornerSize = 5.0f;
+
+    g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, cornerSize);
+
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), cornerSize, 1.0f);
+
+    createTooltipLayout (text, findColour (juce::TooltipWindow::textColourId)).draw (g, bounds);
+}

@@ -28,4 +28,17 @@ public:
 
     /** Leaves 14 pixels on the left and 32 on the right (for the chevron) around the text. */
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+
+    /** A tooltip's text, centred, in lines of at most 400 pixels, in the embedded font: the
+        framework lays tooltips out in a bold system font that no look-and-feel can replace. */
+    juce::TextLayout createTooltipLayout (const juce::String& text, juce::Colour) const;
+
+    /** The tooltip window around createTooltipLayout, placed beside the pointer as the framework places it. */
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPosition,
+                                           juce::Rectangle<int> parentArea) override;
+
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    /** Height of the tooltip text. */
+    static constexpr float tooltipTextHeight = 13.0f;
 };

@@ -3,6 +3,9 @@
 #include "ui/AppStyle.h"
 #include "ui/FeelPanelLayout.h"
 #include "ui/LevelControlsLayout.h"
+#include "ui/ParameterEdits.h"
+
+#include <utility>
 
 namespace
 {
@@ -36,6 +39,18 @@ namespace
 TandrelFeelPanel::TandrelFeelPanel (ClickTrackProcessor& p)
     : processor (p)
 {
+    setTooltip ("Drag along a lane to set the swing or the pocket; double-click a lane for 0.");
+}
+
+TandrelFeelPanel::~TandrelFeelPanel()
+{
+    tellHostOfEdit();
+}
+
+void TandrelFeelPanel::tellHostOfEdit()
+{
+    if (std::exchange (editedDuringPress, false))
+        tandrel::ui::tellHostSavedStateChanged (processor);
 }
 
 int TandrelFeelPanel::readSwing() const
@@ -63,7 +78,7 @@ void TandrelFeelPanel::paint (juce::Graphics& g)
                Palette::feelPocketTrack, Palette::feelPocketLabel, Lane::pocket);
 
     UiHelpers::drawText (g, tandrel::ui::feelSummaryText (swing, pocket), geometry.summary,
-                         { 10.5f, Palette::textMuted, juce::Justification::centredLeft, juce::Font::bold }, 2);
+                         { tandrel::ui::feelSummaryTextHeight, Palette::textMuted, juce::Justification::centredLeft, juce::Font::bold }, 2);
 }
 
 void TandrelFeelPanel::paintLane (juce::Graphics& g, juce::Rectangle<float> laneArea, const juce::String& leftText,
@@ -112,7 +127,8 @@ void TandrelFeelPanel::updateSwingFromPosition (juce::Point<float> position)
     if (! tandrel::ui::containsPoint (lane.hitArea, position))
         return;
 
-    processor.getSettings().setSwingAmount (tandrel::ui::swingForPointerX (position.x, lane.track));
+    const auto swing = tandrel::ui::swingForPointerX (position.x, lane.track);
+    editedDuringPress = processor.getSettings().setSwingAmount (swing) || editedDuringPress;
     notifyChanged();
 }
 
@@ -123,7 +139,8 @@ void TandrelFeelPanel::updatePocketFromPosition (juce::Point<float> position)
     if (! tandrel::ui::containsPoint (lane.hitArea, position))
         return;
 
-    processor.getSettings().setPocketOffsetMs (tandrel::ui::pocketForPointerX (position.x, lane.track));
+    const auto pocket = tandrel::ui::pocketForPointerX (position.x, lane.track);
+    editedDuringPress = processor.getSettings().setPocketOffsetMs (pocket) || editedDuringPress;
     notifyChanged();
 }
 
@@ -162,6 +179,7 @@ void TandrelFeelPanel::mouseUp (const juce::MouseEvent&)
 {
     draggingSwing = false;
     draggingPocket = false;
+    tellHostOfEdit();
     repaint();
 }
 
@@ -170,9 +188,9 @@ void TandrelFeelPanel::mouseDoubleClick (const juce::MouseEvent& event)
     const auto geometry = tandrel::ui::computeFeelPanelGeometry (getWidth(), getHeight());
 
     if (tandrel::ui::containsPoint (geometry.swing.hitArea, event.position))
-        processor.getSettings().setSwingAmount (tandrel::clampSwingAmount (0));
+        editedDuringPress = processor.getSettings().setSwingAmount (tandrel::clampSwingAmount (0)) || editedDuringPress;
     else if (tandrel::ui::containsPoint (geometry.pocket.hitArea, event.position))
-        processor.getSettings().setPocketOffsetMs (tandrel::clampGlobalTimingOffsetMs (0));
+        editedDuringPress = processor.getSettings().setPocketOffsetMs (tandrel::clampGlobalTimingOffsetMs (0)) || editedDuringPress;
     else
         return;
 

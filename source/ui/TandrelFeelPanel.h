@@ -12,7 +12,8 @@
     horizontal position; double-click a lane to reset it to 0. The values live in the processor
     (plain atomics, not host parameters) and are read afresh on every paint.
 */
-class TandrelFeelPanel : public juce::Component
+class TandrelFeelPanel : public juce::Component,
+                         public juce::SettableTooltipClient
 {
 public:
     enum class Lane
@@ -22,6 +23,8 @@ public:
     };
 
     explicit TandrelFeelPanel (ClickTrackProcessor&);
+    /** Tells the host of an edit whose release never came. */
+    ~TandrelFeelPanel() override;
 
     /** Called on the message thread after every change the panel makes to swing or pocket. */
     std::function<void()> onChange;
@@ -47,8 +50,11 @@ private:
     int readSwing() const;
     int readPocket() const;
     void notifyChanged();
+    void tellHostOfEdit();
 
     bool draggingSwing = false;
+    /** Swing or pocket changed since the press began: the host hears of it once, at the release. */
+    bool editedDuringPress = false;
     bool draggingPocket = false;
     ClickTrackProcessor& processor;
 

@@ -134,7 +134,12 @@ void TandrelPatternEditor::mouseUp (const juce::MouseEvent& event)
     if (! hit.has_value())
         return;
 
+    // One click is one edit: the host hears of it when the pattern really changed.
+    const auto before = processor.getEditablePattern();
     performAction (*hit);
+
+    if (processor.getEditablePattern() != before)
+        tandrel::ui::tellHostSavedStateChanged (processor);
 
     if (onChange != nullptr)
         onChange();
@@ -212,7 +217,7 @@ void TandrelPatternEditor::paint (juce::Graphics& g)
 
     const AppStyle::TextStyle titleStyle { 13.0f, Palette::textSecondary, juce::Justification::centredLeft, 1 };
     const AppStyle::TextStyle stepStyle { 21.0f, Palette::textPrimary, juce::Justification::centred, 1 };
-    const AppStyle::TextStyle labelStyle { 9.0f, Palette::textMuted, juce::Justification::centred, 1 };
+    const AppStyle::TextStyle labelStyle { AppStyle::smallTextHeight, Palette::textMuted, juce::Justification::centred, 1 };
 
     for (int beat = 0; beat < (int) pattern.size(); ++beat)
     {

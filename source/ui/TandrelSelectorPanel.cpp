@@ -20,6 +20,9 @@ namespace
 
     const juce::Identifier menuSignatureKey { "sampleMenuSignature" };
 
+    /** The second line of every sound menu's tooltip. */
+    const juce::String altChoiceHint { "Hold Alt while choosing to give all three sounds this one." };
+
     size_t indexOf (SoundRole role) noexcept
     {
         return (size_t) static_cast<int> (role);
@@ -266,10 +269,9 @@ void TandrelSelectorPanel::refreshSampleSelector (TandrelSampleComboBox& combo, 
     const auto bundledIndex = tandrel::clampBundledChoice (processor.getSettings().getSampleChoice (indexOf (role)));
     combo.setSelectedId (usingCustom ? customSampleItemId : bundledIndex + 1, juce::dontSendNotification);
 
-    if (usingCustom && custom != nullptr)
-        combo.setTooltip (custom->fileName);
-    else
-        combo.setTooltip (bundledIndex < labels.size() ? labels[bundledIndex] : juce::String());
+    const auto soundName = usingCustom && custom != nullptr ? custom->fileName
+                         : bundledIndex < labels.size() ? labels[bundledIndex] : juce::String();
+    combo.setTooltip (soundName + "\n" + altChoiceHint);
 }
 
 void TandrelSelectorPanel::refreshAllSampleSelectors()

@@ -3,6 +3,7 @@
 #include "services/ServiceEndpoints.h"
 #include "ui/AppStyle.h"
 #include "ui/EditorLayout.h"
+#include "ui/EditorScale.h"
 
 namespace
 {
@@ -14,6 +15,8 @@ namespace
         button.setColour (juce::TextButton::buttonOnColourId, Palette::selectedFill);
         button.setColour (juce::TextButton::textColourOffId, Palette::textPrimary);
         button.setColour (juce::TextButton::textColourOnId, Palette::textPrimary);
+        // The footer is clicked, never typed into: keys stay with the host.
+        button.setWantsKeyboardFocus (false);
     }
 }
 
@@ -32,7 +35,7 @@ TandrelStatusFooter::TandrelStatusFooter()
     styleButton (feedbackButton);
     styleButton (updateButton);
 
-    statusLabel.setFont (AppStyle::font (10.5f, 0));
+    statusLabel.setFont (AppStyle::font (AppStyle::smallTextHeight, 0));
     statusLabel.setColour (juce::Label::textColourId, Palette::textMuted);
     statusLabel.setJustificationType (juce::Justification::centredLeft);
 
@@ -48,7 +51,27 @@ TandrelStatusFooter::TandrelStatusFooter()
             openDownloadsPage (juce::URL (tandrel::services::downloadsPageUrl()));
     };
 
+    for (const auto percent : tandrel::ui::editorScalePercents)
+        scaleSelector.addItem (juce::String (percent) + " %", percent);
+
+    scaleSelector.setTitle ("Window size");
+    scaleSelector.setTooltip ("Window size, remembered for all your projects.");
+    scaleSelector.setColour (juce::ComboBox::backgroundColourId, Palette::controlBackground);
+    scaleSelector.setColour (juce::ComboBox::outlineColourId, Palette::borderSubtle);
+    scaleSelector.setColour (juce::ComboBox::textColourId, Palette::textPrimary);
+    scaleSelector.setColour (juce::ComboBox::arrowColourId, Palette::textSecondary);
+    // Clicked, never typed into: keys stay with the host.
+    scaleSelector.setWantsKeyboardFocus (false);
+    scaleSelector.setMouseClickGrabsKeyboardFocus (false);
+    scaleSelector.setSelectedId (tandrel::ui::defaultEditorScalePercent, juce::dontSendNotification);
+    scaleSelector.onChange = [this]
+    {
+        if (onScaleChosen != nullptr && scaleSelector.getSelectedId() != 0)
+            onScaleChosen (scaleSelector.getSelectedId());
+    };
+
     addAndMakeVisible (feedbackButton);
+    addAndMakeVisible (scaleSelector);
     addAndMakeVisible (statusLabel);
     addChildComponent (updateButton);
     refreshStatusLabel();
@@ -93,5 +116,11 @@ void TandrelStatusFooter::resized()
     const auto bounds = tandrel::ui::computeFooterBounds (getWidth(), getHeight(), updateButton.isVisible());
     feedbackButton.setBounds (bounds.feedbackButton);
     updateButton.setBounds (bounds.updateButton);
+    scaleSelector.setBounds (bounds.scaleSelector);
     statusLabel.setBounds (bounds.statusLabel);
+}
+
+void TandrelStatusFooter::showScalePercent (int percent)
+{
+    scaleSelector.setSelectedId (tandrel::ui::nearestEditorScalePercent ((double) percent), juce::dontSendNotification);
 }

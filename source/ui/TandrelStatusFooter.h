@@ -23,6 +23,12 @@ public:
     /** Where the footer reads the update check's published state; the shared checker's unless replaced. */
     std::function<tandrel::UpdateChecker::Snapshot()> readUpdateSnapshot;
 
+    /** Called with the window size the user chose in the footer, in percent. */
+    std::function<void (int)> onScaleChosen;
+
+    /** Shows a window size (in percent) as the size menu's choice, without reporting it. */
+    void showScalePercent (int percent);
+
     /** Opens the downloads page; the default browser unless replaced. */
     std::function<void (const juce::URL&)> openDownloadsPage;
 
@@ -45,12 +51,14 @@ public:
     juce::TextButton& getFeedbackButton() noexcept   { return feedbackButton; }
     juce::TextButton& getUpdateButton() noexcept     { return updateButton; }
     juce::Label& getStatusLabel() noexcept           { return statusLabel; }
+    juce::ComboBox& getScaleSelector() noexcept      { return scaleSelector; }
     const juce::String& getUpdateStatusText() const noexcept { return updateStatusText; }
 
 private:
     juce::TextButton feedbackButton { "Feedback?" };
     juce::Label statusLabel;
     juce::TextButton updateButton { "Update" };
+    juce::ComboBox scaleSelector;
     juce::String versionText;
     juce::String updateStatusText { "Not checked" };
 

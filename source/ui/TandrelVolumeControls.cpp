@@ -5,6 +5,8 @@
 #include "ui/LevelControlsLayout.h"
 #include "ui/ParameterEdits.h"
 
+#include <utility>
+
 namespace
 {
     constexpr int numRoles = ClickTrackProcessor::numRoles;
@@ -15,6 +17,11 @@ namespace
     {
         return (lastTriggered & 1u) != 0 && (lastTriggered & 2u) != 0
             && (int) ((lastTriggered >> 2) & 3u) == (int) sound;
+    }
+
+    juce::String roleName (int role)
+    {
+        return role == 0 ? "Accent" : role == 1 ? "Normal" : "Ghost";
     }
 
     /** The role colour with each of red, green and blue scaled by 25/29 (truncated). */
@@ -33,6 +40,15 @@ TandrelVolumeStrip::TandrelVolumeStrip (ClickTrackProcessor& p, int roleIndex,
                                         tandrel::SubdivisionSound soundOfRole, juce::Colour roleColour)
     : processor (p), role (juce::jlimit (0, numRoles - 1, roleIndex)), sound (soundOfRole), colour (roleColour)
 {
+    setTooltip (roleName (role) + " volume: drag the fader; double-click for 0 dB. M mutes the sound."
+                " Hold Alt to change all three sounds at once.");
+}
+
+TandrelVolumeStrip::~TandrelVolumeStrip()
+{
+    // A host that closes the window mid-drag sends no release; left open, the gesture would
+    // keep the parameter in touch mode for the rest of the session.
+    endOpenGestures();
 }
 
 bool TandrelVolumeStrip::isInactive() const
@@ -44,6 +60,12 @@ bool TandrelVolumeStrip::isInactive() const
     const auto muted = tandrel::ui::isMuted (processor.getSettings().getMuteParameter ((size_t) role));
     const auto silentVolume = volume != nullptr && volume->get() <= 0.0f;
     return masterSilent || muted || silentVolume;
+}
+
+juce::String TandrelVolumeStrip::getReadoutText() const
+{
+    const auto* volume = processor.getSettings().getVolumeParameter ((size_t) role);
+    return dragging && volume != nullptr ? volume->getCurrentValueAsText() : juce::String();
 }
 
 void TandrelVolumeStrip::paint (juce::Graphics& g)
@@ -84,6 +106,21 @@ void TandrelVolumeStrip::paint (juce::Graphics& g)
 
     g.setColour (drawingColour);
     g.fillEllipse (juce::Rectangle<float> (tandrel::ui::activityDotDiameter, tandrel::ui::activityDotDiameter).withCentre (dot));
+
+    if (const auto readout = getReadoutText(); readout.isNotEmpty())
+    {
+        // Beside the thumb, above it unless that would leave the groove.
+        constexpr float readoutHeight = 16.0f;
+        const auto above = thumb.getY() - readoutHeight - 3.0f >= geometry.groove.getY();
+        const auto box = juce::Rectangle<float> (juce::jmax ((float) getWidth() - 4.0f, 0.0f), readoutHeight)
+                             .withCentre ({ thumb.getCentreX(), above ? thumb.getY() - 3.0f - readoutHeight / 2.0f
+                                                                      : thumb.getBottom() + 3.0f + readoutHeight / 2.0f });
+        g.setColour (Palette::controlBackground);
+        g.fillRoundedRectangle (box, 5.0f);
+        g.setColour (colour);
+        g.drawRoundedRectangle (box.reduced (0.5f), 5.0f, 1.0f);
+        UiHelpers::drawText (g, readout, box, { AppStyle::smallTextHeight, Palette::textPrimary, juce::Justification::centred, 0 }, 1);
+    }
 }
 
 void TandrelVolumeStrip::mouseDown (const juce::MouseEvent& event)
@@ -164,6 +201,7 @@ void TandrelVolumeStrip::mouseUp (const juce::MouseEvent&)
 {
     endOpenGestures();
     pressStartedOnMuteButton = false;
+    repaint();
 }
 
 void TandrelVolumeStrip::mouseDoubleClick (const juce::MouseEvent& event)
@@ -253,11 +291,20 @@ void TandrelVolumePanel::timerCallback()
 TandrelPitchKnob::TandrelPitchKnob (ClickTrackProcessor& p, int roleIndex, juce::Colour roleColour)
     : processor (p), role (juce::jlimit (0, numRoles - 1, roleIndex)), colour (roleColour)
 {
+    setTooltip (roleName (role) + " pitch: drag up or down; double-click for 0."
+                " Hold Shift for fine steps, Alt to change all three sounds at once.");
 }
 
 TandrelPitchKnob::~TandrelPitchKnob()
 {
     stopTimer();
+    tellHostOfEdit();
+}
+
+void TandrelPitchKnob::tellHostOfEdit()
+{
+    if (std::exchange (editedDuringPress, false))
+        tandrel::ui::tellHostSavedStateChanged (processor);
 }
 
 float TandrelPitchKnob::readPitch() const
@@ -271,7 +318,8 @@ void TandrelPitchKnob::writePitch (float semitones, bool allRoles)
 
     for (int r = 0; r < numRoles; ++r)
         if (allRoles || r == role)
-            processor.getSettings().setPitchSemitones ((size_t) r, value);
+            if (processor.getSettings().setPitchSemitones ((size_t) r, value))
+                editedDuringPress = true;
 }
 
 void TandrelPitchKnob::paint (juce::Graphics& g)
@@ -335,6 +383,7 @@ void TandrelPitchKnob::mouseDrag (const juce::MouseEvent& event)
 void TandrelPitchKnob::endPress()
 {
     stopTimer();
+    tellHostOfEdit();
     showValue = false;
     repaint();
 }

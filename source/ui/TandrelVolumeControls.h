@@ -15,10 +15,13 @@
     to toggle the mute (Alt: all three), double-click the fader to return to 0 dB. Volumes and
     mutes are host parameters, written inside change gestures.
 */
-class TandrelVolumeStrip : public juce::Component
+class TandrelVolumeStrip : public juce::Component,
+                           public juce::SettableTooltipClient
 {
 public:
     TandrelVolumeStrip (ClickTrackProcessor&, int role, tandrel::SubdivisionSound, juce::Colour);
+    /** Ends a drag's gestures when the window closes before the button is released. */
+    ~TandrelVolumeStrip() override;
 
     /** Called on the message thread after the strip has written to the processor. */
     std::function<void()> onChange;
@@ -34,6 +37,9 @@ public:
 
     /** True when nothing of this role can be heard: silent master, muted, or volume 0. */
     bool isInactive() const;
+
+    /** The volume in the parameter's own text while the fader is dragged, else empty. */
+    juce::String getReadoutText() const;
 
 private:
     void endOpenGestures();
@@ -82,6 +88,7 @@ private:
     While pressed it shows the value instead of the pointer.
 */
 class TandrelPitchKnob : public juce::Component,
+                         public juce::SettableTooltipClient,
                          private juce::Timer
 {
 public:
@@ -106,11 +113,14 @@ private:
     float readPitch() const;
     void writePitch (float semitones, bool allRoles);
     void endPress();
+    void tellHostOfEdit();
 
     ClickTrackProcessor& processor;
     int role;
     juce::Colour colour;
     juce::Point<float> lastDragPoint;
+    /** A pitch changed since the press began: the host hears of it once, at the release. */
+    bool editedDuringPress = false;
     float dragValue = 0.0f;
     bool applyToAllRoles = false;
     bool fineMode = false;

@@ -16,6 +16,9 @@ namespace
     using SamplePointer = ClickTrackProcessor::SamplePointer;
     using LoadedSample = ClickTrackProcessor::LoadedSample;
 
+    /** A sound menu's tooltip names the sound on its first line; the second tells of Alt. */
+    juce::String firstLineOf (const juce::String& tooltip) { return tooltip.upToFirstOccurrenceOf ("\n", false, false); }
+
     constexpr SoundRole accent = SoundRole::accent;
     constexpr SoundRole normal = SoundRole::normal;
     constexpr SoundRole ghost = SoundRole::ghost;
@@ -257,7 +260,7 @@ TEST_F (SelectorPanelTest, aRoleWithoutACustomSampleListsTwelveSoundsTheDrumsAnd
 
     // The box shows the role's sound and names it in its tooltip.
     EXPECT_EQ (combo (ghost).getSelectedId(), choice (ghost) + 1);
-    EXPECT_EQ (combo (ghost).getTooltip(), labels[choice (ghost)]);
+    EXPECT_EQ (firstLineOf (combo (ghost).getTooltip()), labels[choice (ghost)]);
 }
 
 TEST_F (SelectorPanelTest, aCustomSampleAddsItsItemReplaceAndRemove)
@@ -276,14 +279,14 @@ TEST_F (SelectorPanelTest, aCustomSampleAddsItsItemReplaceAndRemove)
     EXPECT_EQ (entries[18].id, 1003);
 
     EXPECT_EQ (combo (normal).getSelectedId(), 1001);
-    EXPECT_EQ (combo (normal).getTooltip(), "Kick 03.wav");
+    EXPECT_EQ (firstLineOf (combo (normal).getTooltip()), "Kick 03.wav");
 
     // Loaded but not in use: the item stays, the box and its tooltip show the built-in sound.
     processor.getSettings().setUseCustomSample (at (normal), false);
     panel->refreshSampleSelector (combo (normal), normal);
     EXPECT_EQ (readMenu (*combo (normal).getRootMenu()).size(), 19u);
     EXPECT_EQ (combo (normal).getSelectedId(), choice (normal) + 1);
-    EXPECT_EQ (combo (normal).getTooltip(), tandrel::getBundledSampleChoiceLabels()[choice (normal)]);
+    EXPECT_EQ (firstLineOf (combo (normal).getTooltip()), tandrel::getBundledSampleChoiceLabels()[choice (normal)]);
 
     // A sample without audio counts as none.
     giveCustomSample (ghost, makeSample ("Empty", 0));
@@ -518,7 +521,7 @@ TEST_F (SelectorPanelTest, aSuccessfulImportGivesTheRoleItsSampleAndTellsTheHost
     EXPECT_EQ (changes, 1);
     EXPECT_EQ (host.stateChanges, 1);
     EXPECT_EQ (combo (normal).getSelectedId(), 1001);
-    EXPECT_EQ (combo (normal).getTooltip(), "Kick 03.wav");
+    EXPECT_EQ (firstLineOf (combo (normal).getTooltip()), "Kick 03.wav");
     EXPECT_NE (findItem (combo (normal), 1003), nullptr);
 
     // Replacing retires the old sample, which stays listed while anything (here the test) holds it.

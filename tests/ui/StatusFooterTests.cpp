@@ -35,7 +35,7 @@ TEST (StatusFooter, showsTheVersionAndTheUpdateStatus)
         EXPECT_EQ (footer.getUpdateButton().getTooltip(), snapshot.updateNotes);
         EXPECT_EQ (footer.getStatusLabel().getTooltip(), tandrel::getUpdateStatusTooltip (snapshot));
         EXPECT_TRUE (footer.getStatusLabel().getTooltip().contains ("Last check attempt: "));
-        EXPECT_EQ (footer.getStatusLabel().getWidth(), c.available ? 525 : 601);
+        EXPECT_EQ (footer.getStatusLabel().getWidth(), c.available ? 433 : 509);
         EXPECT_EQ (footer.getFeedbackButton().getBounds(), juce::Rectangle<int> (617, 0, 84, 22));
     }
 }
@@ -84,7 +84,7 @@ TEST (StatusFooter, theEditorShowsWhatTheCheckerPublished)
     editor->refreshHostStateDisplay();
     EXPECT_FALSE (footer.getUpdateButton().isVisible());
     EXPECT_EQ (footer.getStatusLabel().getText(), "V1.0.2 | Couldn't check");
-    EXPECT_EQ (footer.getStatusLabel().getWidth(), 601);
+    EXPECT_EQ (footer.getStatusLabel().getWidth(), 509);
 }
 
 TEST (StatusFooter, onlyPlainHttpsAddressesGoToTheBrowser)
