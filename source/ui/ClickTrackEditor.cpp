@@ -58,13 +58,13 @@ ClickTrackEditor::ClickTrackEditor (ClickTrackProcessor& p, Connections c)
     lookAndFeel.setDefaultSansSerifTypeface (AppStyle::typeface());
     setLookAndFeel (&lookAndFeel);
 
-    firstRow = std::make_unique<TandrelFirstRow> (processorRef, lookAndFeel);
-    secondRow = std::make_unique<TandrelSecondRow> (processorRef, patternEditorVisible);
-    patternEditor = std::make_unique<TandrelPatternEditor> (processorRef);
+    firstRow = std::make_unique<tandrel::ui::LevelsAndSoundsRow> (processorRef, lookAndFeel);
+    secondRow = std::make_unique<tandrel::ui::PatternToggleAndControlsRow> (processorRef, patternEditorVisible);
+    patternEditor = std::make_unique<tandrel::ui::PatternEditor> (processorRef);
     patternEditor->readPattern = connections.readPattern;
-    statusFooter = std::make_unique<TandrelStatusFooter>();
+    statusFooter = std::make_unique<tandrel::ui::StatusFooter>();
     statusFooter->readUpdateSnapshot = connections.readUpdateSnapshot;
-    feedbackPanel = std::make_unique<TandrelFeedbackPanel> (connections.sendFeedback, *connections.feedbackPool);
+    feedbackPanel = std::make_unique<tandrel::ui::FeedbackPanel> (connections.sendFeedback, *connections.feedbackPool);
     addChildComponent (*feedbackPanel);
 
     feedbackPanel->onClose = [this] { closeFeedbackForm(); };

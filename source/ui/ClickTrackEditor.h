@@ -5,12 +5,13 @@
 #include "services/TandrelUpdateChecker.h"
 #include "ui/EditorScale.h"
 #include "ui/EditorUserSettings.h"
-#include "ui/TandrelEditorLookAndFeel.h"
-#include "ui/TandrelFeedbackPanel.h"
-#include "ui/TandrelFirstRow.h"
-#include "ui/TandrelPatternEditor.h"
-#include "ui/TandrelSecondRow.h"
-#include "ui/TandrelStatusFooter.h"
+#include "ui/EditorLookAndFeel.h"
+#include "ui/FeedbackPanel.h"
+#include "ui/LevelsAndSoundsRow.h"
+#include "ui/PatternEditor.h"
+#include "ui/PatternEditorToggle.h"
+#include "ui/PatternToggleAndControlsRow.h"
+#include "ui/StatusFooter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -28,7 +29,7 @@
     audio thread change behind the panels' backs.
 */
 class ClickTrackEditor : public juce::AudioProcessorEditor,
-                                        private juce::Timer
+                         private juce::Timer
 {
 public:
     /** What the window talks to outside the processor. Every empty entry takes the product's
@@ -78,11 +79,11 @@ public:
     void closeFeedbackForm();
 
     //==============================================================================
-    TandrelFirstRow& getFirstRow() noexcept                  { return *firstRow; }
-    TandrelSecondRow& getSecondRow() noexcept                { return *secondRow; }
-    TandrelPatternEditor& getPatternEditor() noexcept        { return *patternEditor; }
-    TandrelStatusFooter& getStatusFooter() noexcept          { return *statusFooter; }
-    TandrelFeedbackPanel& getFeedbackPanel() noexcept        { return *feedbackPanel; }
+    tandrel::ui::LevelsAndSoundsRow& getFirstRow() noexcept                  { return *firstRow; }
+    tandrel::ui::PatternToggleAndControlsRow& getSecondRow() noexcept                { return *secondRow; }
+    tandrel::ui::PatternEditor& getPatternEditor() noexcept        { return *patternEditor; }
+    tandrel::ui::StatusFooter& getStatusFooter() noexcept          { return *statusFooter; }
+    tandrel::ui::FeedbackPanel& getFeedbackPanel() noexcept        { return *feedbackPanel; }
     juce::TooltipWindow* getTooltipWindow() noexcept         { return tooltipWindow.get(); }
 
 private:
@@ -94,12 +95,12 @@ private:
 
     ClickTrackProcessor& processorRef;
     Connections connections;
-    TandrelEditorLookAndFeel lookAndFeel;
-    std::unique_ptr<TandrelFirstRow> firstRow;
-    std::unique_ptr<TandrelSecondRow> secondRow;
-    std::unique_ptr<TandrelPatternEditor> patternEditor;
-    std::unique_ptr<TandrelStatusFooter> statusFooter;
-    std::unique_ptr<TandrelFeedbackPanel> feedbackPanel;
+    tandrel::ui::EditorLookAndFeel lookAndFeel;
+    std::unique_ptr<tandrel::ui::LevelsAndSoundsRow> firstRow;
+    std::unique_ptr<tandrel::ui::PatternToggleAndControlsRow> secondRow;
+    std::unique_ptr<tandrel::ui::PatternEditor> patternEditor;
+    std::unique_ptr<tandrel::ui::StatusFooter> statusFooter;
+    std::unique_ptr<tandrel::ui::FeedbackPanel> feedbackPanel;
     /** An overflow line has been written and the window has not fitted since. */
     bool layoutOverflowLogged = false;
     /** Not saved: every new window opens collapsed. */

@@ -1,4 +1,7 @@
-#include "ui/TandrelBottomControls.h"
+#include "ui/DoubleTimeButton.h"
+#include "ui/HiCutKnob.h"
+#include "ui/MasterVolumeKnob.h"
+#include "ui/BottomControlsPanel.h"
 #include "ui/ControlMappings.h"
 #include "UiTestSupport.h"
 
@@ -53,7 +56,7 @@ TEST (MasterVolumeKnob, dragsFromZeroDecibelsCoverHalfTheTravelIn60Pixels)
         SCOPED_TRACE (c.y);
         ClickTrackProcessor processor;
         HostView host (processor);
-        TandrelMasterVolumeKnob knob (processor);
+        tandrel::ui::MasterVolumeKnob knob (processor);
         knob.setSize (56, 52);
         setMasterDb (processor, c.startDb);
         host.reset();
@@ -76,7 +79,7 @@ TEST (MasterVolumeKnob, doubleClickReturnsToZeroInsideTheOpenGesture)
 {
     ClickTrackProcessor processor;
     HostView host (processor);
-    TandrelMasterVolumeKnob knob (processor);
+    tandrel::ui::MasterVolumeKnob knob (processor);
     knob.setSize (56, 52);
     setMasterDb (processor, -50.0f);
     host.reset();
@@ -101,7 +104,7 @@ TEST (MasterVolumeKnob, aLostReleaseEndsTheGestureOnTheThirdIdleTick)
 {
     ClickTrackProcessor processor;
     HostView host (processor);
-    TandrelMasterVolumeKnob knob (processor);
+    tandrel::ui::MasterVolumeKnob knob (processor);
     knob.setSize (56, 52);
 
     knob.mouseDown (mouseAt (knob, press));
@@ -122,7 +125,7 @@ TEST (MasterVolumeKnob, leavingWithNoButtonDownEndsThePress)
 {
     ClickTrackProcessor processor;
     HostView host (processor);
-    TandrelMasterVolumeKnob knob (processor);
+    tandrel::ui::MasterVolumeKnob knob (processor);
     knob.setSize (56, 52);
 
     knob.mouseDown (mouseAt (knob, press));
@@ -148,7 +151,7 @@ TEST (HiCutKnob, dragsAreLogarithmicAndDoubleClickOpensTheFilter)
         SCOPED_TRACE (c.y);
         ClickTrackProcessor processor;
         HostView host (processor);
-        TandrelHiCutKnob knob (processor);
+        tandrel::ui::HiCutKnob knob (processor);
         knob.setSize (56, 52);
         setHiCutHz (processor, c.startHz);
         host.reset();
@@ -174,7 +177,7 @@ namespace
     struct DoubleTimeTest : public ::testing::Test
     {
         ClickTrackProcessor processor;
-        TandrelDoubleTimeButton button { processor };
+        tandrel::ui::DoubleTimeButton button { processor };
         ClickTrackProcessor::HostTransportState transport;
         int changes = 0;
 
@@ -275,7 +278,7 @@ TEST_F (DoubleTimeTest, whenTheHostStopsAWaitingSwitchIsShownAsDone)
 TEST (BottomControlsPanel, placesItsThreeControlsAndForwardsChanges)
 {
     ClickTrackProcessor processor;
-    TandrelBottomControlsPanel panel (processor);
+    tandrel::ui::BottomControlsPanel panel (processor);
     int changes = 0;
     panel.onChange = [&] { ++changes; };
     panel.setSize (293, 56);

@@ -1,8 +1,8 @@
 #include "EditorTestSupport.h"
 #include "ui/AppStyle.h"
 #include "ui/FeelPanelLayout.h"
-#include "ui/TandrelEditorLookAndFeel.h"
-#include "ui/TandrelFeelPanel.h"
+#include "ui/EditorLookAndFeel.h"
+#include "ui/FeelPanel.h"
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ using namespace tandrel::uitest;
 
 TEST (EditorLegibility, tooltipsAreLaidOutInTheEmbeddedFont)
 {
-    TandrelEditorLookAndFeel lookAndFeel;
+    tandrel::ui::EditorLookAndFeel lookAndFeel;
     lookAndFeel.setDefaultSansSerifTypeface (AppStyle::typeface());
     const juce::String tip = "Double-click: back to 0 dB. Alt: all three sounds. Shift: fine.";
 
@@ -53,7 +53,7 @@ TEST (EditorLegibility, theFeelSummaryHasTwoLinesOfRoomInThePanelTheEditorGivesI
 TEST (EditorLegibility, theFeelSummaryShowsBothValuesAtRest)
 {
     ClickTrackProcessor processor;
-    TandrelFeelPanel panel (processor);
+    tandrel::ui::FeelPanel panel (processor);
     panel.setSize (277, 152);
     processor.getSettings().setSwingAmount (12);
     processor.getSettings().setPocketOffsetMs (-20);
@@ -209,7 +209,7 @@ TEST (EditorLegibility, everyTextOfTheEditorHasCapitalsOfSixPixelsAndReadsAtFour
     auto& selector = editor->getFirstRow().getSelectorPanel();
     auto& toggle = selector.getModeToggle();
     toggle.mouseUp (mouseAt (toggle, { 10.0f, 10.0f }));
-    ASSERT_EQ (selector.getMode(), TandrelSelectorPanel::Mode::feel);
+    ASSERT_EQ (selector.getMode(), tandrel::ui::SoundSelectorPanel::Mode::feel);
     measure ("feel lanes");
 
     auto& master = editor->getSecondRow().getBottomControls().getMasterVolumeKnob();
@@ -258,9 +258,9 @@ TEST (EditorDiscoverability, everyControlsTooltipNamesItsHiddenGestures)
 TEST (EditorDiscoverability, faderAndHiCutShowTheirValueInTheParametersOwnTextWhileDragged)
 {
     ClickTrackProcessor processor;
-    TandrelVolumeStrip strip (processor, 1, tandrel::SubdivisionSound::green, AppStyle::Palette::soundAccentGreen);
+    tandrel::ui::VolumeStrip strip (processor, 1, tandrel::SubdivisionSound::green, AppStyle::Palette::soundAccentGreen);
     strip.setSize (80, 206);
-    TandrelHiCutKnob hiCut (processor);
+    tandrel::ui::HiCutKnob hiCut (processor);
     hiCut.setSize (56, 52);
 
     EXPECT_TRUE (strip.getReadoutText().isEmpty());

@@ -87,7 +87,7 @@ TEST (EditorShell, childrenFromBackToFront)
 
     // Every child draws with the editor's look-and-feel.
     EXPECT_EQ (&editor->getStatusFooter().getLookAndFeel(), &editor->getLookAndFeel());
-    EXPECT_NE (dynamic_cast<TandrelEditorLookAndFeel*> (&editor->getLookAndFeel()), nullptr);
+    EXPECT_NE (dynamic_cast<tandrel::ui::EditorLookAndFeel*> (&editor->getLookAndFeel()), nullptr);
 }
 
 TEST (EditorShell, expandingSizesTheWindowByTheBeatCount)
@@ -312,8 +312,8 @@ TEST (EditorShell, firstRowOverflowLineOncePerStretch)
 {
     CapturedDiagnosticLines captured;
     ClickTrackProcessor processor;
-    TandrelEditorLookAndFeel lookAndFeel;
-    TandrelFirstRow row (processor, lookAndFeel);
+    tandrel::ui::EditorLookAndFeel lookAndFeel;
+    tandrel::ui::LevelsAndSoundsRow row (processor, lookAndFeel);
 
     row.setSize (440, 210);
     EXPECT_EQ (row.getVolumePanel().getBounds(), R (0, 0, 214, 210));
@@ -334,8 +334,8 @@ TEST (EditorShell, firstRowOverflowLineOncePerStretch)
 TEST (EditorShell, theFirstRowForwardsItsPanelsChanges)
 {
     ClickTrackProcessor processor;
-    TandrelEditorLookAndFeel lookAndFeel;
-    TandrelFirstRow row (processor, lookAndFeel);
+    tandrel::ui::EditorLookAndFeel lookAndFeel;
+    tandrel::ui::LevelsAndSoundsRow row (processor, lookAndFeel);
     int changes = 0;
     row.onChange = [&changes] { ++changes; };
 

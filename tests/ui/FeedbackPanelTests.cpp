@@ -1,5 +1,5 @@
 #include "ui/FeedbackForm.h"
-#include "ui/TandrelFeedbackPanel.h"
+#include "ui/FeedbackPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ namespace
     };
 
     /** Polls the form as its timer would until the answer is in (or ten seconds pass). */
-    void collectResult (TandrelFeedbackPanel& panel)
+    void collectResult (tandrel::ui::FeedbackPanel& panel)
     {
         const auto deadline = juce::Time::getMillisecondCounter() + 10000;
 
@@ -86,7 +86,7 @@ namespace
         return condition();
     }
 
-    void type (TandrelFeedbackPanel& panel, const juce::String& message, const juce::String& email = {})
+    void type (tandrel::ui::FeedbackPanel& panel, const juce::String& message, const juce::String& email = {})
     {
         panel.getMessageEditor().setText (message, true);
         panel.getEmailEditor().setText (email, true);
@@ -95,7 +95,7 @@ namespace
     struct Form
     {
         FakeService service;
-        TandrelFeedbackPanel panel { service.sender() };
+        tandrel::ui::FeedbackPanel panel { service.sender() };
 
         Form()
         {
@@ -320,7 +320,7 @@ TEST (FeedbackPanel, destroyingTheFormWhileARequestIsInFlightLetsTheJobFinish)
     service.release.reset();
 
     {
-        TandrelFeedbackPanel panel (service.sender());
+        tandrel::ui::FeedbackPanel panel (service.sender());
         panel.setSize (749, 500);
         panel.open();
         type (panel, "Closing the plug-in now");

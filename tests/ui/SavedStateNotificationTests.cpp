@@ -1,9 +1,14 @@
 #include "ui/AppStyle.h"
 #include "ui/PatternEditorLayout.h"
-#include "ui/TandrelBottomControls.h"
-#include "ui/TandrelFeelPanel.h"
-#include "ui/TandrelPatternEditor.h"
-#include "ui/TandrelVolumeControls.h"
+#include "ui/DoubleTimeButton.h"
+#include "ui/HiCutKnob.h"
+#include "ui/MasterVolumeKnob.h"
+#include "ui/BottomControlsPanel.h"
+#include "ui/FeelPanel.h"
+#include "ui/PatternEditor.h"
+#include "ui/VolumeStrip.h"
+#include "ui/VolumePanel.h"
+#include "ui/PitchKnob.h"
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +54,7 @@ TEST (SavedStateNotification, patternEditsTellTheHostOncePerClickAndCopiesDoNot)
 {
     using tandrel::ui::PatternAction;
     ClickTrackProcessor processor;
-    TandrelPatternEditor editor (processor);
+    tandrel::ui::PatternEditor editor (processor);
     editor.setSize (701, 296);
     SavedStateListener host (processor);
 
@@ -82,7 +87,7 @@ TEST (SavedStateNotification, patternEditsTellTheHostOncePerClickAndCopiesDoNot)
 TEST (SavedStateNotification, aFeelDragTellsTheHostOnceWhenReleased)
 {
     ClickTrackProcessor processor;
-    TandrelFeelPanel panel (processor);
+    tandrel::ui::FeelPanel panel (processor);
     panel.setSize (293, 210);
     SavedStateListener host (processor);
 
@@ -108,7 +113,7 @@ TEST (SavedStateNotification, aFeelDragTellsTheHostOnceWhenReleased)
 TEST (SavedStateNotification, aPitchDragTellsTheHostOnceAndADoubleClickResetOnce)
 {
     ClickTrackProcessor processor;
-    TandrelPitchKnob knob (processor, 1, AppStyle::Palette::soundAccentGreen);
+    tandrel::ui::PitchKnob knob (processor, 1, AppStyle::Palette::soundAccentGreen);
     knob.setSize (40, 40);
     SavedStateListener host (processor);
 
@@ -127,7 +132,7 @@ TEST (SavedStateNotification, aPitchDragTellsTheHostOnceAndADoubleClickResetOnce
 TEST (SavedStateNotification, aDoubleTimeSwitchTellsTheHost)
 {
     ClickTrackProcessor processor;
-    TandrelDoubleTimeButton button (processor);
+    tandrel::ui::DoubleTimeButton button (processor);
     button.setSize (56, 52);
     SavedStateListener host (processor);
 
@@ -143,7 +148,7 @@ TEST (SavedStateNotification, anEditorClosedMidDragStillTellsTheHost)
     SavedStateListener host (processor);
 
     {
-        TandrelPitchKnob knob (processor, 0, AppStyle::Palette::soundAccentOrange);
+        tandrel::ui::PitchKnob knob (processor, 0, AppStyle::Palette::soundAccentOrange);
         knob.setSize (40, 40);
         knob.mouseDown (mouseAt (knob, { 20.0f, 20.0f }));
         knob.mouseDrag (mouseAt (knob, { 20.0f, 5.0f }, left, { 20.0f, 20.0f }));

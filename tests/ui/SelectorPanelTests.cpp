@@ -2,8 +2,9 @@
 #include "ui/AppStyle.h"
 #include "ui/SampleImport.h"
 #include "ui/SelectorPanelLayout.h"
-#include "ui/TandrelEditorLookAndFeel.h"
-#include "ui/TandrelSelectorPanel.h"
+#include "ui/EditorLookAndFeel.h"
+#include "ui/SelectorModeToggle.h"
+#include "ui/SoundSelectorPanel.h"
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ namespace
         return entries;
     }
 
-    juce::PopupMenu::Item* findItem (TandrelSampleComboBox& combo, int id)
+    juce::PopupMenu::Item* findItem (tandrel::ui::SampleComboBox& combo, int id)
     {
         for (juce::PopupMenu::MenuItemIterator iterator (*combo.getRootMenu(), true); iterator.next();)
             if (iterator.getItem().itemID == id)
@@ -164,10 +165,10 @@ namespace
 
     struct SelectorPanelTest : public ::testing::Test
     {
-        TandrelEditorLookAndFeel lookAndFeel;
+        tandrel::ui::EditorLookAndFeel lookAndFeel;
         ClickTrackProcessor processor;
         HostDisplayUpdates host { processor };
-        std::unique_ptr<TandrelSelectorPanel> panel;
+        std::unique_ptr<tandrel::ui::SoundSelectorPanel> panel;
         int changes = 0;
 
         struct DialogRequest
@@ -175,7 +176,7 @@ namespace
             juce::String title;
             juce::File initialDirectory;
             juce::String filePattern;
-            TandrelSelectorPanel::ImportCompletion completion;
+            tandrel::ui::SoundSelectorPanel::ImportCompletion completion;
         };
 
         std::vector<DialogRequest> dialogs;
@@ -184,11 +185,11 @@ namespace
         SelectorPanelTest()
         {
             lookAndFeel.setDefaultSansSerifTypeface (AppStyle::typeface());
-            panel = std::make_unique<TandrelSelectorPanel> (processor, lookAndFeel);
+            panel = std::make_unique<tandrel::ui::SoundSelectorPanel> (processor, lookAndFeel);
             panel->setSize (293, 210);
             panel->onChange = [this] { ++changes; };
             panel->chooseFileToImport = [this] (const juce::String& title, const juce::File& directory,
-                                               const juce::String& pattern, TandrelSelectorPanel::ImportCompletion completion)
+                                               const juce::String& pattern, tandrel::ui::SoundSelectorPanel::ImportCompletion completion)
             {
                 dialogs.push_back ({ title, directory, pattern, std::move (completion) });
             };
@@ -198,7 +199,7 @@ namespace
             };
         }
 
-        TandrelSampleComboBox& combo (SoundRole role) { return panel->getSampleSelector (role); }
+        tandrel::ui::SampleComboBox& combo (SoundRole role) { return panel->getSampleSelector (role); }
         int choice (SoundRole role) const { return processor.getSettings().getSampleChoice (at (role)); }
         bool usesCustom (SoundRole role) const { return processor.isUsingCustomSample (role); }
 
@@ -661,12 +662,12 @@ TEST_F (SelectorPanelTest, eachBoxIsSetUpInItsRolesColourAndNamedForAccessibilit
 TEST_F (SelectorPanelTest, theModeSwitchSwapsTheSoundControlsForTheFeelPanel)
 {
     auto& toggle = panel->getModeToggle();
-    ASSERT_EQ (panel->getMode(), TandrelSelectorPanel::Mode::sounds);
+    ASSERT_EQ (panel->getMode(), tandrel::ui::SoundSelectorPanel::Mode::sounds);
     EXPECT_TRUE (combo (accent).isVisible());
     EXPECT_FALSE (panel->getFeelPanel().isVisible());
 
     toggle.mouseUp (mouseAt (toggle, { 128.0f, 15.0f }));   // left half
-    EXPECT_EQ (panel->getMode(), TandrelSelectorPanel::Mode::feel);
+    EXPECT_EQ (panel->getMode(), tandrel::ui::SoundSelectorPanel::Mode::feel);
     EXPECT_TRUE (panel->getFeelPanel().isVisible());
     EXPECT_EQ (panel->getFeelPanel().getBounds(), juce::Rectangle<int> (8, 50, 277, 152));
 
@@ -678,7 +679,7 @@ TEST_F (SelectorPanelTest, theModeSwitchSwapsTheSoundControlsForTheFeelPanel)
     }
 
     toggle.mouseUp (mouseAt (toggle, { 129.0f, 15.0f }));   // from half the width: sounds
-    EXPECT_EQ (panel->getMode(), TandrelSelectorPanel::Mode::sounds);
+    EXPECT_EQ (panel->getMode(), tandrel::ui::SoundSelectorPanel::Mode::sounds);
     EXPECT_FALSE (panel->getFeelPanel().isVisible());
     EXPECT_TRUE (panel->getFeelPanel().getBounds().isEmpty());
     EXPECT_EQ (combo (ghost).getBounds(), juce::Rectangle<int> (17, 161, 214, 34));

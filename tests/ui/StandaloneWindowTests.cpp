@@ -1,5 +1,5 @@
 #include "EditorTestSupport.h"
-#include "ui/TandrelStandaloneWindow.h"
+#include "ui/StandaloneWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ TEST (StandaloneWindow, opensNoInputSoThereIsNoFeedbackLoopToWarnAbout)
 {
     StandaloneSettings files;
     juce::StandalonePluginHolder holder (&files.settings, false, {}, nullptr,
-                                         TandrelStandaloneWindow::channelConfiguration());
+                                         tandrel::ui::StandaloneWindow::channelConfiguration());
 
     EXPECT_EQ (holder.getNumInputChannels(), 0);
     EXPECT_EQ (holder.getNumOutputChannels(), 2);
@@ -50,7 +50,7 @@ TEST (StandaloneWindow, opensNoInputSoThereIsNoFeedbackLoopToWarnAbout)
 
 TEST (StandaloneWindow, itsMenuNamesTandrel)
 {
-    const auto menu = TandrelStandaloneWindow::createOptionsMenu();
+    const auto menu = tandrel::ui::StandaloneWindow::createOptionsMenu();
     auto items = 0;
 
     for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)

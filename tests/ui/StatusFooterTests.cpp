@@ -1,5 +1,5 @@
 #include "EditorTestSupport.h"
-#include "ui/TandrelStatusFooter.h"
+#include "ui/StatusFooter.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ TEST (StatusFooter, showsTheVersionAndTheUpdateStatus)
 
     for (const auto& c : cases)
     {
-        TandrelStatusFooter footer;
+        tandrel::ui::StatusFooter footer;
         footer.setSize (701, 22);
         tandrel::UpdateChecker::Snapshot snapshot;
         snapshot.status = c.status;
@@ -42,7 +42,7 @@ TEST (StatusFooter, showsTheVersionAndTheUpdateStatus)
 
 TEST (StatusFooter, startsWithNotCheckedAndButtons)
 {
-    TandrelStatusFooter footer;
+    tandrel::ui::StatusFooter footer;
     EXPECT_EQ (footer.getStatusLabel().getText(), "V1.0.2 | Not checked");
     EXPECT_EQ (footer.getFeedbackButton().getButtonText(), "Feedback?");
     EXPECT_EQ (footer.getUpdateButton().getButtonText(), "Update");
@@ -52,7 +52,7 @@ TEST (StatusFooter, startsWithNotCheckedAndButtons)
 
 TEST (StatusFooter, theButtonsCallTheirActions)
 {
-    TandrelStatusFooter footer;
+    tandrel::ui::StatusFooter footer;
     int requests = 0;
     juce::StringArray opened;
     footer.onFeedbackRequested = [&requests] { ++requests; };
@@ -104,5 +104,5 @@ TEST (StatusFooter, onlyPlainHttpsAddressesGoToTheBrowser)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (TandrelStatusFooter::isSafeToOpenInBrowser (c.address), c.safe) << c.address;
+        EXPECT_EQ (tandrel::ui::StatusFooter::isSafeToOpenInBrowser (c.address), c.safe) << c.address;
 }

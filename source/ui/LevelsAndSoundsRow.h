@@ -1,21 +1,26 @@
 #pragma once
 
 #include "engine/ClickTrackProcessor.h"
-#include "ui/TandrelSelectorPanel.h"
-#include "ui/TandrelVolumeControls.h"
+#include "ui/SoundSelectorPanel.h"
+#include "ui/VolumeStrip.h"
+#include "ui/VolumePanel.h"
+#include "ui/PitchKnob.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
+namespace tandrel::ui
+{
+
 //==============================================================================
 /** The editor's first row: the three volume strips on the left, the sound selector (with its
     feel lanes) on the right, the spare width split between the left panel and the gap. */
-class TandrelFirstRow : public juce::Component
+class LevelsAndSoundsRow : public juce::Component
 {
 public:
-    TandrelFirstRow (ClickTrackProcessor&, juce::LookAndFeel&);
-    ~TandrelFirstRow() override;
+    LevelsAndSoundsRow (ClickTrackProcessor&, juce::LookAndFeel&);
+    ~LevelsAndSoundsRow() override;
 
     /** Called whenever one of the row's panels reports a change. */
     std::function<void()> onChange;
@@ -26,14 +31,16 @@ public:
         choices, repaint the pitch knobs and the feel lanes. */
     void refreshFromProcessor();
 
-    TandrelVolumePanel& getVolumePanel() noexcept      { return volumePanel; }
-    TandrelSelectorPanel& getSelectorPanel() noexcept  { return selectorPanel; }
+    VolumePanel& getVolumePanel() noexcept      { return volumePanel; }
+    SoundSelectorPanel& getSelectorPanel() noexcept  { return selectorPanel; }
 
 private:
-    TandrelVolumePanel volumePanel;
-    TandrelSelectorPanel selectorPanel;
+    VolumePanel volumePanel;
+    SoundSelectorPanel selectorPanel;
     /** An overflow line has been written and the row has not fitted since. */
     bool overflowLogged = false;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TandrelFirstRow)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelsAndSoundsRow)
 };
+
+} // namespace tandrel::ui

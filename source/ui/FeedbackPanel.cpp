@@ -1,4 +1,4 @@
-#include "ui/TandrelFeedbackPanel.h"
+#include "ui/FeedbackPanel.h"
 
 #include "services/ServiceEndpoints.h"
 #include "ui/AppStyle.h"
@@ -29,8 +29,11 @@ namespace
     }
 }
 
+namespace tandrel::ui
+{
+
 //==============================================================================
-TandrelFeedbackPanel::TandrelFeedbackPanel (tandrel::feedback::FeedbackSender senderToUse, juce::ThreadPool& poolToUse)
+FeedbackPanel::FeedbackPanel (tandrel::feedback::FeedbackSender senderToUse, juce::ThreadPool& poolToUse)
     : sender (std::move (senderToUse)), pool (poolToUse)
 {
     setOpaque (true);
@@ -73,7 +76,7 @@ TandrelFeedbackPanel::TandrelFeedbackPanel (tandrel::feedback::FeedbackSender se
         addAndMakeVisible (child);
 }
 
-TandrelFeedbackPanel::~TandrelFeedbackPanel()
+FeedbackPanel::~FeedbackPanel()
 {
     // A request still in flight finishes on its own: the job keeps the result cell alive and
     // the answer is dropped.
@@ -81,7 +84,7 @@ TandrelFeedbackPanel::~TandrelFeedbackPanel()
 }
 
 //==============================================================================
-void TandrelFeedbackPanel::open()
+void FeedbackPanel::open()
 {
     if (sent)
     {
@@ -107,14 +110,14 @@ void TandrelFeedbackPanel::open()
     resized();
 }
 
-void TandrelFeedbackPanel::textChanged()
+void FeedbackPanel::textChanged()
 {
     // A refusal or failure message goes as soon as the user edits what it was about.
     if (! isSending() && ! sent)
         feedbackStatusLabel.setText ({}, juce::dontSendNotification);
 }
 
-void TandrelFeedbackPanel::setInputsEnabled (bool inputsAndSend, bool back)
+void FeedbackPanel::setInputsEnabled (bool inputsAndSend, bool back)
 {
     messageEditor.setEnabled (inputsAndSend);
     emailEditor.setEnabled (inputsAndSend);
@@ -122,7 +125,7 @@ void TandrelFeedbackPanel::setInputsEnabled (bool inputsAndSend, bool back)
     backButton.setEnabled (back);
 }
 
-void TandrelFeedbackPanel::submit()
+void FeedbackPanel::submit()
 {
     if (isSending() || sent)
         return;
@@ -151,7 +154,7 @@ void TandrelFeedbackPanel::submit()
     startTimer (pollIntervalMs);
 }
 
-void TandrelFeedbackPanel::timerCallback()
+void FeedbackPanel::timerCallback()
 {
     if (pendingResult == nullptr || pendingResult->load() == form::pendingResult)
         return;
@@ -166,12 +169,12 @@ void TandrelFeedbackPanel::timerCallback()
 }
 
 //==============================================================================
-void TandrelFeedbackPanel::paint (juce::Graphics& g)
+void FeedbackPanel::paint (juce::Graphics& g)
 {
     g.fillAll (Palette::canvasBackground);
 }
 
-void TandrelFeedbackPanel::resized()
+void FeedbackPanel::resized()
 {
     const auto available = juce::jmax (getWidth() - 72, 0);
     const auto contentWidth = juce::jmin (available, 570);
@@ -196,3 +199,5 @@ void TandrelFeedbackPanel::resized()
     area.removeFromBottom (10);
     messageEditor.setBounds (area);
 }
+
+} // namespace tandrel::ui

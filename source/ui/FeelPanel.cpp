@@ -1,4 +1,4 @@
-#include "ui/TandrelFeelPanel.h"
+#include "ui/FeelPanel.h"
 
 #include "ui/AppStyle.h"
 #include "ui/FeelPanelLayout.h"
@@ -36,34 +36,37 @@ namespace
     }
 }
 
-TandrelFeelPanel::TandrelFeelPanel (ClickTrackProcessor& p)
+namespace tandrel::ui
+{
+
+FeelPanel::FeelPanel (ClickTrackProcessor& p)
     : processor (p)
 {
     setTooltip ("Drag along a lane to set the swing or the pocket; double-click a lane for 0.");
 }
 
-TandrelFeelPanel::~TandrelFeelPanel()
+FeelPanel::~FeelPanel()
 {
     tellHostOfEdit();
 }
 
-void TandrelFeelPanel::tellHostOfEdit()
+void FeelPanel::tellHostOfEdit()
 {
     if (std::exchange (editedDuringPress, false))
         tandrel::ui::tellHostSavedStateChanged (processor);
 }
 
-int TandrelFeelPanel::readSwing() const
+int FeelPanel::readSwing() const
 {
     return tandrel::clampSwingAmount (processor.getSettings().getSwingAmount());
 }
 
-int TandrelFeelPanel::readPocket() const
+int FeelPanel::readPocket() const
 {
     return tandrel::clampGlobalTimingOffsetMs (processor.getSettings().getPocketOffsetMs());
 }
 
-void TandrelFeelPanel::paint (juce::Graphics& g)
+void FeelPanel::paint (juce::Graphics& g)
 {
     namespace Palette = AppStyle::Palette;
 
@@ -81,7 +84,7 @@ void TandrelFeelPanel::paint (juce::Graphics& g)
                          { tandrel::ui::feelSummaryTextHeight, Palette::textMuted, juce::Justification::centredLeft, juce::Font::bold }, 2);
 }
 
-void TandrelFeelPanel::paintLane (juce::Graphics& g, juce::Rectangle<float> laneArea, const juce::String& leftText,
+void FeelPanel::paintLane (juce::Graphics& g, juce::Rectangle<float> laneArea, const juce::String& leftText,
                                   const juce::String& rightText, juce::Colour trackColour, juce::Colour labelColour,
                                   Lane lane)
 {
@@ -120,7 +123,7 @@ void TandrelFeelPanel::paintLane (juce::Graphics& g, juce::Rectangle<float> lane
     g.drawRect (handle, 2.0f);
 }
 
-void TandrelFeelPanel::updateSwingFromPosition (juce::Point<float> position)
+void FeelPanel::updateSwingFromPosition (juce::Point<float> position)
 {
     const auto lane = tandrel::ui::computeFeelPanelGeometry (getWidth(), getHeight()).swing;
 
@@ -132,7 +135,7 @@ void TandrelFeelPanel::updateSwingFromPosition (juce::Point<float> position)
     notifyChanged();
 }
 
-void TandrelFeelPanel::updatePocketFromPosition (juce::Point<float> position)
+void FeelPanel::updatePocketFromPosition (juce::Point<float> position)
 {
     const auto lane = tandrel::ui::computeFeelPanelGeometry (getWidth(), getHeight()).pocket;
 
@@ -144,7 +147,7 @@ void TandrelFeelPanel::updatePocketFromPosition (juce::Point<float> position)
     notifyChanged();
 }
 
-void TandrelFeelPanel::mouseDown (const juce::MouseEvent& event)
+void FeelPanel::mouseDown (const juce::MouseEvent& event)
 {
     const auto geometry = tandrel::ui::computeFeelPanelGeometry (getWidth(), getHeight());
 
@@ -166,7 +169,7 @@ void TandrelFeelPanel::mouseDown (const juce::MouseEvent& event)
     repaint();
 }
 
-void TandrelFeelPanel::mouseDrag (const juce::MouseEvent& event)
+void FeelPanel::mouseDrag (const juce::MouseEvent& event)
 {
     if (draggingSwing)
         updateSwingFromPosition (event.position);
@@ -175,7 +178,7 @@ void TandrelFeelPanel::mouseDrag (const juce::MouseEvent& event)
         updatePocketFromPosition (event.position);
 }
 
-void TandrelFeelPanel::mouseUp (const juce::MouseEvent&)
+void FeelPanel::mouseUp (const juce::MouseEvent&)
 {
     draggingSwing = false;
     draggingPocket = false;
@@ -183,7 +186,7 @@ void TandrelFeelPanel::mouseUp (const juce::MouseEvent&)
     repaint();
 }
 
-void TandrelFeelPanel::mouseDoubleClick (const juce::MouseEvent& event)
+void FeelPanel::mouseDoubleClick (const juce::MouseEvent& event)
 {
     const auto geometry = tandrel::ui::computeFeelPanelGeometry (getWidth(), getHeight());
 
@@ -197,10 +200,12 @@ void TandrelFeelPanel::mouseDoubleClick (const juce::MouseEvent& event)
     notifyChanged();
 }
 
-void TandrelFeelPanel::notifyChanged()
+void FeelPanel::notifyChanged()
 {
     if (onChange != nullptr)
         onChange();
 
     repaint();
 }
+
+} // namespace tandrel::ui

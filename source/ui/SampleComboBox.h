@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace tandrel::ui
+{
+
 //==============================================================================
 /**
     A sound role's sample menu. It remembers whether the choice being made should apply to
@@ -9,11 +12,11 @@
     item is chosen. Choosing the item that is already selected normally reports nothing; with
     Alt it still reaches onChange, so the choice can be copied to the other roles.
 */
-class TandrelSampleComboBox : public juce::ComboBox
+class SampleComboBox : public juce::ComboBox
 {
 public:
-    TandrelSampleComboBox();
-    ~TandrelSampleComboBox() override;
+    SampleComboBox();
+    ~SampleComboBox() override;
 
     /** Set by a press, a popup or a choice made with Alt down; the selection handler takes and clears it. */
     bool applyToAllRoles = false;
@@ -26,5 +29,7 @@ public:
     void preparePopup (bool altDown);
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TandrelSampleComboBox)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleComboBox)
 };
+
+} // namespace tandrel::ui

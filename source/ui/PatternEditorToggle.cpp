@@ -1,4 +1,4 @@
-#include "ui/TandrelSecondRow.h"
+#include "ui/PatternEditorToggle.h"
 
 #include "ui/AppStyle.h"
 #include "ui/EditorRowLayout.h"
@@ -6,16 +6,16 @@
 namespace
 {
     namespace Palette = AppStyle::Palette;
+} // namespace
 
-    constexpr int toggleMaximumWidth = 194;
-    constexpr int toggleMaximumHeight = 30;
-}
+namespace tandrel::ui
+{
 
 //==============================================================================
-TandrelPatternEditorToggle::TandrelPatternEditorToggle() = default;
-TandrelPatternEditorToggle::~TandrelPatternEditorToggle() = default;
+PatternEditorToggle::PatternEditorToggle() = default;
+PatternEditorToggle::~PatternEditorToggle() = default;
 
-void TandrelPatternEditorToggle::setExpanded (bool shouldBeExpanded)
+void PatternEditorToggle::setExpanded (bool shouldBeExpanded)
 {
     if (expanded == shouldBeExpanded)
         return;
@@ -24,7 +24,7 @@ void TandrelPatternEditorToggle::setExpanded (bool shouldBeExpanded)
     repaint();
 }
 
-void TandrelPatternEditorToggle::mouseUp (const juce::MouseEvent&)
+void PatternEditorToggle::mouseUp (const juce::MouseEvent&)
 {
     // The framework sends the release to the component that was pressed, so a press here
     // counts wherever the pointer ends up.
@@ -32,7 +32,7 @@ void TandrelPatternEditorToggle::mouseUp (const juce::MouseEvent&)
         onClick();
 }
 
-void TandrelPatternEditorToggle::paint (juce::Graphics& g)
+void PatternEditorToggle::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
@@ -74,38 +74,4 @@ void TandrelPatternEditorToggle::paint (juce::Graphics& g)
     g.strokePath (chevron, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-//==============================================================================
-TandrelSecondRow::TandrelSecondRow (ClickTrackProcessor& processor, bool initiallyExpanded)
-    : bottomControls (processor)
-{
-    toggle.setExpanded (initiallyExpanded);
-    toggle.onClick = [this]
-    {
-        toggle.setExpanded (! toggle.isExpanded());
-
-        if (onPatternEditorToggled != nullptr)
-            onPatternEditorToggled (toggle.isExpanded());
-    };
-
-    bottomControls.onChange = [this]
-    {
-        if (onChange != nullptr)
-            onChange();
-    };
-
-    addAndMakeVisible (toggle);
-    addAndMakeVisible (bottomControls);
-}
-
-TandrelSecondRow::~TandrelSecondRow() = default;
-
-void TandrelSecondRow::resized()
-{
-    const auto w = getWidth();
-    const auto h = getHeight();
-    const auto split = tandrel::ui::splitEditorRow (w);
-    const auto toggleH = juce::jmin (h, toggleMaximumHeight);
-
-    toggle.setBounds (0, h - toggleH, juce::jmin (split.left, toggleMaximumWidth), toggleH);
-    bottomControls.setBounds (split.left + split.gap, 0, w - split.left - split.gap, h);
-}
+} // namespace tandrel::ui

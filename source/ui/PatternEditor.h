@@ -9,6 +9,9 @@
 #include <optional>
 #include <vector>
 
+namespace tandrel::ui
+{
+
 //==============================================================================
 /**
     The pattern grid: one cell per beat with its slots as circles, "-" and "+" to remove and
@@ -19,8 +22,8 @@
     While the host plays, the slot scheduled last is lit, and each circle's size and colour
     show its role's volume and mute, so the grid also shows what is being heard.
 */
-class TandrelPatternEditor : public juce::Component,
-                             private juce::Timer
+class PatternEditor : public juce::Component,
+                      private juce::Timer
 {
 public:
     using HitTarget = tandrel::ui::PatternHitTarget;
@@ -34,8 +37,8 @@ public:
     };
 
     /** Stores the processor and starts the 33 ms repaint that follows the playing slot. */
-    explicit TandrelPatternEditor (ClickTrackProcessor&);
-    ~TandrelPatternEditor() override;
+    explicit PatternEditor (ClickTrackProcessor&);
+    ~PatternEditor() override;
 
     /** Called on the message thread after every release that hit a target. */
     std::function<void()> onChange;
@@ -65,5 +68,7 @@ private:
     std::optional<std::vector<tandrel::SubdivisionSound>> clipboard;
     std::optional<int> copiedBeatIndex;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TandrelPatternEditor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternEditor)
 };
+
+} // namespace tandrel::ui

@@ -1,14 +1,14 @@
-#include "ui/TandrelStandaloneWindow.h"
+#include "ui/StandaloneWindow.h"
 
 #if JucePlugin_Build_Standalone
 
 //==============================================================================
 /** The Standalone application: one Tandrel window, its settings kept in the user's
     configuration folder as the framework's own Standalone keeps them. */
-class TandrelStandaloneApp : public juce::JUCEApplication
+class StandaloneApp : public juce::JUCEApplication
 {
 public:
-    TandrelStandaloneApp()
+    StandaloneApp()
     {
         juce::PropertiesFile::Options options;
         options.applicationName = getApplicationName();
@@ -27,7 +27,7 @@ public:
 
     void initialise (const juce::String&) override
     {
-        window = std::make_unique<TandrelStandaloneWindow> (getApplicationName(), properties.getUserSettings());
+        window = std::make_unique<tandrel::ui::StandaloneWindow> (getApplicationName(), properties.getUserSettings());
         window->setVisible (true);
     }
 
@@ -59,10 +59,10 @@ public:
 
 private:
     juce::ApplicationProperties properties;
-    std::unique_ptr<TandrelStandaloneWindow> window;
+    std::unique_ptr<tandrel::ui::StandaloneWindow> window;
 };
 
 // Only the Standalone's own entry point asks for this; the plug-in formats never link it.
-JUCE_CREATE_APPLICATION_DEFINE (TandrelStandaloneApp)
+JUCE_CREATE_APPLICATION_DEFINE (StandaloneApp)
 
 #endif

@@ -1,16 +1,14 @@
-#include "ui/TandrelVolumeControls.h"
+#include "ui/VolumeStrip.h"
 
 #include "ui/AppStyle.h"
 #include "ui/ControlMappings.h"
 #include "ui/LevelControlsLayout.h"
 #include "ui/ParameterEdits.h"
-
 #include <utility>
 
 namespace
 {
     constexpr int numRoles = ClickTrackProcessor::numRoles;
-    constexpr int pressTimerMs = 33;
 
     /** The packed last-triggered word: bit 0 set, bit 1 audible, bits 2-3 the slot's sound. */
     bool isSoundingNow (uint32_t lastTriggered, tandrel::SubdivisionSound sound) noexcept
@@ -23,20 +21,13 @@ namespace
     {
         return role == 0 ? "Accent" : role == 1 ? "Normal" : "Ghost";
     }
+} // namespace
 
-    /** The role colour with each of red, green and blue scaled by 25/29 (truncated). */
-    juce::Colour darkenedOutline (juce::Colour colour) noexcept
-    {
-        constexpr float factor = 0.8620690107345581f;
-        return juce::Colour ((juce::uint8) ((float) colour.getRed() * factor),
-                             (juce::uint8) ((float) colour.getGreen() * factor),
-                             (juce::uint8) ((float) colour.getBlue() * factor),
-                             (juce::uint8) 0xEB);
-    }
-}
+namespace tandrel::ui
+{
 
 //==============================================================================
-TandrelVolumeStrip::TandrelVolumeStrip (ClickTrackProcessor& p, int roleIndex,
+VolumeStrip::VolumeStrip (ClickTrackProcessor& p, int roleIndex,
                                         tandrel::SubdivisionSound soundOfRole, juce::Colour roleColour)
     : processor (p), role (juce::jlimit (0, numRoles - 1, roleIndex)), sound (soundOfRole), colour (roleColour)
 {
@@ -44,14 +35,14 @@ TandrelVolumeStrip::TandrelVolumeStrip (ClickTrackProcessor& p, int roleIndex,
                 " Hold Alt to change all three sounds at once.");
 }
 
-TandrelVolumeStrip::~TandrelVolumeStrip()
+VolumeStrip::~VolumeStrip()
 {
     // A host that closes the window mid-drag sends no release; left open, the gesture would
     // keep the parameter in touch mode for the rest of the session.
     endOpenGestures();
 }
 
-bool TandrelVolumeStrip::isInactive() const
+bool VolumeStrip::isInactive() const
 {
     const auto* master = processor.getSettings().getMasterGainParameter();
     const auto* volume = processor.getSettings().getVolumeParameter ((size_t) role);
@@ -62,13 +53,13 @@ bool TandrelVolumeStrip::isInactive() const
     return masterSilent || muted || silentVolume;
 }
 
-juce::String TandrelVolumeStrip::getReadoutText() const
+juce::String VolumeStrip::getReadoutText() const
 {
     const auto* volume = processor.getSettings().getVolumeParameter ((size_t) role);
     return dragging && volume != nullptr ? volume->getCurrentValueAsText() : juce::String();
 }
 
-void TandrelVolumeStrip::paint (juce::Graphics& g)
+void VolumeStrip::paint (juce::Graphics& g)
 {
     namespace Palette = AppStyle::Palette;
 
@@ -123,7 +114,7 @@ void TandrelVolumeStrip::paint (juce::Graphics& g)
     }
 }
 
-void TandrelVolumeStrip::mouseDown (const juce::MouseEvent& event)
+void VolumeStrip::mouseDown (const juce::MouseEvent& event)
 {
     const auto geometry = tandrel::ui::computeVolumeStripGeometry (getWidth(), getHeight());
     pressStartedOnMuteButton = tandrel::ui::containsPoint (geometry.mutePressArea, event.position);
@@ -153,13 +144,13 @@ void TandrelVolumeStrip::mouseDown (const juce::MouseEvent& event)
     updateFromDragPosition (event.position, getWidth(), getHeight());
 }
 
-void TandrelVolumeStrip::mouseDrag (const juce::MouseEvent& event)
+void VolumeStrip::mouseDrag (const juce::MouseEvent& event)
 {
     if (! pressStartedOnMuteButton)
         updateFromDragPosition (event.position, getWidth(), getHeight());
 }
 
-void TandrelVolumeStrip::updateFromDragPosition (juce::Point<float> position, int width, int height)
+void VolumeStrip::updateFromDragPosition (juce::Point<float> position, int width, int height)
 {
     const auto geometry = tandrel::ui::computeVolumeStripGeometry (width, height);
 
@@ -184,7 +175,7 @@ void TandrelVolumeStrip::updateFromDragPosition (juce::Point<float> position, in
     notifyChanged();
 }
 
-void TandrelVolumeStrip::endOpenGestures()
+void VolumeStrip::endOpenGestures()
 {
     if (! dragging)
         return;
@@ -197,14 +188,14 @@ void TandrelVolumeStrip::endOpenGestures()
     applyToAllRoles = false;
 }
 
-void TandrelVolumeStrip::mouseUp (const juce::MouseEvent&)
+void VolumeStrip::mouseUp (const juce::MouseEvent&)
 {
     endOpenGestures();
     pressStartedOnMuteButton = false;
     repaint();
 }
 
-void TandrelVolumeStrip::mouseDoubleClick (const juce::MouseEvent& event)
+void VolumeStrip::mouseDoubleClick (const juce::MouseEvent& event)
 {
     const auto geometry = tandrel::ui::computeVolumeStripGeometry (getWidth(), getHeight());
 
@@ -229,7 +220,7 @@ void TandrelVolumeStrip::mouseDoubleClick (const juce::MouseEvent& event)
     notifyChanged();
 }
 
-void TandrelVolumeStrip::notifyChanged()
+void VolumeStrip::notifyChanged()
 {
     if (onChange != nullptr)
         onChange();
@@ -237,186 +228,4 @@ void TandrelVolumeStrip::notifyChanged()
     repaint();
 }
 
-//==============================================================================
-TandrelVolumePanel::TandrelVolumePanel (ClickTrackProcessor& p)
-    : processor (p),
-      accentStrip (p, 0, tandrel::SubdivisionSound::orange, AppStyle::Palette::soundAccentOrange),
-      normalStrip (p, 1, tandrel::SubdivisionSound::green, AppStyle::Palette::soundAccentGreen),
-      ghostStrip (p, 2, tandrel::SubdivisionSound::blue, AppStyle::Palette::soundAccentBlue)
-{
-    for (auto* strip : { &accentStrip, &normalStrip, &ghostStrip })
-    {
-        strip->onChange = [this]
-        {
-            if (onChange != nullptr)
-                onChange();
-        };
-        addAndMakeVisible (*strip);
-    }
-
-    startTimer (pressTimerMs);
-}
-
-TandrelVolumePanel::~TandrelVolumePanel()
-{
-    stopTimer();
-}
-
-TandrelVolumeStrip& TandrelVolumePanel::getStrip (int roleIndex) noexcept
-{
-    switch (roleIndex)
-    {
-        case 0:  return accentStrip;
-        case 1:  return normalStrip;
-        default: return ghostStrip;
-    }
-}
-
-void TandrelVolumePanel::resized()
-{
-    const auto bounds = tandrel::ui::layOutVolumeStrips (getWidth(), getHeight());
-    accentStrip.setBounds (bounds[0]);
-    normalStrip.setBounds (bounds[1]);
-    ghostStrip.setBounds (bounds[2]);
-}
-
-void TandrelVolumePanel::timerCallback()
-{
-    accentStrip.repaint();
-    normalStrip.repaint();
-    ghostStrip.repaint();
-}
-
-//==============================================================================
-TandrelPitchKnob::TandrelPitchKnob (ClickTrackProcessor& p, int roleIndex, juce::Colour roleColour)
-    : processor (p), role (juce::jlimit (0, numRoles - 1, roleIndex)), colour (roleColour)
-{
-    setTooltip (roleName (role) + " pitch: drag up or down; double-click for 0."
-                " Hold Shift for fine steps, Alt to change all three sounds at once.");
-}
-
-TandrelPitchKnob::~TandrelPitchKnob()
-{
-    stopTimer();
-    tellHostOfEdit();
-}
-
-void TandrelPitchKnob::tellHostOfEdit()
-{
-    if (std::exchange (editedDuringPress, false))
-        tandrel::ui::tellHostSavedStateChanged (processor);
-}
-
-float TandrelPitchKnob::readPitch() const
-{
-    return tandrel::ui::clampPitch (processor.getSettings().getPitchSemitones ((size_t) role));
-}
-
-void TandrelPitchKnob::writePitch (float semitones, bool allRoles)
-{
-    const auto value = tandrel::ui::clampPitch (semitones);
-
-    for (int r = 0; r < numRoles; ++r)
-        if (allRoles || r == role)
-            if (processor.getSettings().setPitchSemitones ((size_t) r, value))
-                editedDuringPress = true;
-}
-
-void TandrelPitchKnob::paint (juce::Graphics& g)
-{
-    const auto diameter = (float) juce::jmax (juce::jmin (getWidth(), getHeight()) - 4, 0);
-    const auto face = juce::Rectangle<float> (diameter, diameter).withCentre (getLocalBounds().toFloat().getCentre());
-
-    UiHelpers::CircularControlStyle style;
-    style.fillTop = colour.withAlpha ((juce::uint8) 0x3D);
-    style.fillBottom = colour.withAlpha ((juce::uint8) 0x1F);
-    style.outerBorder = darkenedOutline (colour);
-    style.innerBorder = juce::Colours::transparentBlack;
-    style.outerBorderThickness = 1.4f;
-    UiHelpers::drawCircularControlShell (g, face, style);
-
-    const auto pitch = readPitch();
-
-    if (showValue)
-        UiHelpers::drawCompactControlValue (g, face, pitch, AppStyle::Palette::textPrimary);
-    else
-        UiHelpers::drawRotaryPointerWithAngleRange (g, face, tandrel::ui::pitchToPosition (pitch),
-                                                    juce::Colours::white.withAlpha ((juce::uint8) 0xF2), 2.3f, 0.31f,
-                                                    UiHelpers::knobStartAngle, UiHelpers::knobEndAngle);
-}
-
-void TandrelPitchKnob::mouseDown (const juce::MouseEvent& event)
-{
-    showValue = true;
-    idleTicks = 0;
-    startTimer (pressTimerMs);
-
-    lastDragPoint = event.position;
-    dragValue = readPitch();
-    applyToAllRoles = event.mods.isAltDown();
-    fineMode = event.mods.isShiftDown();
-    repaint();
-}
-
-void TandrelPitchKnob::mouseDrag (const juce::MouseEvent& event)
-{
-    const auto fine = event.mods.isShiftDown();
-
-    // Switching between coarse and fine continues from what is stored, not from the running value.
-    if (fine != fineMode)
-        dragValue = readPitch();
-
-    const auto upward = lastDragPoint.y - event.position.y;
-    dragValue = tandrel::ui::pitchAfterDragStep (dragValue, upward, fine);
-
-    lastDragPoint = event.position;
-    fineMode = fine;
-
-    writePitch (tandrel::ui::pitchToWrite (dragValue, fine), applyToAllRoles);
-
-    if (onChange != nullptr)
-        onChange();
-
-    repaint();
-}
-
-void TandrelPitchKnob::endPress()
-{
-    stopTimer();
-    tellHostOfEdit();
-    showValue = false;
-    repaint();
-}
-
-void TandrelPitchKnob::mouseUp (const juce::MouseEvent&)
-{
-    endPress();
-}
-
-void TandrelPitchKnob::mouseDoubleClick (const juce::MouseEvent& event)
-{
-    writePitch (0.0f, event.mods.isAltDown());
-
-    if (onChange != nullptr)
-        onChange();
-
-    repaint();
-}
-
-void TandrelPitchKnob::mouseExit (const juce::MouseEvent&)
-{
-    if (! tandrel::ui::isAnyMouseButtonDownNow())
-        endPress();
-}
-
-void TandrelPitchKnob::timerCallback()
-{
-    if (tandrel::ui::isAnyMouseButtonDownNow())
-    {
-        idleTicks = 0;
-        return;
-    }
-
-    if (idleTicks++ >= 2)
-        endPress();
-}
+} // namespace tandrel::ui

@@ -6,16 +6,19 @@
 
 #include <functional>
 
+namespace tandrel::ui
+{
+
 //==============================================================================
 /**
     The strip along the editor's bottom edge: the plug-in version and update status on the left,
     an "Update" button while a newer release is known, and the "Feedback?" button on the right.
 */
-class TandrelStatusFooter : public juce::Component
+class StatusFooter : public juce::Component
 {
 public:
-    TandrelStatusFooter();
-    ~TandrelStatusFooter() override;
+    StatusFooter();
+    ~StatusFooter() override;
 
     /** Called by the "Feedback?" button; set by the editor. */
     std::function<void()> onFeedbackRequested;
@@ -62,5 +65,7 @@ private:
     juce::String versionText;
     juce::String updateStatusText { "Not checked" };
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TandrelStatusFooter)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusFooter)
 };
+
+} // namespace tandrel::ui

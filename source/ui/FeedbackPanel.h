@@ -6,6 +6,9 @@
 
 #include <functional>
 
+namespace tandrel::ui
+{
+
 //==============================================================================
 /**
     The feedback form: a message, an optional reply address and a Send button, over the whole
@@ -15,15 +18,15 @@
     feedback pool and polls the job's result cell every 100 ms. The typed text survives every
     failure, and a resend of unchanged text carries the same submission id.
 */
-class TandrelFeedbackPanel : public juce::Component,
-                             private juce::Timer
+class FeedbackPanel : public juce::Component,
+                      private juce::Timer
 {
 public:
     /** The sender runs on a worker thread and returns the HTTP status, or 0 without a response.
         The pool is where the job runs; the process-wide feedback pool unless a test gives its own. */
-    explicit TandrelFeedbackPanel (tandrel::feedback::FeedbackSender sender,
+    explicit FeedbackPanel (tandrel::feedback::FeedbackSender sender,
                                    juce::ThreadPool& pool = tandrel::feedback::feedbackWorker());
-    ~TandrelFeedbackPanel() override;
+    ~FeedbackPanel() override;
 
     /** Called by the Back button; the editor hides the form and enables the rest again. */
     std::function<void()> onClose;
@@ -72,5 +75,7 @@ private:
     juce::TextButton sendButton { "Send feedback" };
     juce::TextButton backButton { "Back" };
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TandrelFeedbackPanel)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FeedbackPanel)
 };
+
+} // namespace tandrel::ui

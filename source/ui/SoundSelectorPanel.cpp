@@ -1,15 +1,15 @@
-#include "ui/TandrelSelectorPanel.h"
+#include "ui/SoundSelectorPanel.h"
 
 #include "engine/BundledSampleLibrary.h"
 #include "ui/AppStyle.h"
 #include "ui/SampleImport.h"
 #include "ui/SelectorPanelLayout.h"
-
 #include <utility>
 
 namespace
 {
     namespace Palette = AppStyle::Palette;
+
     using SoundRole = ClickTrackProcessor::SoundRole;
 
     /** What an operation on all roles iterates, in this order. */
@@ -47,53 +47,11 @@ namespace
     }
 } // namespace
 
-//==============================================================================
-void TandrelSelectorModeToggle::mouseUp (const juce::MouseEvent& event)
+namespace tandrel::ui
 {
-    const auto newMode = event.position.x >= (float) getWidth() / 2.0f ? Mode::sounds : Mode::feel;
-
-    if (newMode == mode)
-        return;
-
-    mode = newMode;
-    repaint();
-
-    if (onModeChanged != nullptr)
-        onModeChanged (mode);
-}
-
-void TandrelSelectorModeToggle::paint (juce::Graphics& g)
-{
-    const auto w = getWidth();
-    const auto h = getHeight();
-
-    g.fillAll (Palette::borderStrong);
-
-    const juce::Rectangle<int> inner { 2, 2, juce::jmax (w - 4, 0), juce::jmax (h - 4, 0) };
-    g.setColour (Palette::controlBackground);
-    g.fillRect (inner);
-
-    const auto feelSegment = inner.withWidth (inner.getWidth() / 2);
-    const auto soundsSegment = inner.withLeft (feelSegment.getRight());
-
-    const auto paintSegment = [&g] (juce::Rectangle<int> segment, const juce::String& text, bool selected)
-    {
-        g.setColour (selected ? Palette::selectedFill : Palette::controlBackground);
-        g.fillRect (segment);
-        UiHelpers::drawText (g, text, segment.toFloat(),
-                             { 11.5f, selected ? Palette::textPrimary : Palette::textSecondary,
-                               juce::Justification::centred, 1 }, 1);
-    };
-
-    paintSegment (feelSegment, "FEEL", mode == Mode::feel);
-    paintSegment (soundsSegment, "SOUNDS", mode == Mode::sounds);
-
-    g.setColour (Palette::borderStrong);
-    g.fillRect (2 + feelSegment.getWidth(), 0, 2, h);
-}
 
 //==============================================================================
-TandrelSelectorPanel::TandrelSelectorPanel (ClickTrackProcessor& p, juce::LookAndFeel& editorLookAndFeel)
+SoundSelectorPanel::SoundSelectorPanel (ClickTrackProcessor& p, juce::LookAndFeel& editorLookAndFeel)
     : processor (p),
       lookAndFeel (editorLookAndFeel),
       feelPanel (p),
@@ -143,13 +101,13 @@ TandrelSelectorPanel::TandrelSelectorPanel (ClickTrackProcessor& p, juce::LookAn
     refreshAfterSampleChange();
 }
 
-TandrelSelectorPanel::~TandrelSelectorPanel()
+SoundSelectorPanel::~SoundSelectorPanel()
 {
     for (auto role : soundRoles)
         getSampleSelector (role).setLookAndFeel (nullptr);
 }
 
-TandrelSampleComboBox& TandrelSelectorPanel::getSampleSelector (SoundRole role) noexcept
+SampleComboBox& SoundSelectorPanel::getSampleSelector (SoundRole role) noexcept
 {
     switch (role)
     {
@@ -161,7 +119,7 @@ TandrelSampleComboBox& TandrelSelectorPanel::getSampleSelector (SoundRole role) 
     return ghostSelector;
 }
 
-TandrelPitchKnob& TandrelSelectorPanel::getPitchKnob (SoundRole role) noexcept
+PitchKnob& SoundSelectorPanel::getPitchKnob (SoundRole role) noexcept
 {
     switch (role)
     {
@@ -174,7 +132,7 @@ TandrelPitchKnob& TandrelSelectorPanel::getPitchKnob (SoundRole role) noexcept
 }
 
 //==============================================================================
-void TandrelSelectorPanel::resized()
+void SoundSelectorPanel::resized()
 {
     const auto layout = tandrel::ui::computeSelectorPanelLayout (getWidth(), getHeight(), mode == Mode::sounds);
 
@@ -188,7 +146,7 @@ void TandrelSelectorPanel::resized()
     }
 }
 
-void TandrelSelectorPanel::applyMode (Mode newMode)
+void SoundSelectorPanel::applyMode (Mode newMode)
 {
     mode = newMode;
     const auto showSounds = mode == Mode::sounds;
@@ -204,7 +162,7 @@ void TandrelSelectorPanel::applyMode (Mode newMode)
 }
 
 //==============================================================================
-void TandrelSelectorPanel::configureSampleSelector (TandrelSampleComboBox& combo, const juce::String& label,
+void SoundSelectorPanel::configureSampleSelector (SampleComboBox& combo, const juce::String& label,
                                                     SoundRole role, tandrel::SubdivisionSound sound)
 {
     combo.setLookAndFeel (&lookAndFeel);
@@ -224,7 +182,7 @@ void TandrelSelectorPanel::configureSampleSelector (TandrelSampleComboBox& combo
     refreshSampleSelector (combo, role);
 }
 
-void TandrelSelectorPanel::refreshSampleSelector (TandrelSampleComboBox& combo, SoundRole role)
+void SoundSelectorPanel::refreshSampleSelector (SampleComboBox& combo, SoundRole role)
 {
     const auto custom = processor.getCustomSample (role);
     const auto hasCustom = isUsable (custom);
@@ -274,13 +232,13 @@ void TandrelSelectorPanel::refreshSampleSelector (TandrelSampleComboBox& combo, 
     combo.setTooltip (soundName + "\n" + altChoiceHint);
 }
 
-void TandrelSelectorPanel::refreshAllSampleSelectors()
+void SoundSelectorPanel::refreshAllSampleSelectors()
 {
     for (auto role : soundRoles)
         refreshSampleSelector (getSampleSelector (role), role);
 }
 
-void TandrelSelectorPanel::refreshAfterSampleChange()
+void SoundSelectorPanel::refreshAfterSampleChange()
 {
     refreshAllSampleSelectors();
 
@@ -290,19 +248,19 @@ void TandrelSelectorPanel::refreshAfterSampleChange()
     feelPanel.repaint();
 }
 
-void TandrelSelectorPanel::notifyHostOfSampleChange()
+void SoundSelectorPanel::notifyHostOfSampleChange()
 {
     processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
 }
 
-void TandrelSelectorPanel::notifyChanged()
+void SoundSelectorPanel::notifyChanged()
 {
     if (onChange != nullptr)
         onChange();
 }
 
 //==============================================================================
-void TandrelSelectorPanel::handleSelection (TandrelSampleComboBox& combo, SoundRole role)
+void SoundSelectorPanel::handleSelection (SampleComboBox& combo, SoundRole role)
 {
     const auto id = combo.getSelectedId();
     const auto allRoles = std::exchange (combo.applyToAllRoles, false);
@@ -388,12 +346,12 @@ void TandrelSelectorPanel::handleSelection (TandrelSampleComboBox& combo, SoundR
 }
 
 //==============================================================================
-void TandrelSelectorPanel::requestCustomSampleImport (SoundRole role, bool applyToAllRoles)
+void SoundSelectorPanel::requestCustomSampleImport (SoundRole role, bool applyToAllRoles)
 {
     const auto pattern = tandrel::ui::makeImportFilePattern (
         tandrel::ui::collectFormatExtensions (processor.getFormatManager()));
 
-    ImportCompletion completion = [weakPanel = juce::Component::SafePointer<TandrelSelectorPanel> (this),
+    ImportCompletion completion = [weakPanel = juce::Component::SafePointer<SoundSelectorPanel> (this),
                                    role, applyToAllRoles] (const juce::Array<juce::URL>& results)
     {
         // The dialog may close after the editor has gone.
@@ -406,7 +364,7 @@ void TandrelSelectorPanel::requestCustomSampleImport (SoundRole role, bool apply
                             pattern, std::move (completion));
 }
 
-void TandrelSelectorPanel::completeCustomSampleImport (SoundRole role, bool applyToAllRoles,
+void SoundSelectorPanel::completeCustomSampleImport (SoundRole role, bool applyToAllRoles,
                                                        const juce::Array<juce::URL>& results)
 {
     const juce::URL* chosen = nullptr;
@@ -474,3 +432,5 @@ void TandrelSelectorPanel::completeCustomSampleImport (SoundRole role, bool appl
         notifyChanged();
     }
 }
+
+} // namespace tandrel::ui

@@ -1,4 +1,4 @@
-#include "ui/TandrelEditorBase.h"
+#include "ui/SampleComboBox.h"
 
 namespace
 {
@@ -26,7 +26,10 @@ namespace
     }
 } // namespace
 
-TandrelSampleComboBox::TandrelSampleComboBox()
+namespace tandrel::ui
+{
+
+SampleComboBox::SampleComboBox()
 {
     // Keys belong to the host: a box that kept the focus after its menu closed would turn
     // the arrow keys a user types for the DAW into a different click sound.
@@ -34,21 +37,21 @@ TandrelSampleComboBox::TandrelSampleComboBox()
     setMouseClickGrabsKeyboardFocus (false);
 }
 
-TandrelSampleComboBox::~TandrelSampleComboBox() = default;
+SampleComboBox::~SampleComboBox() = default;
 
-void TandrelSampleComboBox::mouseDown (const juce::MouseEvent& event)
+void SampleComboBox::mouseDown (const juce::MouseEvent& event)
 {
     applyToAllRoles = event.mods.isAltDown();
     juce::ComboBox::mouseDown (event);
 }
 
-void TandrelSampleComboBox::showPopup()
+void SampleComboBox::showPopup()
 {
     preparePopup (isAltDownNow());
     juce::ComboBox::showPopup();
 }
 
-void TandrelSampleComboBox::preparePopup (bool altDown)
+void SampleComboBox::preparePopup (bool altDown)
 {
     applyToAllRoles = altDown;
 
@@ -65,7 +68,7 @@ void TandrelSampleComboBox::preparePopup (bool altDown)
             continue;
 
         const auto itemId = item.itemID;
-        juce::Component::SafePointer<TandrelSampleComboBox> weakBox (this);
+        juce::Component::SafePointer<SampleComboBox> weakBox (this);
 
         item.customCallback = new SampleSelectionCallback ([weakBox, itemId]
         {
@@ -90,3 +93,5 @@ void TandrelSampleComboBox::preparePopup (bool altDown)
         });
     }
 }
+
+} // namespace tandrel::ui

@@ -1,4 +1,4 @@
-#include "ui/TandrelStandaloneWindow.h"
+#include "ui/StandaloneWindow.h"
 
 #if JucePlugin_Build_Standalone
 
@@ -10,20 +10,23 @@ namespace
     constexpr auto stateFileSuffix = "tandrelstate";
 }
 
-TandrelStandaloneWindow::TandrelStandaloneWindow (const juce::String& applicationName, juce::PropertySet* settings)
+namespace tandrel::ui
+{
+
+StandaloneWindow::StandaloneWindow (const juce::String& applicationName, juce::PropertySet* settings)
     : juce::StandaloneFilterWindow (applicationName, AppStyle::Palette::canvasBackground, settings, false,
                                     {}, nullptr, channelConfiguration())
 {
 }
 
-juce::Array<juce::StandalonePluginHolder::PluginInOuts> TandrelStandaloneWindow::channelConfiguration()
+juce::Array<juce::StandalonePluginHolder::PluginInOuts> StandaloneWindow::channelConfiguration()
 {
     // With no input in the layout the framework opens no input device, and so sees no
     // feedback loop to warn about.
     return { juce::StandalonePluginHolder::PluginInOuts { 0, outputChannels } };
 }
 
-juce::PopupMenu TandrelStandaloneWindow::createOptionsMenu()
+juce::PopupMenu StandaloneWindow::createOptionsMenu()
 {
     juce::PopupMenu menu;
     menu.addItem (audioSettingsItem, "Tandrel Audio Output...");
@@ -35,7 +38,7 @@ juce::PopupMenu TandrelStandaloneWindow::createOptionsMenu()
     return menu;
 }
 
-void TandrelStandaloneWindow::handleOptionsMenuResult (int result)
+void StandaloneWindow::handleOptionsMenuResult (int result)
 {
     switch (result)
     {
@@ -47,9 +50,9 @@ void TandrelStandaloneWindow::handleOptionsMenuResult (int result)
     }
 }
 
-void TandrelStandaloneWindow::buttonClicked (juce::Button*)
+void StandaloneWindow::buttonClicked (juce::Button*)
 {
-    juce::Component::SafePointer<TandrelStandaloneWindow> window (this);
+    juce::Component::SafePointer<StandaloneWindow> window (this);
 
     createOptionsMenu().showMenuAsync (juce::PopupMenu::Options(), [window] (int result)
     {
@@ -58,7 +61,7 @@ void TandrelStandaloneWindow::buttonClicked (juce::Button*)
     });
 }
 
-void TandrelStandaloneWindow::showOutputSettingsDialog()
+void StandaloneWindow::showOutputSettingsDialog()
 {
     // The framework's dialog offers the plug-in's input bus as well; a click track plays
     // out only, so this one lists output devices and channels alone.
@@ -77,3 +80,5 @@ void TandrelStandaloneWindow::showOutputSettingsDialog()
 }
 
 #endif
+
+} // namespace tandrel::ui

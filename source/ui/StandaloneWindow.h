@@ -7,18 +7,21 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+namespace tandrel::ui
+{
+
 //==============================================================================
 /**
     The Standalone's window, made for a click track: the plug-in's output only. No input
     device is opened, so there is no feedback loop to warn about and no input to mute, and the
     title bar and the Options menu name Tandrel.
 */
-class TandrelStandaloneWindow : public juce::StandaloneFilterWindow
+class StandaloneWindow : public juce::StandaloneFilterWindow
 {
 public:
     /** The application's name in the title bar and its settings (window place, audio device,
         plug-in state) in the given property set, which the caller keeps. */
-    TandrelStandaloneWindow (const juce::String& applicationName, juce::PropertySet* settings);
+    StandaloneWindow (const juce::String& applicationName, juce::PropertySet* settings);
 
     /** The Options menu. */
     static juce::PopupMenu createOptionsMenu();
@@ -45,7 +48,9 @@ private:
 
     void buttonClicked (juce::Button*) override;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TandrelStandaloneWindow)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneWindow)
 };
 
 #endif
+
+} // namespace tandrel::ui

@@ -1,4 +1,4 @@
-#include "ui/TandrelPatternEditor.h"
+#include "ui/PatternEditor.h"
 
 #include "ui/AppStyle.h"
 #include "ui/ControlMappings.h"
@@ -107,25 +107,28 @@ namespace
     }
 } // namespace
 
-TandrelPatternEditor::TandrelPatternEditor (ClickTrackProcessor& p)
+namespace tandrel::ui
+{
+
+PatternEditor::PatternEditor (ClickTrackProcessor& p)
     : processor (p)
 {
     readPattern = [this] { return processor.getEditablePattern(); };
     startTimer (repaintIntervalMs);
 }
 
-TandrelPatternEditor::~TandrelPatternEditor()
+PatternEditor::~PatternEditor()
 {
     stopTimer();
 }
 
-void TandrelPatternEditor::timerCallback()
+void PatternEditor::timerCallback()
 {
     repaint();
 }
 
 //==============================================================================
-void TandrelPatternEditor::mouseUp (const juce::MouseEvent& event)
+void PatternEditor::mouseUp (const juce::MouseEvent& event)
 {
     const auto pattern = readPattern();
     const auto targets = tandrel::ui::computePatternHitTargets (getWidth(), getHeight(), pattern);
@@ -147,7 +150,7 @@ void TandrelPatternEditor::mouseUp (const juce::MouseEvent& event)
     repaint();
 }
 
-void TandrelPatternEditor::performAction (const HitTarget& target)
+void PatternEditor::performAction (const HitTarget& target)
 {
     switch (static_cast<PatternAction> (target.action))
     {
@@ -188,7 +191,7 @@ void TandrelPatternEditor::performAction (const HitTarget& target)
 }
 
 //==============================================================================
-void TandrelPatternEditor::paint (juce::Graphics& g)
+void PatternEditor::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
@@ -245,7 +248,7 @@ void TandrelPatternEditor::paint (juce::Graphics& g)
     }
 }
 
-float TandrelPatternEditor::roleVolumeFraction (SubdivisionSound sound) const
+float PatternEditor::roleVolumeFraction (SubdivisionSound sound) const
 {
     const auto role = roleIndexFor (sound);
 
@@ -256,7 +259,7 @@ float TandrelPatternEditor::roleVolumeFraction (SubdivisionSound sound) const
     return volume != nullptr ? juce::jlimit (0.0f, 1.0f, volume->get() / 100.0f) : 0.0f;
 }
 
-bool TandrelPatternEditor::isRoleSilent (SubdivisionSound sound) const
+bool PatternEditor::isRoleSilent (SubdivisionSound sound) const
 {
     const auto role = roleIndexFor (sound);
 
@@ -269,7 +272,7 @@ bool TandrelPatternEditor::isRoleSilent (SubdivisionSound sound) const
     return masterSilent || muted || roleVolumeFraction (sound) <= 0.0f;
 }
 
-void TandrelPatternEditor::paintSlot (juce::Graphics& g, juce::Rectangle<float> square, SubdivisionSound sound,
+void PatternEditor::paintSlot (juce::Graphics& g, juce::Rectangle<float> square, SubdivisionSound sound,
                                       bool playing) const
 {
     const auto isOff = sound == SubdivisionSound::off;
@@ -306,7 +309,7 @@ void TandrelPatternEditor::paintSlot (juce::Graphics& g, juce::Rectangle<float> 
     }
 }
 
-void TandrelPatternEditor::paintActionButton (juce::Graphics& g, juce::Rectangle<float> area, ActionIcon icon,
+void PatternEditor::paintActionButton (juce::Graphics& g, juce::Rectangle<float> area, ActionIcon icon,
                                               bool enabled, bool active) const
 {
     constexpr float corner = 12.0f;
@@ -329,3 +332,5 @@ void TandrelPatternEditor::paintActionButton (juce::Graphics& g, juce::Rectangle
 
     g.strokePath (path, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
+
+} // namespace tandrel::ui

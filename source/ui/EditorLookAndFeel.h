@@ -2,17 +2,20 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace tandrel::ui
+{
+
 //==============================================================================
 /**
     The editor's look-and-feel: pill-shaped combo boxes and menus in the embedded font.
     The editor sets its default sans-serif typeface to AppStyle::typeface() and installs it
     on itself, so every framework-drawn text inside the editor uses the embedded font.
 */
-class TandrelEditorLookAndFeel : public juce::LookAndFeel_V4
+class EditorLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    TandrelEditorLookAndFeel() = default;
-    ~TandrelEditorLookAndFeel() override;
+    EditorLookAndFeel() = default;
+    ~EditorLookAndFeel() override;
 
     juce::Font getPopupMenuFont() override;
 
@@ -42,3 +45,5 @@ public:
     /** Height of the tooltip text. */
     static constexpr float tooltipTextHeight = 13.0f;
 };
+
+} // namespace tandrel::ui

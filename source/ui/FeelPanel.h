@@ -6,14 +6,17 @@
 
 #include <functional>
 
+namespace tandrel::ui
+{
+
 //==============================================================================
 /**
     The swing and pocket lanes. Press or drag near a track to set its value from the pointer's
     horizontal position; double-click a lane to reset it to 0. The values live in the processor
     (plain atomics, not host parameters) and are read afresh on every paint.
 */
-class TandrelFeelPanel : public juce::Component,
-                         public juce::SettableTooltipClient
+class FeelPanel : public juce::Component,
+                  public juce::SettableTooltipClient
 {
 public:
     enum class Lane
@@ -22,9 +25,9 @@ public:
         pocket = 1
     };
 
-    explicit TandrelFeelPanel (ClickTrackProcessor&);
+    explicit FeelPanel (ClickTrackProcessor&);
     /** Tells the host of an edit whose release never came. */
-    ~TandrelFeelPanel() override;
+    ~FeelPanel() override;
 
     /** Called on the message thread after every change the panel makes to swing or pocket. */
     std::function<void()> onChange;
@@ -58,5 +61,7 @@ private:
     bool draggingPocket = false;
     ClickTrackProcessor& processor;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TandrelFeelPanel)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FeelPanel)
 };
+
+} // namespace tandrel::ui

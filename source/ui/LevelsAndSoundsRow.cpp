@@ -1,10 +1,13 @@
-#include "ui/TandrelFirstRow.h"
+#include "ui/LevelsAndSoundsRow.h"
 
 #include "ui/DiagnosticLines.h"
 #include "ui/EditorLayout.h"
 #include "ui/EditorRowLayout.h"
 
-TandrelFirstRow::TandrelFirstRow (ClickTrackProcessor& processor, juce::LookAndFeel& editorLookAndFeel)
+namespace tandrel::ui
+{
+
+LevelsAndSoundsRow::LevelsAndSoundsRow (ClickTrackProcessor& processor, juce::LookAndFeel& editorLookAndFeel)
     : volumePanel (processor), selectorPanel (processor, editorLookAndFeel)
 {
     const auto notify = [this]
@@ -20,9 +23,9 @@ TandrelFirstRow::TandrelFirstRow (ClickTrackProcessor& processor, juce::LookAndF
     addAndMakeVisible (selectorPanel);
 }
 
-TandrelFirstRow::~TandrelFirstRow() = default;
+LevelsAndSoundsRow::~LevelsAndSoundsRow() = default;
 
-void TandrelFirstRow::resized()
+void LevelsAndSoundsRow::resized()
 {
     const auto w = getWidth();
     const auto h = getHeight();
@@ -43,7 +46,7 @@ void TandrelFirstRow::resized()
     selectorPanel.setBounds (split.left + split.gap, 0, w - split.left - split.gap, h);
 }
 
-void TandrelFirstRow::refreshFromProcessor()
+void LevelsAndSoundsRow::refreshFromProcessor()
 {
     using Role = ClickTrackProcessor::SoundRole;
 
@@ -55,3 +58,5 @@ void TandrelFirstRow::refreshFromProcessor()
 
     selectorPanel.getFeelPanel().repaint();
 }
+
+} // namespace tandrel::ui

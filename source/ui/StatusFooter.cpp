@@ -1,4 +1,4 @@
-#include "ui/TandrelStatusFooter.h"
+#include "ui/StatusFooter.h"
 
 #include "services/ServiceEndpoints.h"
 #include "ui/AppStyle.h"
@@ -20,7 +20,10 @@ namespace
     }
 }
 
-TandrelStatusFooter::TandrelStatusFooter()
+namespace tandrel::ui
+{
+
+StatusFooter::StatusFooter()
     : versionText ("V" + tandrel::services::pluginVersion())
 {
     readUpdateSnapshot = [] { return tandrel::UpdateChecker::shared().getSnapshot(); };
@@ -77,21 +80,21 @@ TandrelStatusFooter::TandrelStatusFooter()
     refreshStatusLabel();
 }
 
-TandrelStatusFooter::~TandrelStatusFooter() = default;
+StatusFooter::~StatusFooter() = default;
 
-bool TandrelStatusFooter::isSafeToOpenInBrowser (const juce::String& address)
+bool StatusFooter::isSafeToOpenInBrowser (const juce::String& address)
 {
     return address.startsWithIgnoreCase ("https://") && address.length() > 8
         && address.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~:/?#[]@!&'()*+,;=%");
 }
 
-void TandrelStatusFooter::refreshUpdateStatus()
+void StatusFooter::refreshUpdateStatus()
 {
     if (readUpdateSnapshot != nullptr)
         showUpdateSnapshot (readUpdateSnapshot());
 }
 
-void TandrelStatusFooter::showUpdateSnapshot (const tandrel::UpdateChecker::Snapshot& snapshot)
+void StatusFooter::showUpdateSnapshot (const tandrel::UpdateChecker::Snapshot& snapshot)
 {
     const auto wasVisible = updateButton.isVisible();
 
@@ -105,13 +108,13 @@ void TandrelStatusFooter::showUpdateSnapshot (const tandrel::UpdateChecker::Snap
         resized();
 }
 
-void TandrelStatusFooter::refreshStatusLabel()
+void StatusFooter::refreshStatusLabel()
 {
     const auto text = updateStatusText.isNotEmpty() ? versionText + " | " + updateStatusText : versionText;
     statusLabel.setText (text, juce::dontSendNotification);
 }
 
-void TandrelStatusFooter::resized()
+void StatusFooter::resized()
 {
     const auto bounds = tandrel::ui::computeFooterBounds (getWidth(), getHeight(), updateButton.isVisible());
     feedbackButton.setBounds (bounds.feedbackButton);
@@ -120,7 +123,9 @@ void TandrelStatusFooter::resized()
     statusLabel.setBounds (bounds.statusLabel);
 }
 
-void TandrelStatusFooter::showScalePercent (int percent)
+void StatusFooter::showScalePercent (int percent)
 {
     scaleSelector.setSelectedId (tandrel::ui::nearestEditorScalePercent ((double) percent), juce::dontSendNotification);
 }
+
+} // namespace tandrel::ui

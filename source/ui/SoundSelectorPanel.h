@@ -1,37 +1,18 @@
 #pragma once
 
+#include "ui/SelectorModeToggle.h"
 #include "engine/ClickTrackProcessor.h"
-#include "ui/TandrelEditorBase.h"
-#include "ui/TandrelFeelPanel.h"
-#include "ui/TandrelVolumeControls.h"
-
+#include "ui/SampleComboBox.h"
+#include "ui/FeelPanel.h"
+#include "ui/VolumeStrip.h"
+#include "ui/VolumePanel.h"
+#include "ui/PitchKnob.h"
 #include <juce_gui_basics/juce_gui_basics.h>
-
 #include <functional>
 #include <memory>
 
-//==============================================================================
-/** The FEEL / SOUNDS switch on top of the sound selector: a release on either half selects it. */
-class TandrelSelectorModeToggle : public juce::Component
+namespace tandrel::ui
 {
-public:
-    enum class Mode : int
-    {
-        feel = 0,
-        sounds = 1
-    };
-
-    /** Called with the new mode after a release that changed it. */
-    std::function<void (Mode)> onModeChanged;
-
-    void paint (juce::Graphics&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-
-    Mode getMode() const noexcept { return mode; }
-
-private:
-    Mode mode = Mode::sounds;
-};
 
 //==============================================================================
 /**
@@ -46,20 +27,20 @@ private:
     reached through replaceable functions, so that a test can drive an import without a
     modal window.
 */
-class TandrelSelectorPanel : public juce::Component
+class SoundSelectorPanel : public juce::Component
 {
 public:
     using SoundRole = ClickTrackProcessor::SoundRole;
     using SamplePointer = ClickTrackProcessor::SamplePointer;
-    using Mode = TandrelSelectorModeToggle::Mode;
+    using Mode = SelectorModeToggle::Mode;
 
     /** Menu item ids beside the built-in sounds (ids 1 to 22, index + 1). */
     static constexpr int customSampleItemId = 1001;
     static constexpr int importSampleItemId = 1002;
     static constexpr int removeSampleItemId = 1003;
 
-    TandrelSelectorPanel (ClickTrackProcessor&, juce::LookAndFeel&);
-    ~TandrelSelectorPanel() override;
+    SoundSelectorPanel (ClickTrackProcessor&, juce::LookAndFeel&);
+    ~SoundSelectorPanel() override;
 
     /** Called after a selection, import or removal has been applied, and whenever the feel
         panel or a pitch knob reports a change. */
@@ -83,12 +64,12 @@ public:
     void resized() override;
 
     /** One-time setup of a role's menu: look-and-feel, accessibility texts, colours, handler. */
-    void configureSampleSelector (TandrelSampleComboBox&, const juce::String& label, SoundRole, tandrel::SubdivisionSound);
+    void configureSampleSelector (SampleComboBox&, const juce::String& label, SoundRole, tandrel::SubdivisionSound);
 
     /** Brings a role's menu, selected item and tooltip in line with the processor. The menu
         itself is rebuilt only when the role's custom sample changed, so an open menu survives
         the editor's periodic refresh. */
-    void refreshSampleSelector (TandrelSampleComboBox&, SoundRole);
+    void refreshSampleSelector (SampleComboBox&, SoundRole);
 
     /** refreshSampleSelector for accent, normal and ghost. */
     void refreshAllSampleSelectors();
@@ -96,17 +77,17 @@ public:
     /** Opens the import dialog for a role (or for all three). */
     void requestCustomSampleImport (SoundRole, bool applyToAllRoles);
 
-    TandrelSampleComboBox& getSampleSelector (SoundRole) noexcept;
-    TandrelPitchKnob& getPitchKnob (SoundRole) noexcept;
-    TandrelFeelPanel& getFeelPanel() noexcept { return feelPanel; }
-    TandrelSelectorModeToggle& getModeToggle() noexcept { return modeToggle; }
+    SampleComboBox& getSampleSelector (SoundRole) noexcept;
+    PitchKnob& getPitchKnob (SoundRole) noexcept;
+    FeelPanel& getFeelPanel() noexcept { return feelPanel; }
+    SelectorModeToggle& getModeToggle() noexcept { return modeToggle; }
     Mode getMode() const noexcept { return mode; }
 
     static constexpr auto importDialogTitle = "Import a Tandrel sample";
     static constexpr auto importFailedTitle = "Custom sample could not be loaded";
 
 private:
-    void handleSelection (TandrelSampleComboBox&, SoundRole);
+    void handleSelection (SampleComboBox&, SoundRole);
     void completeCustomSampleImport (SoundRole, bool applyToAllRoles, const juce::Array<juce::URL>& results);
     void applyMode (Mode);
     void refreshAfterSampleChange();
@@ -115,16 +96,18 @@ private:
 
     ClickTrackProcessor& processor;
     juce::LookAndFeel& lookAndFeel;
-    TandrelSelectorModeToggle modeToggle;
-    TandrelFeelPanel feelPanel;
-    TandrelSampleComboBox accentSelector;
-    TandrelPitchKnob accentPitchKnob;
-    TandrelSampleComboBox normalSelector;
-    TandrelPitchKnob normalPitchKnob;
-    TandrelSampleComboBox ghostSelector;
-    TandrelPitchKnob ghostPitchKnob;
+    SelectorModeToggle modeToggle;
+    FeelPanel feelPanel;
+    SampleComboBox accentSelector;
+    PitchKnob accentPitchKnob;
+    SampleComboBox normalSelector;
+    PitchKnob normalPitchKnob;
+    SampleComboBox ghostSelector;
+    PitchKnob ghostPitchKnob;
     std::unique_ptr<juce::FileChooser> fileChooser;
     Mode mode = Mode::sounds;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TandrelSelectorPanel)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundSelectorPanel)
 };
+
+} // namespace tandrel::ui

@@ -1,15 +1,18 @@
-#include "ui/TandrelEditorLookAndFeel.h"
+#include "ui/EditorLookAndFeel.h"
 
 #include "ui/AppStyle.h"
 
-TandrelEditorLookAndFeel::~TandrelEditorLookAndFeel() = default;
+namespace tandrel::ui
+{
 
-juce::Font TandrelEditorLookAndFeel::getPopupMenuFont()
+EditorLookAndFeel::~EditorLookAndFeel() = default;
+
+juce::Font EditorLookAndFeel::getPopupMenuFont()
 {
     return AppStyle::font (13.0f, 0);
 }
 
-void TandrelEditorLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
+void EditorLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
                                              int, int, int, int, juce::ComboBox& box)
 {
     const auto w = (float) width;
@@ -37,24 +40,24 @@ void TandrelEditorLookAndFeel::drawComboBox (juce::Graphics& g, int width, int h
     g.strokePath (arrow, juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-juce::Font TandrelEditorLookAndFeel::getComboBoxFont (juce::ComboBox&)
+juce::Font EditorLookAndFeel::getComboBoxFont (juce::ComboBox&)
 {
     return AppStyle::font (13.0f, 0);
 }
 
-juce::Font TandrelEditorLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+juce::Font EditorLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
     return AppStyle::font (juce::jmin (16.0f, (float) buttonHeight * 0.6f), 0);
 }
 
-void TandrelEditorLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+void EditorLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
     label.setBounds (14, 1, juce::jmax (box.getWidth() - 46, 0), juce::jmax (box.getHeight() - 2, 0));
     label.setFont (AppStyle::font (13.0f, 0));
     label.setJustificationType (juce::Justification::centredLeft);
 }
 
-juce::TextLayout TandrelEditorLookAndFeel::createTooltipLayout (const juce::String& text, juce::Colour colour) const
+juce::TextLayout EditorLookAndFeel::createTooltipLayout (const juce::String& text, juce::Colour colour) const
 {
     constexpr float maximumWidth = 400.0f;
 
@@ -67,7 +70,7 @@ juce::TextLayout TandrelEditorLookAndFeel::createTooltipLayout (const juce::Stri
     return layout;
 }
 
-juce::Rectangle<int> TandrelEditorLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPosition,
+juce::Rectangle<int> EditorLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPosition,
                                                                  juce::Rectangle<int> parentArea)
 {
     const auto layout = createTooltipLayout (tipText, juce::Colours::black);
@@ -80,7 +83,7 @@ juce::Rectangle<int> TandrelEditorLookAndFeel::getTooltipBounds (const juce::Str
         .constrainedWithin (parentArea);
 }
 
-void TandrelEditorLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+void EditorLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
 {
     const auto bounds = juce::Rectangle<int> (width, height).toFloat();
     constexpr float cornerSize = 5.0f;
@@ -93,3 +96,5 @@ void TandrelEditorLookAndFeel::drawTooltip (juce::Graphics& g, const juce::Strin
 
     createTooltipLayout (text, findColour (juce::TooltipWindow::textColourId)).draw (g, bounds);
 }
+
+} // namespace tandrel::ui
