@@ -1,4 +1,5 @@
 #include "HostedPlugin.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,15 @@ using tandrel::hosttest::findParameter;
 std::unique_ptr<juce::AudioPluginInstance> loadVst3() { return tandrel::hosttest::loadPlugin (tandrel::hosttest::Format::vst3, sampleRate, maxBlock); }
 
 /** JUCE's VST3 host learns of parameter changes the plug-in makes itself (a program, a
-    restored state) through the message loop, as a DAW does. */
-void letTheHostCatchUp()
+    restored state) through the message loop, as a DAW does: runs it until the condition holds. */
+template <typename Condition>
+bool letTheHostCatchUp (Condition&& condition)
 {
-    const auto end = juce::Time::getMillisecondCounter() + 200;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (5);
+    return tandrel::testing::pollUntil ([&]
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        return condition();
+    });
 }
 
 
@@ -323,8 +325,9 @@ TEST_F (HostedVst3Transport, aProgramChangeShowsItsVolumesInTheHost)
     ASSERT_NE (normal, nullptr);
 
     plugin->setCurrentProgram (4);   // "Late-Night Hip Hop": normal volume 74
-    letTheHostCatchUp();
-    EXPECT_EQ (normal->getText (normal->getValue(), 100), "74 %");
+    const auto shownText = [&] { return normal->getText (normal->getValue(), 100); };
+    letTheHostCatchUp ([&] { return shownText() == "74 %"; });
+    EXPECT_EQ (shownText(), "74 %");
 }
 
 struct RenderedProgram
