@@ -36,7 +36,11 @@ public:
 
 private:
     services::RequestCanceller canceller;
-    juce::ThreadPool pool;
+
+    // One thread: feedback is sent rarely, and JUCE's pool gives each idle thread only half a
+    // second to stop when it is destroyed before killing it by force (which JUCE's own thread
+    // entry turns into an abort); fewer threads, fewer chances on a loaded machine.
+    juce::ThreadPool pool { 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FeedbackWorker)
 };
