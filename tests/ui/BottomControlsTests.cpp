@@ -4,6 +4,7 @@
 #include "ui/BottomControlsPanel.h"
 #include "ui/ControlMappings.h"
 #include "UiTestSupport.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -234,9 +235,7 @@ TEST_F (DoubleTimeTest, whileASwitchWaitsForTheBarTheButtonIgnoresClicksAndPulse
     EXPECT_EQ (changes, 1);
 
     // The rim keeps pulsing at the requested rate while the switch waits.
-    juce::Thread::sleep (60);
-    button.refreshFromProcessor();
-    EXPECT_GT (button.getPulsePhase(), 0.0);
+    EXPECT_TRUE (tandrel::testing::pollUntil ([&] { button.refreshFromProcessor(); return button.getPulsePhase() > 0.0; }));
 
     // The bar line arrives: the audio thread switches, the button is free again.
     processor.doubleTimeActive.store (true);

@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 #include "ui/EditorLayout.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -251,9 +252,7 @@ TEST (EditorShell, closingTheWindowWhileFeedbackIsInFlightIsSafe)
     }
 
     release.signal();
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (finished.load() == 0 && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (2);
+    tandrel::testing::pollUntil ([&] { return finished.load() != 0; });
     EXPECT_EQ (finished.load(), 1);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/FeedbackForm.h"
 #include "ui/FeedbackPanel.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -62,28 +63,21 @@ namespace
         }
     };
 
-    /** Polls the form as its timer would until the answer is in (or ten seconds pass). */
+    /** Polls the form as its timer would until the answer is in. */
     void collectResult (tandrel::ui::FeedbackPanel& panel)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-
-        while (panel.isSending() && juce::Time::getMillisecondCounter() < deadline)
-        {
-            juce::Thread::sleep (2);
-            panel.timerCallback();
-        }
-
-        ASSERT_FALSE (panel.isSending());
+        ASSERT_TRUE (tandrel::testing::pollUntil ([&] { panel.timerCallback(); return ! panel.isSending(); }));
     }
 
     /** Text editors report changes through the message loop: run it until the condition holds. */
     template <typename Condition>
     bool dispatchUntil (Condition condition)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 2000;
-        while (! condition() && juce::Time::getMillisecondCounter() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        return condition();
+        return tandrel::testing::pollUntil ([&]
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            return condition();
+        });
     }
 
     void type (tandrel::ui::FeedbackPanel& panel, const juce::String& message, const juce::String& email = {})
@@ -329,9 +323,7 @@ TEST (FeedbackPanel, destroyingTheFormWhileARequestIsInFlightLetsTheJobFinish)
     }
 
     service.release.signal();
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (service.finished.load() == 0 && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (2);
+    tandrel::testing::pollUntil ([&] { return service.finished.load() != 0; });
 
     EXPECT_EQ (service.finished.load(), 1);
     EXPECT_EQ (service.count(), 1);

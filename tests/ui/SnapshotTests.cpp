@@ -9,6 +9,7 @@
 #include "ui/VolumePanel.h"
 #include "ui/PitchKnob.h"
 #include "UiTestSupport.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -106,12 +107,11 @@ TEST (Snapshots, bottomControlsInTheirStates)
 
     processor.getSettings().setDoubleTimeEnabled (true);
     button.refreshFromProcessor();
-    juce::Thread::sleep (130);                    // about a quarter of a click at 240 per minute: rim brightens
-    button.refreshFromProcessor();
+    // The rim pulses at 240 per minute on the wall clock: wait until it brightens.
+    const auto rimBrightens = [&] { button.refreshFromProcessor(); return outlineAt().getBrightness() > restingRim.getBrightness(); };
+    EXPECT_TRUE (tandrel::testing::pollUntil (rimBrightens));
     ASSERT_TRUE (button.isShowingPending());
     writeSnapshot (panel, "bottom-controls-double-time-pending");
-    const auto pulsingRim = outlineAt();
-    EXPECT_GT (pulsingRim.getBrightness(), restingRim.getBrightness());
 
     processor.doubleTimeActive.store (true);
     button.refreshFromProcessor();
