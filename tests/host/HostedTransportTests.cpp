@@ -7,16 +7,11 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 
 // The built VST3 (and LV2), hosted through JUCE's hosting classes: a scripted play head plays what DAWs do
 // (tempo, meter, loops, relocations, tempo changes, stops, odd bar starts) and every accent or
 // normal click in the output must start on the sample the host's beat grid gives.
-
-namespace juce
-{
-    // JUCE's own step of its message loop; the test has no loop of its own to run.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -27,17 +22,20 @@ using tandrel::hosttest::findParameter;
 
 std::unique_ptr<juce::AudioPluginInstance> loadVst3() { return tandrel::hosttest::loadPlugin (tandrel::hosttest::Format::vst3, sampleRate, maxBlock); }
 
-/** JUCE's VST3 host learns of parameter changes the plug-in makes itself (a program, a
-    restored state) through the message loop, as a DAW does. */
-void letTheHostCatchUp()
+/** The plug-in's own saved state, unwrapped from the VST3 host's: its component's bytes. */
+std::string processorStateOf (juce::AudioPluginInstance& plugin)
 {
-    const auto end = juce::Time::getMillisecondCounter() + 200;
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    const auto hostState = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
 
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (5);
+    if (hostState == nullptr || hostState->getChildByName ("IComponent") == nullptr)
+        return {};
+
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (hostState->getChildByName ("IComponent")->getAllSubText());
+    return { static_cast<const char*> (component.getData()), component.getSize() };
 }
-
 
 //==============================================================================
 /** What the host reports for one block. */
@@ -315,16 +313,57 @@ TEST_F (HostedVst3Transport, offersTheTwelveFactoryPresetsAsPrograms)
     EXPECT_EQ (plugin->getCurrentProgram(), 4);
 }
 
-// JUCE 7.0.5's VST3 wrapper drops the plug-in's parameter notifications while the host is
-// inside its program-change call; the processor announces the values again afterwards.
-TEST_F (HostedVst3Transport, aProgramChangeShowsItsVolumesInTheHost)
+// A program chosen in the host holds: the host shows its volumes as soon as the choice returns,
+// and the blocks that follow neither play nor report the previous program's values. The host's
+// message loop is never run here, so nothing can arrive late to set things right.
+TEST_F (HostedVst3Transport, aChosenProgramHoldsInTheNextBlocksAndInTheHostsView)
 {
-    auto* normal = findParameter (*plugin, "Normal Volume");
-    ASSERT_NE (normal, nullptr);
+    // Normal and ghost volumes of the twelve presets, chosen in an order where each differs from the last.
+    struct Program { int index; const char* normal; const char* ghost; };
+    const Program programs[] { { 1, "76 %", "36 %" }, { 3, "78 %", "26 %" }, { 4, "74 %", "34 %" }, { 8, "74 %", "32 %" },
+                               { 11, "70 %", "46 %" }, { 6, "64 %", "22 %" }, { 2, "72 %", "42 %" }, { 9, "80 %", "30 %" },
+                               { 0, "70 %", "30 %" }, { 5, "76 %", "34 %" }, { 7, "72 %", "28 %" }, { 10, "74 %", "38 %" } };
 
-    plugin->setCurrentProgram (4);   // "Late-Night Hip Hop": normal volume 74
-    letTheHostCatchUp();
-    EXPECT_EQ (normal->getText (normal->getValue(), 100), "74 %");
+    auto* normal = findParameter (*plugin, "Normal Volume");
+    auto* ghost = findParameter (*plugin, "Ghost Volume");
+    ASSERT_NE (normal, nullptr);
+    ASSERT_NE (ghost, nullptr);
+
+    ScriptedPlayHead playHead;
+    plugin->setPlayHead (&playHead);
+    plugin->prepareToPlay (sampleRate, maxBlock);
+    juce::AudioBuffer<float> buffer (2, maxBlock);
+    juce::MidiBuffer midi;
+
+    for (int round = 0; round < 2; ++round)
+    {
+        for (const auto& program : programs)
+        {
+            SCOPED_TRACE (plugin->getProgramName (program.index));
+            plugin->setCurrentProgram (program.index);
+            EXPECT_EQ (normal->getText (normal->getValue(), 100), program.normal);
+            EXPECT_EQ (ghost->getText (ghost->getValue(), 100), program.ghost);
+
+            for (int block = 0; block < 4; ++block)
+            {
+                buffer.clear();
+                plugin->processBlock (buffer, midi);
+                playHead.block.ppq += maxBlock / (sampleRate * 60.0 / playHead.block.bpm);
+            }
+
+            EXPECT_EQ (normal->getText (normal->getValue(), 100), program.normal);
+            EXPECT_EQ (ghost->getText (ghost->getValue(), 100), program.ghost);
+
+            // What the processor plays is what it saves: the same volumes.
+            const auto saved = processorStateOf (*plugin);
+            const auto percent = [] (const char* text) { return juce::String (text).upToFirstOccurrenceOf (" ", false, false).toStdString(); };
+            EXPECT_NE (saved.find ("normalVolumePercent=\"" + percent (program.normal) + "\""), std::string::npos);
+            EXPECT_NE (saved.find ("ghostVolumePercent=\"" + percent (program.ghost) + "\""), std::string::npos);
+        }
+    }
+
+    plugin->releaseResources();
+    plugin->setPlayHead (nullptr);
 }
 
 struct RenderedProgram
