@@ -13,6 +13,17 @@ namespace
 
     std::unique_ptr<juce::AudioPluginInstance> loadVst3() { return tandrel::hosttest::loadPlugin (tandrel::hosttest::Format::vst3); }
 
+    /** JUCE's host keeps the values a plug-in announces off the host's message thread (a VST3
+        plug-in's own message thread, until the host registers its run loop) and hands them to
+        the plug-in's controller at its next timer tick (60 times a second) or state call. A
+        host's loop turns between a program choice and the musician's next edit; the test,
+        which runs no loop, makes the state call instead of waiting for a tick. */
+    void letTheHostTakeInThePluginsValues (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock ignored;
+        plugin.getStateInformation (ignored);
+    }
+
     const char* const parameterNames[] { "Accent Volume", "Normal Volume", "Ghost Volume", "Master Volume",
                                          "Hi Cut", "Accent Mute", "Normal Mute", "Ghost Mute" };
 } // namespace
@@ -41,6 +52,7 @@ TEST (HostedVst3State, aSavedInstanceRestoresIntoANewOneWithTheSameValues)
     ASSERT_NE (original, nullptr);
 
     original->setCurrentProgram (4); // "Late-Night Hip Hop"
+    letTheHostTakeInThePluginsValues (*original);
 
     const float edited[] { 0.25f, 0.5f, 0.9f, 0.3f, 0.6f, 1.0f, 0.0f, 1.0f };
     for (size_t i = 0; i < std::size (parameterNames); ++i)

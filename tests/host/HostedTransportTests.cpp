@@ -37,6 +37,13 @@ std::string processorStateOf (juce::AudioPluginInstance& plugin)
     return { static_cast<const char*> (component.getData()), component.getSize() };
 }
 
+/** A number attribute of the saved state document; NaN when it is missing. */
+double savedNumber (const std::string& state, const std::string& attribute)
+{
+    const auto at = state.find (attribute + "=\"");
+    return at == std::string::npos ? std::nan ("") : std::atof (state.c_str() + at + attribute.size() + 2);
+}
+
 //==============================================================================
 /** What the host reports for one block. */
 struct HostBlock
@@ -356,9 +363,8 @@ TEST_F (HostedVst3Transport, aChosenProgramHoldsInTheNextBlocksAndInTheHostsView
 
             // What the processor plays is what it saves: the same volumes.
             const auto saved = processorStateOf (*plugin);
-            const auto percent = [] (const char* text) { return juce::String (text).upToFirstOccurrenceOf (" ", false, false).toStdString(); };
-            EXPECT_NE (saved.find ("normalVolumePercent=\"" + percent (program.normal) + "\""), std::string::npos);
-            EXPECT_NE (saved.find ("ghostVolumePercent=\"" + percent (program.ghost) + "\""), std::string::npos);
+            EXPECT_EQ (juce::roundToInt (savedNumber (saved, "normalVolumePercent")), juce::String (program.normal).getIntValue());
+            EXPECT_EQ (juce::roundToInt (savedNumber (saved, "ghostVolumePercent")), juce::String (program.ghost).getIntValue());
         }
     }
 

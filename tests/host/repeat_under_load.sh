@@ -14,7 +14,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build_dir="${TANDREL_BUILD_DIR:-$here/../../build}"
 runs="${1:-50}"
 filter="${2:-HostedVst3Transport.*Program*:HostedVst3State.*}"
-program="$(find "$build_dir/tests/host" -type f -name TandrelHostTests -perm -u+x 2>/dev/null | head -n 1)"
+program="$(find "$build_dir/tests/host" -type f \( -name tandrel_host_tests -o -name TandrelHostTests \) -perm -u+x 2>/dev/null | head -n 1)"
 
 if [ -z "$program" ]; then
   echo "repeat_under_load: no TandrelHostTests in $build_dir (build the tandrel_host_tests target)." >&2
