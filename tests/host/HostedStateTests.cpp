@@ -10,19 +10,9 @@
 namespace
 {
     using tandrel::hosttest::findParameter;
+    using tandrel::hosttest::letTheHostTakeInThePluginsValues;
 
     std::unique_ptr<juce::AudioPluginInstance> loadVst3() { return tandrel::hosttest::loadPlugin (tandrel::hosttest::Format::vst3); }
-
-    /** JUCE's host keeps the values a plug-in announces off the host's message thread (a VST3
-        plug-in's own message thread, until the host registers its run loop) and hands them to
-        the plug-in's controller at its next timer tick (60 times a second) or state call. A
-        host's loop turns between a program choice and the musician's next edit; the test,
-        which runs no loop, makes the state call instead of waiting for a tick. */
-    void letTheHostTakeInThePluginsValues (juce::AudioPluginInstance& plugin)
-    {
-        juce::MemoryBlock ignored;
-        plugin.getStateInformation (ignored);
-    }
 
     const char* const parameterNames[] { "Accent Volume", "Normal Volume", "Ghost Volume", "Master Volume",
                                          "Hi Cut", "Accent Mute", "Normal Mute", "Ghost Mute" };

@@ -461,6 +461,7 @@ TEST_F (HostedVst3Transport, hostParametersMuteAndSilenceTheClicks)
 TEST_F (HostedVst3Transport, aSavedStateRestoresIntoANewInstanceAndPlaysTheSame)
 {
     plugin->setCurrentProgram (2);
+    tandrel::hosttest::letTheHostTakeInThePluginsValues (*plugin);
     findParameter (*plugin, "Ghost Volume")->setValueNotifyingHost (0.9f);
     findParameter (*plugin, "Hi Cut")->setValueNotifyingHost (0.5f);
 
