@@ -12,6 +12,8 @@ struct AudioRenderStats
     int voicesStarted = 0;
     int zeroGainVoices = 0;
     int missingSamples = 0;
+    /** Clicks that found every voice busy and took over the earliest one: none is dropped. The
+        diagnostics record keeps its field name, unavailable_voices, so older readers still parse it. */
     int unavailableVoices = 0;
     int activeVoices = 0;
     int64_t renderedSampleWrites = 0;

@@ -34,7 +34,7 @@ void ClickTrackProcessor::setCurrentProgram (int index)
 
     currentProgramIndex = index;
     applyFactoryPreset (index);
-    parameterAnnouncer.announceSoon();
+    parameterAnnouncer.announceNow();
 }
 
 const juce::String ClickTrackProcessor::getProgramName (int index)

@@ -3,30 +3,39 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /**
-    Tells the host the current value of every parameter again, from the message loop.
+    Tells the host the current value of every parameter again, on the plug-in's message thread,
+    before the call that changed them returns.
 
-    A host selects a program from inside its own parameter call, and JUCE's VST3 wrapper
-    drops every parameter notification made during that call: the preset's volumes and
-    un-mutes would reach the audio but never the host's view (which may then send the old
-    values back). Announcing them once the call has returned keeps the two in step.
+    A host selects a program from inside its own parameter call, and JUCE's VST3 wrapper only
+    passes a parameter notification on to the host from the plug-in's message thread: made
+    anywhere else, the preset's volumes and un-mutes reach the audio but never the host's view.
+    Until a host registers its run loop, that message thread is a background thread of the
+    wrapper's own, so the values have to be announced there. Announced late, they race with
+    the host: it queues them for the processor and sends them with a later block, after the
+    next program change, putting back the previous program's values. So in a VST3 host the
+    caller waits for the announcement (bounded, so that a message thread that never turns
+    cannot hang the host). Other formats may select a program from a thread that must not
+    wait, and have no such echo: they are told at the message thread's next turn.
 */
 class HostParameterAnnouncer : private juce::AsyncUpdater
 {
 public:
-    explicit HostParameterAnnouncer (juce::AudioProcessor& processorToAnnounce) : processor (processorToAnnounce) {}
-    ~HostParameterAnnouncer() override { cancelPendingUpdate(); }
+    /** How long a VST3 host's call waits for the announcement before going on. */
+    static constexpr int maximumWaitMilliseconds = 2000;
 
-    /** Announces every parameter at the next turn of the message loop. */
-    void announceSoon() { triggerAsyncUpdate(); }
+    explicit HostParameterAnnouncer (juce::AudioProcessor& processorToAnnounce);
+    ~HostParameterAnnouncer() override;
+
+    /** Announces every parameter on the message thread; in a VST3 host, returns once it has
+        been done (or once the wait runs out; the announcement then still follows). */
+    void announceNow();
 
 private:
-    void handleAsyncUpdate() override
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->sendValueChangedMessageToListeners (parameter->getValue());
-    }
+    void handleAsyncUpdate() override;
+    void announce();
 
     juce::AudioProcessor& processor;
+    juce::WaitableEvent announced { true };
 
     JUCE_DECLARE_NON_COPYABLE (HostParameterAnnouncer)
 };

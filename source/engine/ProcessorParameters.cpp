@@ -63,7 +63,12 @@ juce::String hiCutToText (float hertz)
 
 float textToHiCut (const juce::String& text)
 {
-    return text.getFloatValue();
+    // The host shows "1.5 kHz", so a typed "k" or "kHz" after the number means kilohertz.
+    const auto trimmed = text.trim();
+    const auto unit = trimmed.trimCharactersAtStart ("+-0123456789., ").trim();
+    const auto kilohertz = unit.startsWithIgnoreCase ("k");
+
+    return trimmed.getFloatValue() * (kilohertz ? 1000.0f : 1.0f);
 }
 
 juce::String muteToText (bool muted)

@@ -2,6 +2,7 @@
 
 #include "engine/AudioRenderStats.h"
 #include "engine/ClickSettings.h"
+#include "engine/HiCutFilter.h"
 #include "engine/SampleBank.h"
 #include "engine/ScheduledSlotEvent.h"
 
@@ -19,12 +20,19 @@ namespace tandrel
     each playing its sample at the role's gain and pitch, mixed into a buffer of their own,
     shaped by the hi-cut and added to the host's signal.
 
+    A new click always sounds: with every voice busy it takes over the voice that started
+    earliest, whose sound moves to a fading slot and ramps out over takeOverFadeSeconds
+    while the new click starts on its own sample.
+
     Audio thread only, except getTriggerGainForSound (any thread).
 */
 class VoicePool
 {
 public:
     static constexpr int numVoices = 16;
+
+    /** How long a taken-over click takes to fade out: short, yet long enough not to click itself. */
+    static constexpr double takeOverFadeSeconds = 0.0015;
 
     /** One sounding click. */
     struct Voice
@@ -34,6 +42,11 @@ public:
         double increment = 1.0;
         float gain = 1.0f;
         bool active = false;
+        /** When it started, counted in triggers: the smallest is the earliest. */
+        uint64_t startOrder = 0;
+        /** Samples left of a take-over fade, and its length; 0 for a voice that is not fading. */
+        int fadeRemaining = 0;
+        int fadeLength = 0;
     };
 
     VoicePool (const ClickSettings& settings, const SampleBank& samples);
@@ -58,8 +71,13 @@ public:
 private:
     float getRoleGain (SoundRole role, float baseGain) const noexcept;
     bool isMasterSilent() const noexcept;
-    juce::IIRCoefficients makeHiCutCoefficients() const noexcept;
+    void updateHiCutFilters() noexcept;
+    void filterAndAddClicks (juce::AudioBuffer<float>& buffer, int numSamples, bool clicksSounded) noexcept;
     int64_t renderActiveVoices (juce::AudioBuffer<float>& buffer, int startSample, int endSample) noexcept;
+    static int64_t renderVoice (Voice& voice, float* const* outputs, int numChannels, int startSample, int endSample) noexcept;
+    static void stopVoice (Voice& voice) noexcept;
+    bool anyVoiceSounding() const noexcept;
+    Voice& takeOverEarliestVoice() noexcept;
     void triggerEvent (const ScheduledSlotEvent& event, AudioRenderStats& stats);
 
     const ClickSettings& settings;
@@ -67,8 +85,12 @@ private:
     double sampleRate = ranges::fallbackSampleRate;
 
     std::array<Voice, numVoices> voices;
+    /** Taken-over clicks ramping out; as many as voices, so a take-over rarely cuts a fade short. */
+    std::array<Voice, numVoices> fadingVoices;
+    uint64_t nextStartOrder = 0;
     juce::AudioBuffer<float> renderBuffer;
-    std::array<juce::IIRFilter, 2> hiCutFilters;
+    /** The first for channel 0, the second for every other channel. */
+    std::array<HiCutFilter, 2> hiCutFilters;
 };
 
 } // namespace tandrel

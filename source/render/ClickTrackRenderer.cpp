@@ -3,11 +3,28 @@
 #include "engine/ClickTrackProcessor.h"
 #include "render/ClickTrackPlayHead.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tandrel::render
 {
 namespace
 {
     constexpr juce::int64 maxStateFileBytes = 64 * 1024 * 1024;
+
+    /** A file must never carry NaN or infinity: players and editors choke on them. */
+    bool isFinite (const juce::AudioBuffer<float>& block)
+    {
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+        {
+            const auto* samples = block.getReadPointer (channel);
+
+            if (! std::all_of (samples, samples + block.getNumSamples(), [] (float x) { return std::isfinite (x); }))
+                return false;
+        }
+
+        return true;
+    }
 
     std::pair<SongMap, juce::Result> readSong (const RenderSettings& settings)
     {
@@ -282,11 +299,13 @@ juce::Result ClickTrackRenderer::renderToFile (const ProgressCallback& progress,
         stream.release();   // the writer owns it now
     }
 
-    bool wasCancelled = false;
+    bool wasCancelled = false, heldNonFiniteSample = false;
     const auto result = render ([&] (const juce::AudioBuffer<float>& block)
                                 {
                                     wasCancelled = cancelled != nullptr && cancelled->load();
-                                    return ! wasCancelled && writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
+                                    heldNonFiniteSample = ! isFinite (block);
+                                    return ! wasCancelled && ! heldNonFiniteSample
+                                        && writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
                                 },
                                 progress);
 
@@ -295,6 +314,9 @@ juce::Result ClickTrackRenderer::renderToFile (const ProgressCallback& progress,
 
     if (wasCancelled)
         return juce::Result::fail ("Interrupted; nothing was written.");
+
+    if (heldNonFiniteSample)
+        return juce::Result::fail ("The rendered audio held a sample that is not a number or infinite; nothing was written.");
 
     if (result.failed())
         return result;

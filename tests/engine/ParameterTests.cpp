@@ -105,8 +105,17 @@ TEST (ProcessorParameters, typedTextsParseToValues)
     EXPECT_FLOAT_EQ (p::textToMaster (minusInfinity), -100.0f);
     EXPECT_FLOAT_EQ (p::textToMaster ("  -INF "), -100.0f);
     EXPECT_FLOAT_EQ (p::textToMaster ("+3 dB"), 3.0f);
-    EXPECT_FLOAT_EQ (p::textToHiCut ("1500"), 1500.0f);
-    EXPECT_FLOAT_EQ (p::textToHiCut ("2 kHz"), 2.0f); // a typed kHz suffix is not interpreted
+
+    // The host shows kilohertz, so a typed "k" or "kHz" means them.
+    struct HiCutCase { const char* text; float hertz; };
+    const HiCutCase hiCuts[] { { "1.5 kHz", 1500.0f }, { "1.5k", 1500.0f }, { "1500", 1500.0f }, { "1500 Hz", 1500.0f },
+                               { " 2 KHZ ", 2000.0f }, { "12.345 kHz", 12345.0f }, { "800 Hz", 800.0f } };
+
+    for (const auto& c : hiCuts)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_FLOAT_EQ (p::textToHiCut (c.text), c.hertz);
+    }
 
     struct MuteCase { const char* text; bool muted; };
     const MuteCase mutes[] { { "ON", true }, { "Mute", true }, { "muted", true }, { "1", true },
@@ -125,4 +134,31 @@ TEST (ProcessorParameters, hiCutRangeIsSkewedTowardsTheLowEnd)
     EXPECT_FLOAT_EQ (range.start, 300.0f);
     EXPECT_FLOAT_EQ (range.end, 20000.0f);
     EXPECT_NEAR (range.convertFrom0to1 (0.5f), 300.0f + 19700.0f * std::pow (0.5f, 4.0f), 0.01f);
+}
+
+TEST (ProcessorParameters, everyParametersDisplayedTextReadsBackToTheSameValue)
+{
+    ClickTrackProcessor processor;
+    const auto& parameters = processor.getParameters();
+
+    // Values as the texts show them: what a host displays, typed back, is the value it showed.
+    struct Case { int parameter; float value; };
+    const Case table[] {
+        { 0, 0.0f }, { 0, 55.0f }, { 0, 100.0f }, { 1, 70.0f }, { 2, 30.0f },
+        { 3, -100.0f }, { 3, -12.5f }, { 3, 0.0f }, { 3, 3.0f }, { 3, 6.0f },
+        { 4, 300.0f }, { 4, 999.0f }, { 4, 1500.0f }, { 4, 12345.0f }, { 4, 20000.0f },
+        { 5, 0.0f }, { 5, 1.0f }, { 6, 1.0f }, { 7, 0.0f },
+    };
+
+    for (const auto& c : table)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[c.parameter]);
+        ASSERT_NE (parameter, nullptr);
+        const auto shown = parameter->getText (parameter->convertTo0to1 (c.value), 100);
+        SCOPED_TRACE (parameter->getName (100) + ": " + shown);
+
+        const auto readBack = parameter->getValueForText (shown);
+        EXPECT_NEAR (parameter->convertFrom0to1 (readBack), c.value, std::abs (c.value) * 1.0e-5f + 1.0e-3f);
+        EXPECT_EQ (parameter->getText (readBack, 100), shown);
+    }
 }

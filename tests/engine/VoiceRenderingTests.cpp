@@ -1,6 +1,10 @@
+#include "engine/BundledSampleLibrary.h"
+#include "engine/HiCutFilter.h"
 #include "support/HostTimeline.h"
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 using namespace tandrel::testing;
 using tandrel::BeatPattern;
@@ -14,9 +18,9 @@ namespace
     /** The dry signal through the same low-pass the clicks go through, from a fresh filter state. */
     std::vector<float> throughHiCut (std::vector<float> dry, double sampleRate, double cutoff)
     {
-        juce::IIRFilter filter;
-        filter.setCoefficients (juce::IIRCoefficients::makeLowPass (sampleRate, cutoff));
-        filter.processSamples (dry.data(), (int) dry.size());
+        tandrel::HiCutFilter filter;
+        filter.setCutoff (sampleRate, cutoff);
+        filter.process (dry.data(), (int) dry.size());
         return dry;
     }
 
@@ -167,26 +171,95 @@ TEST (VoiceRendering, aClickOnTheLastSampleOfABlockContinuesInTheNextAndEveryWri
     expectSignalsEqual (output, throughHiCut (dry, 48000.0, 20000.0));
 }
 
-TEST (VoiceRendering, sixteenVoicesRingAndTheSeventeenthClickIsDropped)
+TEST (VoiceRendering, theSeventeenthClickTakesOverTheEarliestVoiceWhichFadesOut)
 {
-    EngineHarness harness;
+    // At 44.1 kHz the hi-cut's top leaves the filter out, so the output is the voices' plain sum.
+    EngineHarness harness (44100.0);
     harness.processor->setEditablePattern (BeatPattern (4, std::vector<S> (4, S::orange)));
-    useForAccent (harness, makeSample (48000, 48000.0, 0.1f));
+    useForAccent (harness, makeSample (44100, 44100.0, 0.1f));
     HostTimeline host (harness, 300.0);
 
-    // Sixteenths at 300 BPM are 2400 samples apart: seventeen clicks within 0.85 s of a one-second sample.
-    int started = 0, unavailable = 0;
+    // Sixteenths at 300 BPM are 2205 samples apart: the seventeenth click comes while all sixteen ring.
+    constexpr int spacing = 2205, takeOverAt = 16 * spacing;
+    std::vector<float> output;
+    int started = 0, takenOver = 0;
 
-    while (host.sample < 17 * 2400)
+    while (host.sample < takeOverAt + 1000)
     {
         host.play (600);
+        output.insert (output.end(), harness.buffer.getReadPointer (0), harness.buffer.getReadPointer (0) + 600);
         started += harness.lastBlock().stats.voicesStarted;
-        unavailable += harness.lastBlock().stats.unavailableVoices;
+        takenOver += harness.lastBlock().stats.unavailableVoices;
     }
 
-    EXPECT_EQ (started, 16);
-    EXPECT_EQ (unavailable, 1);
+    EXPECT_EQ (started, 17);
+    EXPECT_EQ (takenOver, 1);
     EXPECT_EQ (harness.lastBlock().stats.activeVoices, 16);
+
+    // The new click starts on its own sample at full level; the one it replaced ramps linearly
+    // from its level to nothing over 1.5 ms, one small step a sample, then the sum is sixteen tails again.
+    const auto g = harness.processor->getTriggerGainForSound (S::orange);
+    const auto fade = (int) std::lround (tandrel::VoicePool::takeOverFadeSeconds * 44100.0);
+    ASSERT_EQ (fade, 66);
+
+    // Where the seventeenth click starts: the one jump of almost a full click.
+    auto onset = takeOverAt - 100;
+    while (onset < (int) output.size() - 1 && output[(size_t) onset] - output[(size_t) onset - 1] < 0.5f * g)
+        ++onset;
+    ASSERT_NEAR (onset, takeOverAt, 1);
+
+    std::vector<float> expected;
+    for (int i = onset - 10; i < onset + fade + 10; ++i)
+    {
+        const auto k = i - onset;
+        if (k < 0)
+            expected.push_back (16 * 0.1f * g);
+        else
+        {
+            const auto replaced = k < fade ? 0.1f * g * (float) (fade - k) / (float) (fade + 1) : 0.0f;
+            expected.push_back (15 * 0.1f * g + (k == 0 ? 1.0f : 0.1f) * g + replaced);
+        }
+    }
+
+    // Seventeen voices summed in single precision: a tolerance for their rounding.
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_NEAR (output[(size_t) onset - 10 + i], expected[i], 1.0e-5f) << "at " << (int) i - 10 << " samples from the onset";
+}
+
+TEST (VoiceRendering, everyScheduledClickSoundsAtFastSettingsAndWithLongSamples)
+{
+    struct Case { const char* name; double bpm; bool doubleTime; int slotsPerBeat; bool fiveSecondSample; double seconds; };
+    const Case table[] {
+        { "four 16ths per beat, Acc Kick, 180 BPM in double time", 180.0, true, 4, false, 8.0 },
+        { "a five-second custom sample at 60 BPM", 60.0, false, 1, true, 30.0 },
+    };
+
+    for (const auto& c : table)
+    {
+        SCOPED_TRACE (c.name);
+        EngineHarness harness (48000.0, 512);
+        auto& settings = harness.processor->getSettings();
+        harness.processor->setEditablePattern (BeatPattern (4, std::vector<S> ((size_t) c.slotsPerBeat, S::orange)));
+        settings.setDoubleTimeEnabled (c.doubleTime);
+        settings.setSampleChoice (0, tandrel::findBundledSampleDefinitionIndexById ("acc-kick"));
+
+        if (c.fiveSecondSample)
+            useForAccent (harness, makeSample (5 * 48000, 48000.0, 0.2f));
+
+        HostTimeline host (harness, c.bpm);
+        int scheduled = 0, sounded = 0;
+
+        while (host.sample < (int64_t) (c.seconds * 48000.0))
+        {
+            host.play (512);
+            scheduled += harness.lastBlock().stats.triggersScheduled;
+            sounded += harness.lastBlock().stats.voicesStarted;
+        }
+
+        EXPECT_GT (scheduled, 16);
+        EXPECT_EQ (sounded, scheduled);
+        std::cout << "[ figures  ] " << c.name << ": " << sounded << " of " << scheduled << " clicks sounded\n";
+    }
 }
 
 TEST (VoiceRendering, masterAtMinusInfinityCutsRingingClicksAndStartsNone)

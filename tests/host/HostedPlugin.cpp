@@ -58,6 +58,12 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double sam
     return {};
 }
 
+void letTheHostTakeInThePluginsValues (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock ignored;
+    plugin.getStateInformation (ignored);
+}
+
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
     for (auto* parameter : plugin.getParameters())

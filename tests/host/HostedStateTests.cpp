@@ -10,6 +10,7 @@
 namespace
 {
     using tandrel::hosttest::findParameter;
+    using tandrel::hosttest::letTheHostTakeInThePluginsValues;
 
     std::unique_ptr<juce::AudioPluginInstance> loadVst3() { return tandrel::hosttest::loadPlugin (tandrel::hosttest::Format::vst3); }
 
@@ -41,6 +42,7 @@ TEST (HostedVst3State, aSavedInstanceRestoresIntoANewOneWithTheSameValues)
     ASSERT_NE (original, nullptr);
 
     original->setCurrentProgram (4); // "Late-Night Hip Hop"
+    letTheHostTakeInThePluginsValues (*original);
 
     const float edited[] { 0.25f, 0.5f, 0.9f, 0.3f, 0.6f, 1.0f, 0.0f, 1.0f };
     for (size_t i = 0; i < std::size (parameterNames); ++i)

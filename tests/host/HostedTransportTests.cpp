@@ -1,27 +1,17 @@
 #include "HostedPlugin.h"
-#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <optional>
-#include <set>
-#include <vector>
+#include <string>
 
 // The built VST3 (and LV2), hosted through JUCE's hosting classes: a scripted play head plays what DAWs do
 // (tempo, meter, loops, relocations, tempo changes, stops, odd bar starts) and every accent or
 // normal click in the output must start on the sample the host's beat grid gives.
-
-namespace juce
-{
-    // JUCE's own step of its message loop; the test has no loop of its own to run.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -32,63 +22,26 @@ using tandrel::hosttest::findParameter;
 
 std::unique_ptr<juce::AudioPluginInstance> loadVst3() { return tandrel::hosttest::loadPlugin (tandrel::hosttest::Format::vst3, sampleRate, maxBlock); }
 
-/** JUCE's VST3 host learns of parameter changes the plug-in makes itself (a program, a
-    restored state) through the message loop, as a DAW does: runs it until the condition holds. */
-template <typename Condition>
-bool letTheHostCatchUp (Condition&& condition)
+/** The plug-in's own saved state, unwrapped from the VST3 host's: its component's bytes. */
+std::string processorStateOf (juce::AudioPluginInstance& plugin)
 {
-    return tandrel::testing::pollUntil ([&]
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-        return condition();
-    });
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    const auto hostState = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+
+    if (hostState == nullptr || hostState->getChildByName ("IComponent") == nullptr)
+        return {};
+
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (hostState->getChildByName ("IComponent")->getAllSubText());
+    return { static_cast<const char*> (component.getData()), component.getSize() };
 }
 
-
-/** Selects a program and waits until the plug-in has announced its new values to the host.
-    The plug-in announces them from its own message thread, which JUCE's VST3 wrapper runs
-    beside the test's: a value the test set before the announcement arrived would be sent back
-    to the plug-in as the program's. */
-void selectProgramAndWaitForItsAnnouncement (juce::AudioPluginInstance& plugin, int program)
+/** A number attribute of the saved state document; NaN when it is missing. */
+double savedNumber (const std::string& state, const std::string& attribute)
 {
-    struct AnnouncedParameters : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            indices.insert (index);
-        }
-
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-        bool includes (const std::set<int>& expected) const
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            return std::includes (indices.begin(), indices.end(), expected.begin(), expected.end());
-        }
-
-        mutable std::mutex lock;
-        std::set<int> indices;
-    } announced;
-
-    const auto& parameters = plugin.getParameters();
-    std::vector<float> before;
-
-    for (auto* parameter : parameters)
-        before.push_back (parameter->getValue());
-
-    plugin.addListener (&announced);
-    plugin.setCurrentProgram (program);
-
-    // The values the program changes are the ones it announces.
-    std::set<int> changed;
-
-    for (int i = 0; i < parameters.size(); ++i)
-        if (parameters[i]->getValue() != before[(size_t) i])
-            changed.insert (i);
-
-    EXPECT_TRUE (letTheHostCatchUp ([&] { return announced.includes (changed); }));
-    plugin.removeListener (&announced);
+    const auto at = state.find (attribute + "=\"");
+    return at == std::string::npos ? std::nan ("") : std::atof (state.c_str() + at + attribute.size() + 2);
 }
 
 //==============================================================================
@@ -273,9 +226,7 @@ protected:
     {
         plugin = loadVst3();
         ASSERT_NE (plugin, nullptr);
-        // "Tandrel Default": an accent or normal click on every beat. Its announcement is in,
-        // so that a test's own program change is the only one on its way.
-        selectProgramAndWaitForItsAnnouncement (*plugin, 0);
+        plugin->setCurrentProgram (0);   // "Tandrel Default": an accent or normal click on every beat
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
@@ -369,17 +320,56 @@ TEST_F (HostedVst3Transport, offersTheTwelveFactoryPresetsAsPrograms)
     EXPECT_EQ (plugin->getCurrentProgram(), 4);
 }
 
-// JUCE 7.0.5's VST3 wrapper drops the plug-in's parameter notifications while the host is
-// inside its program-change call; the processor announces the values again afterwards.
-TEST_F (HostedVst3Transport, aProgramChangeShowsItsVolumesInTheHost)
+// A program chosen in the host holds: the host shows its volumes as soon as the choice returns,
+// and the blocks that follow neither play nor report the previous program's values. The host's
+// message loop is never run here, so nothing can arrive late to set things right.
+TEST_F (HostedVst3Transport, aChosenProgramHoldsInTheNextBlocksAndInTheHostsView)
 {
-    auto* normal = findParameter (*plugin, "Normal Volume");
-    ASSERT_NE (normal, nullptr);
+    // Normal and ghost volumes of the twelve presets, chosen in an order where each differs from the last.
+    struct Program { int index; const char* normal; const char* ghost; };
+    const Program programs[] { { 1, "76 %", "36 %" }, { 3, "78 %", "26 %" }, { 4, "74 %", "34 %" }, { 8, "74 %", "32 %" },
+                               { 11, "70 %", "46 %" }, { 6, "64 %", "22 %" }, { 2, "72 %", "42 %" }, { 9, "80 %", "30 %" },
+                               { 0, "70 %", "30 %" }, { 5, "76 %", "34 %" }, { 7, "72 %", "28 %" }, { 10, "74 %", "38 %" } };
 
-    plugin->setCurrentProgram (4);   // "Late-Night Hip Hop": normal volume 74
-    const auto shownText = [&] { return normal->getText (normal->getValue(), 100); };
-    letTheHostCatchUp ([&] { return shownText() == "74 %"; });
-    EXPECT_EQ (shownText(), "74 %");
+    auto* normal = findParameter (*plugin, "Normal Volume");
+    auto* ghost = findParameter (*plugin, "Ghost Volume");
+    ASSERT_NE (normal, nullptr);
+    ASSERT_NE (ghost, nullptr);
+
+    ScriptedPlayHead playHead;
+    plugin->setPlayHead (&playHead);
+    plugin->prepareToPlay (sampleRate, maxBlock);
+    juce::AudioBuffer<float> buffer (2, maxBlock);
+    juce::MidiBuffer midi;
+
+    for (int round = 0; round < 2; ++round)
+    {
+        for (const auto& program : programs)
+        {
+            SCOPED_TRACE (plugin->getProgramName (program.index));
+            plugin->setCurrentProgram (program.index);
+            EXPECT_EQ (normal->getText (normal->getValue(), 100), program.normal);
+            EXPECT_EQ (ghost->getText (ghost->getValue(), 100), program.ghost);
+
+            for (int block = 0; block < 4; ++block)
+            {
+                buffer.clear();
+                plugin->processBlock (buffer, midi);
+                playHead.block.ppq += maxBlock / (sampleRate * 60.0 / playHead.block.bpm);
+            }
+
+            EXPECT_EQ (normal->getText (normal->getValue(), 100), program.normal);
+            EXPECT_EQ (ghost->getText (ghost->getValue(), 100), program.ghost);
+
+            // What the processor plays is what it saves: the same volumes.
+            const auto saved = processorStateOf (*plugin);
+            EXPECT_EQ (juce::roundToInt (savedNumber (saved, "normalVolumePercent")), juce::String (program.normal).getIntValue());
+            EXPECT_EQ (juce::roundToInt (savedNumber (saved, "ghostVolumePercent")), juce::String (program.ghost).getIntValue());
+        }
+    }
+
+    plugin->releaseResources();
+    plugin->setPlayHead (nullptr);
 }
 
 struct RenderedProgram
@@ -470,7 +460,8 @@ TEST_F (HostedVst3Transport, hostParametersMuteAndSilenceTheClicks)
 
 TEST_F (HostedVst3Transport, aSavedStateRestoresIntoANewInstanceAndPlaysTheSame)
 {
-    selectProgramAndWaitForItsAnnouncement (*plugin, 2);
+    plugin->setCurrentProgram (2);
+    tandrel::hosttest::letTheHostTakeInThePluginsValues (*plugin);
     findParameter (*plugin, "Ghost Volume")->setValueNotifyingHost (0.9f);
     findParameter (*plugin, "Hi Cut")->setValueNotifyingHost (0.5f);
 

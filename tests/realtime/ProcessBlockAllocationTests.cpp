@@ -28,6 +28,7 @@ namespace
         bool loopEvery16;        ///< the host loops back to 0 every 16 quarter notes
         bool stopNowAndThen;     ///< the host stops for a few blocks now and then
         int longSampleFrames;    ///< > 0: the normal role plays a custom sample this long, so voices pile up
+        bool automateEveryBlock = false;  ///< the host moves a parameter before every block, the hi-cut included
     };
 
     /** Plays warm-up then measured audio; returns the allocations made inside processBlock while measuring. */
@@ -70,6 +71,19 @@ namespace
 
             if (scenario.longSampleFrames > 0 && block % 50 == 0)
                 harness.processor->getSettings().setUseCustomSample (1, ! harness.processor->getSettings().getUseCustomSample (1));
+
+            if (scenario.automateEveryBlock)
+            {
+                auto& parameters = harness.processor->getParameters();
+                parameters[block % parameters.size()]->setValueNotifyingHost (std::uniform_real_distribution<float> (0.0f, 1.0f) (random));
+
+                // Mutes and a silent master would hide the voices: keep them audible most of the time.
+                if (block % 7 == 0)
+                    for (auto* mute : harness.processor->getSettings().getMuteParameters())
+                        mute->setValueNotifyingHost (0.0f);
+                if (block % 11 == 0)
+                    harness.processor->getSettings().getMasterGainParameter()->setValueNotifyingHost (0.8f);
+            }
 
             auto report = host.position();
             report.isPlaying = ! (scenario.stopNowAndThen && block % 200 < 3);
@@ -114,7 +128,8 @@ TEST (RealTime, processBlockAllocatesNothingInSteadyState)
     const Scenario table[] {
         { "120 BPM 4/4, swing, early pocket, double time, loops and stops", 120.0, 4, 4, 30, -20, true, false, true, true, 0 },
         { "6/8 with the tempo changing every block", 97.3, 6, 8, 45, 100, false, true, false, false, 0 },
-        { "300 BPM 3/4 with long clicks filling all sixteen voices", 300.0, 3, 4, 10, -100, false, false, false, false, 96000 },
+        { "300 BPM 3/4 with long clicks taking over voices", 300.0, 3, 4, 10, -100, false, false, false, false, 96000 },
+        { "automation in every block over long clicks taking over voices", 240.0, 4, 4, 20, 0, true, false, false, false, 96000, true },
     };
 
     for (const auto& scenario : table)

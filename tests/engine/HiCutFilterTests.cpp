@@ -1,0 +1,164 @@
+#include "engine/HiCutFilter.h"
+#include "support/HostTimeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tandrel::testing;
+using tandrel::HiCutFilter;
+using S = tandrel::SubdivisionSound;
+
+namespace
+{
+    const double hostRates[] { 8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 44100.0,
+                               48000.0, 88200.0, 96000.0, 192000.0, 384000.0 };
+
+    std::vector<float> sine (double frequency, double sampleRate, int numSamples)
+    {
+        std::vector<float> samples ((size_t) numSamples);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (double) i / sampleRate);
+        return samples;
+    }
+
+    float peakAfter (const std::vector<float>& samples, size_t start)
+    {
+        float peak = 0.0f;
+        for (size_t i = start; i < samples.size(); ++i)
+            peak = std::max (peak, std::abs (samples[i]));
+        return peak;
+    }
+} // namespace
+
+//==============================================================================
+TEST (HiCutFilter, cutsOnlyBelowWhatTheRateAllowsAndIsStableWhereItCuts)
+{
+    const double cutoffs[] { 300.0, 1000.0, 4000.0, 7000.0, 10000.0, 16500.0, 20000.0 };
+
+    for (const auto rate : hostRates)
+    {
+        for (const auto cutoff : cutoffs)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, cutoff " + juce::String (cutoff));
+            EXPECT_EQ (HiCutFilter::cuts (rate, cutoff), cutoff < 0.45 * rate);
+
+            if (! HiCutFilter::cuts (rate, cutoff))
+                continue;
+
+            // Both poles inside the unit circle, and unity gain at DC.
+            const auto c = HiCutFilter::makeLowPass (rate, cutoff);
+            EXPECT_LT (std::abs (c.a2), 1.0);
+            EXPECT_LT (std::abs (c.a1), 1.0 + c.a2);
+            EXPECT_NEAR ((c.b0 + c.b1 + c.b2) / (1.0 + c.a1 + c.a2), 1.0, 1.0e-6);
+        }
+    }
+}
+
+TEST (HiCutFilter, aCutoffAboveTheRatesLimitPassesTheSignalUntouched)
+{
+    // At 16 kHz the knob's top used to fold back to a 4 kHz low-pass: a 6 kHz tone must pass as it is.
+    HiCutFilter filter;
+    filter.setCutoff (16000.0, 20000.0);
+    EXPECT_FALSE (filter.isActive());
+
+    const auto tone = sine (6000.0, 16000.0, 512);
+    auto filtered = tone;
+    filter.process (filtered.data(), (int) filtered.size());
+    EXPECT_EQ (filtered, tone);
+}
+
+TEST (HiCutFilter, attenuatesAboveItsCutoffAndPassesBelow)
+{
+    struct Case { double rate, cutoff, frequency; float minimumPeak, maximumPeak; };
+    const Case table[] {
+        { 48000.0, 1000.0, 100.0, 0.95f, 1.05f },   // a decade below: passes
+        { 48000.0, 1000.0, 10000.0, 0.0f, 0.02f },  // a decade above: -40 dB
+        { 8000.0, 3000.0, 500.0, 0.95f, 1.05f },    // at the lowest host rate, the cut just below its limit
+    };
+
+    for (const auto& c : table)
+    {
+        SCOPED_TRACE (juce::String (c.frequency) + " Hz through " + juce::String (c.cutoff) + " Hz at " + juce::String (c.rate));
+        HiCutFilter filter;
+        filter.setCutoff (c.rate, c.cutoff);
+        auto samples = sine (c.frequency, c.rate, (int) c.rate / 2);
+        filter.process (samples.data(), (int) samples.size());
+        const auto peak = peakAfter (samples, samples.size() / 2);
+        EXPECT_GE (peak, c.minimumPeak);
+        EXPECT_LE (peak, c.maximumPeak);
+    }
+}
+
+TEST (HiCutFilter, settlesOnceItsInputHasDiedAway)
+{
+    HiCutFilter filter;
+    filter.setCutoff (48000.0, 300.0);
+    std::vector<float> block (4800, 0.0f);
+    block[0] = 1.0f;
+
+    filter.process (block.data(), 64);
+    EXPECT_FALSE (filter.isSettled());
+
+    filter.process (block.data() + 64, (int) block.size() - 64);
+    EXPECT_TRUE (filter.isSettled());
+}
+
+//==============================================================================
+// The whole engine at every host rate: hi-cut, pitch, master and block size varied together.
+TEST (HiCutFilter, everyOutputSampleIsFiniteAndBoundedAtEveryHostRate)
+{
+    const float hiCuts[] { 300.0f, 5000.0f, 16500.0f, 20000.0f };
+    const int blockSizes[] { 1, 333, 4096 };
+    const float pitches[] { -12.0f, 0.0f, 12.0f };
+    const float masters[] { -30.0f, 0.0f, 6.0f };
+    int variation = 0;
+
+    for (const auto rate : hostRates)
+    {
+        for (const auto hiCut : hiCuts)
+        {
+            for (const auto blockSize : blockSizes)
+            {
+                const auto pitch = pitches[(size_t) variation % 3];
+                const auto master = masters[(size_t) (variation / 3) % 3];
+                ++variation;
+                SCOPED_TRACE (juce::String (rate) + " Hz, hi-cut " + juce::String (hiCut) + ", block " + juce::String (blockSize)
+                              + ", pitch " + juce::String (pitch) + ", master " + juce::String (master));
+
+                EngineHarness harness (rate, 4096, 0);
+                harness.processor->setEditablePattern (tandrel::BeatPattern (4, std::vector<S> { S::orange, S::green, S::blue, S::green }));
+                *harness.processor->getSettings().getHiCutParameter() = hiCut;
+                *harness.processor->getSettings().getMasterGainParameter() = master;
+                for (size_t role = 0; role < 3; ++role)
+                    harness.processor->getSettings().setPitchSemitones (role, pitch);
+
+                HostTimeline host (harness, 240.0);
+                const auto total = (int64_t) (rate * 0.3);
+                float peak = 0.0f;
+                int64_t nonFinite = 0;
+
+                while (host.sample < total)
+                {
+                    const auto n = (int) std::min<int64_t> (blockSize, total - host.sample);
+                    host.play (n);
+
+                    for (int channel = 0; channel < 2; ++channel)
+                        for (int i = 0; i < n; ++i)
+                        {
+                            const auto value = harness.buffer.getSample (channel, i);
+                            if (! std::isfinite (value))
+                                ++nonFinite;
+                            else
+                                peak = std::max (peak, std::abs (value));
+                        }
+                }
+
+                ASSERT_EQ (nonFinite, 0);
+                // Sixteen voices at the loudest gain (+6 dB master) stay well below this.
+                ASSERT_LT (peak, 40.0f);
+                ASSERT_GT (peak, 0.0f) << "the clicks sounded";
+            }
+        }
+    }
+}
