@@ -5,7 +5,9 @@
 #   - the host's whole call into the plug-in, per frame
 #   - ClickTrackProcessor::processBlock, per frame
 #   - the LV2 entry in front of JUCE's LV2 wrapper, per block (its run minus the wrapper's run)
-#   - creating the first and the second instance, in instructions
+#   - the host's scan of the bundle (a VST3 scan creates and destroys an instance, so it
+#     loads the plug-in and decodes its sounds first), then creating the first and the
+#     second instance, in instructions
 #
 #   bench/callgrind_per_frame.sh [build folder] [seconds]
 # TANDREL_VST3_BUNDLE and TANDREL_LV2_BUNDLE measure other bundles (an earlier build's) instead.
@@ -54,10 +56,11 @@ measure() {
         echo "$name: the host failed" >&2; cat "$out/host.log" "$out/valgrind.log" >&2; exit 1; }
 
     read -r _ frames _ blocks _ _ < "$out/host.log"
-    local first second blocksDump
-    first="$(ls "$out"/callgrind.out.* | sort -t. -k3 -n | sed -n 1p)"
-    second="$(ls "$out"/callgrind.out.* | sort -t. -k3 -n | sed -n 2p)"
-    blocksDump="$(ls "$out"/callgrind.out.* | sort -t. -k3 -n | sed -n 3p)"
+    local scan first second blocksDump
+    scan="$(ls "$out"/callgrind.out.* | sort -t. -k3 -n | sed -n 1p)"
+    first="$(ls "$out"/callgrind.out.* | sort -t. -k3 -n | sed -n 2p)"
+    second="$(ls "$out"/callgrind.out.* | sort -t. -k3 -n | sed -n 3p)"
+    blocksDump="$(ls "$out"/callgrind.out.* | sort -t. -k3 -n | sed -n 4p)"
 
     local hostCall processBlock
     hostCall="$(inclusive "$blocksDump" "hostCallsPlugin(")"
@@ -75,8 +78,9 @@ measure() {
         printf "%-6s LV2 entry              %8.1f instructions per block\n" "$name" "$(echo "($entryRun - $wrapperRun) / $blocks" | bc -l)"
     fi
 
-    printf "%-6s first instance         %'12d instructions\n" "$name" "$(total "$first")"
-    printf "%-6s second instance        %'12d instructions\n" "$name" "$(total "$second")"
+    printf "%-6s scan (JUCE's host)     %12d instructions\n" "$name" "$(total "$scan")"
+    printf "%-6s first instance         %12d instructions\n" "$name" "$(total "$first")"
+    printf "%-6s second instance        %12d instructions\n" "$name" "$(total "$second")"
 }
 
 measure vst3 vst3 "$vst3" "$seconds"

@@ -1,6 +1,7 @@
 // Plays a built plug-in the way a DAW does, through JUCE's hosting classes, with the phases
-// bench/callgrind_per_frame.sh measures under callgrind kept apart: creating the first
-// instance, creating a second one, and the blocks (one dump of the counters each). The host's
+// bench/callgrind_per_frame.sh measures under callgrind kept apart: the host's scan of the
+// bundle, creating the first instance, creating a second one, and the blocks (one dump of the
+// counters each). The host's
 // call into the plug-in is the function hostCallsPlugin, so its inclusive cost is the host's
 // whole call and nothing of this program's own loop.
 //
@@ -120,7 +121,11 @@ int main (int argc, char** argv)
 
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
+    // A VST3 scan creates an instance of its own: the first instance of the process.
+    CALLGRIND_TOGGLE_COLLECT;
     const auto description = findPlugin (formats, formatName, bundle, uri);
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_DUMP_STATS_AT ("scan");
 
     if (description == nullptr)
     {
