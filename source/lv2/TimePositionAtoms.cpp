@@ -212,6 +212,10 @@ void PositionSequence::begin (const QuarterNotePosition* position) noexcept
 
 bool PositionSequence::append (const LV2_Atom_Event& event) noexcept
 {
+    // Larger than the whole sequence never fits, and a size near 4 GB would wrap the sums below.
+    if (event.body.size > capacityBytes)
+        return false;
+
     auto& header = sequence();
     const auto bodyBytes = (uint32_t) sizeof (LV2_Atom) + event.body.size;
     const auto eventBytes = (uint32_t) sizeof (event.time) + lv2_atom_pad_size (bodyBytes);

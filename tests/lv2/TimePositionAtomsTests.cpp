@@ -278,4 +278,18 @@ TEST (PositionSequence, aFullSequenceRefusesAnEventWholeRatherThanWritingHalfOfI
     EXPECT_TRUE (result.startsWithPosition);
     EXPECT_EQ ((int) result.otherEventValues.size(), accepted);
 }
+
+TEST (PositionSequence, anEventClaimingGigabytesIsRefusedUnread)
+{
+    UridMap uris;
+    const TimeUrids urids (uris.map);
+    PositionSequence sequence (urids, uris.map);
+    QuarterNotePosition position;
+    sequence.begin (&position);
+
+    IntEvent broken (uris, 0, 1);
+    broken.event.body.size = 0xfffffff8u;
+    EXPECT_FALSE (sequence.append (broken.event));
+    EXPECT_EQ (readBack (uris, urids, sequence.getData()).numEvents, 1);
+}
 } // namespace
