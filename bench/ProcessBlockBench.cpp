@@ -1,3 +1,4 @@
+#include "PassThroughProcessor.h"
 #include "engine/ClickTrackProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -26,33 +27,6 @@ namespace
             info.setPpqPositionOfLastBarStart (4.0 * std::floor (ppq / 4.0));
             return info;
         }
-    };
-
-    /** The cheapest processor a host can load: the buffer passes through untouched. */
-    class PassThroughProcessor final : public juce::AudioProcessor
-    {
-    public:
-        PassThroughProcessor()
-            : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true)) {}
-
-        const juce::String getName() const override { return "Pass-through"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        using AudioProcessor::processBlock;
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
     };
 
     /** Remembers how many voices rang at the end of the last block. */

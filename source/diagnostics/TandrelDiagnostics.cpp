@@ -8,6 +8,7 @@
 #endif
 
 #include <cmath>
+#include <mutex>
 
 namespace tandrel
 {
@@ -65,6 +66,36 @@ const Diagnostics::Clock& Diagnostics::Clock::system() noexcept
 }
 
 //==============================================================================
+/** Calls the recorder's timerCallback every second on the message thread, while attached. */
+class Diagnostics::Ticker final : public juce::Timer
+{
+public:
+    explicit Ticker (Diagnostics& recorder) : owner (&recorder) {}
+
+    ~Ticker() override { stopTimer(); }
+
+    /** After this returns no tick reaches the recorder: one in progress has finished. */
+    void detach()
+    {
+        stopTimer();
+        const std::lock_guard<std::mutex> lock (ownerLock);
+        owner = nullptr;
+    }
+
+    void timerCallback() override
+    {
+        const std::lock_guard<std::mutex> lock (ownerLock);
+
+        if (owner != nullptr)
+            owner->timerCallback();
+    }
+
+private:
+    std::mutex ownerLock;
+    Diagnostics* owner;
+};
+
+//==============================================================================
 Diagnostics::Diagnostics (ClickTrackProcessor& processorToObserve, const Clock& clockToUse)
     : processor (processorToObserve),
       clock (clockToUse)
@@ -82,12 +113,23 @@ Diagnostics::Diagnostics (ClickTrackProcessor& processorToObserve, const Clock& 
         volumePercents[role].store (100, relaxed);
 
     lastWriteTimeMs = nowMs;
-    startTimer (timerIntervalMs);
+    ticker = std::make_shared<Ticker> (*this);
+    ticker->startTimer (timerIntervalMs);
 }
 
 Diagnostics::~Diagnostics()
 {
-    stopTimer();
+    // Hosts may destroy the plug-in on a thread of their own while the framework's message
+    // thread runs its timers: it may be inside a tick, or hold the ticker about to call it
+    // (stopping a timer from another thread waits for neither). Detaching waits for a tick in
+    // progress; the ticker itself is released on the message thread, after anything already
+    // queued there.
+    ticker->detach();
+
+    if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        messageManager != nullptr && ! messageManager->isThisTheMessageThread())
+        juce::MessageManager::callAsync ([releasedThere = std::move (ticker)] {});
+
     flushSnapshot ("destroyed");
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace tandrel
 {
@@ -19,8 +20,7 @@ namespace tandrel
     lifecycle counters may run on any thread; the 1 s timer and the log writing run on
     the message thread. Nothing in the plug-in reads the log back.
 */
-class Diagnostics : public juce::Timer,
-                    public ClickTrackProcessor::Observer
+class Diagnostics : public ClickTrackProcessor::Observer
 {
 public:
     using PlaybackGate = tandrel::PlaybackGate;
@@ -79,7 +79,7 @@ public:
 
     /** Decides whether to write a record: "created", "callback_gap", "callback_resumed",
         "state_transition" or "heartbeat", at most one per call. */
-    void timerCallback() override;
+    void timerCallback();
 
     /** Builds one record with the given event and appends it to the log. */
     void flushSnapshot (const juce::String& event);
@@ -99,6 +99,10 @@ public:
     static int volumePercent (float parameterValue) noexcept;
 
 private:
+    class Ticker;
+    // The 1 s tick lives apart from the recorder, and may outlive it (see the destructor).
+    std::shared_ptr<Ticker> ticker;
+
     //==============================================================================
     /** The facts that decide a "state_transition", as the last record carried them. */
     struct LoggedState

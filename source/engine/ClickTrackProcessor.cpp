@@ -2,8 +2,6 @@
 #include "engine/BundledSampleLibrary.h"
 #include "engine/ProcessorParameters.h"
 
-#include "BinaryData.h"
-
 namespace
 {
     constexpr double secondsPerMinute = 60.0;
@@ -23,7 +21,7 @@ ClickTrackProcessor::ClickTrackProcessor (Services servicesToUse)
 
     settings.createParameters (*this);
     std::atomic_store (&editablePattern, std::make_shared<const tandrel::BeatPattern> (createInitialEditablePattern()));
-    sampleBank.loadBundledSamples (BinaryData::tandrel_samples_zip, (size_t) BinaryData::tandrel_samples_zipSize);
+    sampleBank.useBundledSamples (tandrel::BundledSampleLibrary::getShared());
     applyFactoryPreset (currentProgramIndex);
 
     for (auto* parameter : getParameters())

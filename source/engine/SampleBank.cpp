@@ -17,55 +17,9 @@ SampleBank::SampleBank (const ClickSettings& settingsToRead) : settings (setting
     formatManager.registerBasicFormats();
 }
 
-void SampleBank::loadBundledSamples (const void* zipData, size_t zipSize)
+void SampleBank::useBundledSamples (const BundledSampleLibrary& library)
 {
-    bundledSamples.reserve ((size_t) bundledSampleCount);
-
-    // Read the archive in place: the resource lives as long as the plug-in binary.
-    juce::ZipFile archive (new juce::MemoryInputStream (zipData, zipSize, false),
-                           true);
-
-    for (const auto& definition : bundledSampleDefinitions)
-    {
-        auto sample = std::make_shared<LoadedSample>();
-        sample->id = juce::CharPointer_UTF8 (definition.id);
-        sample->displayName = juce::CharPointer_UTF8 (definition.label);
-
-        if (const auto* entry = archive.getEntry (juce::CharPointer_UTF8 (definition.fileName)))
-        {
-            std::unique_ptr<juce::InputStream> entryStream (archive.createStreamForEntry (*entry));
-
-            if (entryStream != nullptr)
-            {
-                std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (std::move (entryStream)));
-
-                if (reader != nullptr && reader->lengthInSamples > 0 && reader->lengthInSamples < std::numeric_limits<int>::max())
-                {
-                    const auto numFrames = (int) reader->lengthInSamples;
-                    sample->buffer.setSize ((int) reader->numChannels, numFrames);
-
-                    if (reader->read (&sample->buffer, 0, numFrames, 0, true, true))
-                    {
-                        float peak = 0.0f;
-
-                        for (int channel = 0; channel < sample->buffer.getNumChannels(); ++channel)
-                            peak = std::max (peak, sample->buffer.getMagnitude (channel, 0, numFrames));
-
-                        if (peak > 0.0f)
-                            sample->buffer.applyGain (normalisedPeak / peak);
-
-                        sample->sampleRate = reader->sampleRate;
-                    }
-                    else
-                    {
-                        sample->buffer.setSize (0, 0);
-                    }
-                }
-            }
-        }
-
-        bundledSamples.push_back (std::move (sample));
-    }
+    bundledSamples = library.getSamples();
 }
 
 SamplePointer SampleBank::getSampleForSound (tandrel::SubdivisionSound sound) const

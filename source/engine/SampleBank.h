@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BundledSampleLibrary.h"
 #include "engine/ClickSettings.h"
 #include "engine/LoadedSample.h"
 
@@ -15,8 +16,8 @@ namespace tandrel
 
 //==============================================================================
 /**
-    The sounds the roles can play: the bundled samples, decoded once, and one custom sample
-    per role. Tells the voices which sample a sound plays now, from the settings' choices.
+    The sounds the roles can play: the bundled samples, shared read-only with every other
+    instance, and one custom sample per role. Tells the voices which sample a sound plays now, from the settings' choices.
 
     Custom samples are swapped through atomic shared pointers; a replaced one is parked on a
     retire list so that the audio thread, which may still hold it, never frees it.
@@ -26,8 +27,8 @@ class SampleBank
 public:
     explicit SampleBank (const ClickSettings& settings);
 
-    /** Decodes the bundled samples from the plug-in's resources. */
-    void loadBundledSamples (const void* zipData, size_t zipSize);
+    /** Plays the library's bundled samples; they are shared, not copied. */
+    void useBundledSamples (const BundledSampleLibrary& library);
 
     /** The sample a sound's role plays now, or null. Audio thread and diagnostics. */
     SamplePointer getSampleForSound (SubdivisionSound sound) const;
@@ -55,7 +56,7 @@ public:
     static constexpr double maxCustomSampleSeconds = 5.0;
     static constexpr size_t maxEncodedSampleBytes = 8388608;
     static constexpr float silenceThreshold = 0.000001f;
-    static constexpr float normalisedPeak = 0.95f;
+    static constexpr float normalisedPeak = BundledSampleLibrary::normalisedPeak;
     /** The highest custom-sample rate accepted: with the length limit it bounds what a file
         header can make us allocate. */
     static constexpr double maxCustomSampleRate = 768000.0;

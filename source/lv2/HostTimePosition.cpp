@@ -59,7 +59,7 @@ void HostTimePosition::apply (const TimePositionMessage& message, uint32_t offse
 {
     // Where the transport was going, at the point in the block the message describes.
     std::optional<double> predictedPpq;
-    const auto predictedFrame = position.frame + (int64_t) std::llround ((double) offsetInBlock * position.speed);
+    const auto predictedFrame = position.frame + (offsetInBlock == 0 ? 0 : (int64_t) std::llround ((double) offsetInBlock * position.speed));
     const auto previousMeter = std::make_pair (position.beatsPerBar, position.beatUnit);
     const auto previousSpeed = position.speed;
     if (known && position.speed != 0.0 && sampleRate > 0.0)
@@ -70,7 +70,16 @@ void HostTimePosition::apply (const TimePositionMessage& message, uint32_t offse
         position.beatUnit = *message.beatUnit;
 
     if (message.beatsPerBar && std::isfinite (*message.beatsPerBar) && *message.beatsPerBar >= 1.0 && *message.beatsPerBar <= 64.0)
-        position.beatsPerBar = (int) std::lround (*message.beatsPerBar);
+    {
+        // Hosts repeat the meter in every message: round it only when it changes.
+        if (*message.beatsPerBar != lastBeatsPerBarSent)
+        {
+            lastBeatsPerBarSent = *message.beatsPerBar;
+            roundedBeatsPerBar = (int) std::lround (lastBeatsPerBarSent);
+        }
+
+        position.beatsPerBar = roundedBeatsPerBar;
+    }
 
     const auto quartersPerBeat = 4.0 / position.beatUnit;
     const auto quartersPerBar = position.beatsPerBar * quartersPerBeat;
@@ -183,7 +192,8 @@ void HostTimePosition::moveBy (double samples, double sampleRate) noexcept
         return;
 
     const auto moved = samples * position.speed;
-    position.frame += (int64_t) std::llround (moved);
+    // At normal speed a whole number of samples moves the frame by exactly that many.
+    position.frame += position.speed == 1.0 ? (int64_t) moved : (int64_t) std::llround (moved);
 
     if (! hasPlace)
         return;

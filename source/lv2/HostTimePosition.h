@@ -80,6 +80,8 @@ private:
     bool hasPlace = false;
 
     double hostBeatsPerMinute = 120.0;
+    double lastBeatsPerBarSent = 0.0;   // never a valid meter: the first message rounds
+    int roundedBeatsPerBar = 4;
     int tempoNoteValue = 4;
 
     // The message a tempo measurement starts from: its frame and quarter-note position.

@@ -12,12 +12,11 @@
 
 #include "lv2/HostMessageLog.h"
 #include "lv2/HostTimePosition.h"
+#include "lv2/TimePositionAtoms.h"
 
 #include <lv2/atom/atom.h>
-#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
-#include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
@@ -25,74 +24,32 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace
 {
 using tandrel::lv2::HostMessageLog;
 using tandrel::lv2::HostTimePosition;
-using tandrel::lv2::TimePositionMessage;
+using tandrel::lv2::PositionMessageReader;
+using tandrel::lv2::PositionSequence;
+using tandrel::lv2::TimeUrids;
 
 // JUCE numbers the ports: audio inputs, audio outputs, then the event input (two of each here).
 constexpr uint32_t eventInputPort = 4;
-// Room for the host's events plus our position message in each block.
-constexpr size_t sequenceCapacityBytes = 64 * 1024;
 constexpr int maxInstances = 256;
-
-struct Urids
-{
-    explicit Urids (const LV2_URID_Map& map)
-    {
-        const auto get = [&map] (const char* uri) { return map.map (map.handle, uri); };
-        atomSequence = get (LV2_ATOM__Sequence);
-        atomObject = get (LV2_ATOM__Object);
-        atomBlank = get (LV2_ATOM__Blank);
-        atomInt = get (LV2_ATOM__Int);
-        atomLong = get (LV2_ATOM__Long);
-        atomFloat = get (LV2_ATOM__Float);
-        atomDouble = get (LV2_ATOM__Double);
-        position = get (LV2_TIME__Position);
-        frame = get (LV2_TIME__frame);
-        speed = get (LV2_TIME__speed);
-        bar = get (LV2_TIME__bar);
-        barBeat = get (LV2_TIME__barBeat);
-        beat = get (LV2_TIME__beat);
-        beatUnit = get (LV2_TIME__beatUnit);
-        beatsPerBar = get (LV2_TIME__beatsPerBar);
-        beatsPerMinute = get (LV2_TIME__beatsPerMinute);
-    }
-
-    LV2_URID atomSequence, atomObject, atomBlank, atomInt, atomLong, atomFloat, atomDouble;
-    LV2_URID position, frame, speed, bar, barBeat, beat, beatUnit, beatsPerBar, beatsPerMinute;
-};
 
 struct Instance
 {
-    Instance (const LV2_URID_Map& map, double rate) : urids (map), sampleRate (rate)
-    {
-        lv2_atom_forge_init (&forge, const_cast<LV2_URID_Map*> (&map));
-        clearSequence();
-    }
+    Instance (const LV2_URID_Map& map, double rate) : urids (map), reader (urids), sequence (urids, map), sampleRate (rate) {}
 
-    void clearSequence() noexcept
-    {
-        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (sequenceStorage.get());
-        sequence->atom.size = sizeof (LV2_Atom_Sequence_Body);
-        sequence->atom.type = urids.atomSequence;
-        sequence->body.unit = 0;
-        sequence->body.pad = 0;
-    }
-
-    Urids urids;
+    TimeUrids urids;
+    PositionMessageReader reader;
+    PositionSequence sequence;
     double sampleRate;
-    LV2_Atom_Forge forge {};
     const LV2_Atom_Sequence* hostSequence = nullptr;
-    std::unique_ptr<uint64_t[]> sequenceStorage { new uint64_t[sequenceCapacityBytes / sizeof (uint64_t)] };
     HostTimePosition transport;
     std::unique_ptr<HostMessageLog> log { HostMessageLog::createIfRequested() };
 };
@@ -185,162 +142,72 @@ Instance* unregisterInstance (LV2_Handle handle) noexcept
 }
 
 //==============================================================================
-std::optional<double> readNumber (const Urids& urids, const LV2_Atom* atom) noexcept
-{
-    if (atom == nullptr)
-        return {};
-
-    if (atom->type == urids.atomDouble && atom->size >= sizeof (double)) return reinterpret_cast<const LV2_Atom_Double*> (atom)->body;
-    if (atom->type == urids.atomFloat && atom->size >= sizeof (float))   return reinterpret_cast<const LV2_Atom_Float*> (atom)->body;
-    if (atom->type == urids.atomLong && atom->size >= sizeof (int64_t))  return (double) reinterpret_cast<const LV2_Atom_Long*> (atom)->body;
-    if (atom->type == urids.atomInt && atom->size >= sizeof (int32_t))   return reinterpret_cast<const LV2_Atom_Int*> (atom)->body;
-    return {};
-}
-
-bool isPositionObject (const Urids& urids, const LV2_Atom& body) noexcept
-{
-    return (body.type == urids.atomObject || body.type == urids.atomBlank)
-        && body.size >= sizeof (LV2_Atom_Object_Body)
-        && reinterpret_cast<const LV2_Atom_Object&> (body).body.otype == urids.position;
-}
-
-TimePositionMessage readPosition (const Urids& urids, const LV2_Atom_Object* object) noexcept
-{
-    const LV2_Atom *frame = nullptr, *speed = nullptr, *bar = nullptr, *barBeat = nullptr, *beat = nullptr,
-                   *beatUnit = nullptr, *beatsPerBar = nullptr, *beatsPerMinute = nullptr;
-
-    lv2_atom_object_get (object, urids.frame, &frame, urids.speed, &speed, urids.bar, &bar, urids.barBeat, &barBeat,
-                         urids.beat, &beat, urids.beatUnit, &beatUnit, urids.beatsPerBar, &beatsPerBar,
-                         urids.beatsPerMinute, &beatsPerMinute, 0);
-
-    TimePositionMessage message;
-    const auto toInteger = [] (std::optional<double> value) -> std::optional<int64_t>
-    {
-        if (value && std::isfinite (*value) && std::abs (*value) < 9.0e15)
-            return (int64_t) std::llround (*value);
-        return {};
-    };
-
-    message.frame = toInteger (readNumber (urids, frame));
-    message.speed = readNumber (urids, speed);
-    message.bar = toInteger (readNumber (urids, bar));
-    message.barBeat = readNumber (urids, barBeat);
-    message.beat = readNumber (urids, beat);
-
-    if (const auto unit = toInteger (readNumber (urids, beatUnit)); unit && *unit > 0 && *unit <= 64)
-        message.beatUnit = (int) *unit;
-
-    message.beatsPerBar = readNumber (urids, beatsPerBar);
-    message.beatsPerMinute = readNumber (urids, beatsPerMinute);
-    return message;
-}
-
 /** Writes a message down as the host sent it: each property's atom type and value. */
-void logPosition (const Urids& urids, const LV2_Atom_Object* object, int64_t offsetInBlock, HostMessageLog& log) noexcept
+void logPosition (const Instance& instance, int64_t offsetInBlock) noexcept
 {
-    const LV2_Atom* atoms[HostMessageLog::numKeys] {};
-    lv2_atom_object_get (object, urids.frame, &atoms[HostMessageLog::frame], urids.speed, &atoms[HostMessageLog::speed],
-                         urids.bar, &atoms[HostMessageLog::bar], urids.barBeat, &atoms[HostMessageLog::barBeat],
-                         urids.beat, &atoms[HostMessageLog::beat], urids.beatUnit, &atoms[HostMessageLog::beatUnit],
-                         urids.beatsPerBar, &atoms[HostMessageLog::beatsPerBar],
-                         urids.beatsPerMinute, &atoms[HostMessageLog::beatsPerMinute], 0);
-
+    const auto& urids = instance.urids;
+    const auto& atoms = instance.reader.getAtoms();
     HostMessageLog::Property properties[HostMessageLog::numKeys] {};
+    static_assert ((int) HostMessageLog::numKeys == (int) TimeUrids::numKeys);
 
     for (int key = 0; key < HostMessageLog::numKeys; ++key)
     {
-        const auto* atom = atoms[key];
-        const auto value = readNumber (urids, atom);
+        const auto* atom = atoms[(size_t) key];
+        double value = 0.0;
 
-        if (atom == nullptr || ! value)
+        if (! tandrel::lv2::readAtomNumber (urids, atom, value))
             continue;
 
-        properties[key].value = *value;
+        properties[key].value = value;
         properties[key].type = atom->type == urids.atomLong ? 'L' : atom->type == urids.atomInt ? 'I'
                              : atom->type == urids.atomFloat ? 'F' : 'D';
     }
 
-    log.addMessage (offsetInBlock, properties);
-}
-
-bool hasRoom (const LV2_Atom_Forge& forge, uint32_t bytes) noexcept
-{
-    return forge.offset + bytes <= forge.size;
-}
-
-void writePosition (Instance& instance)
-{
-    const auto& urids = instance.urids;
-    const auto& position = instance.transport.getPosition();
-    auto* forge = &instance.forge;
-    LV2_Atom_Forge_Frame objectFrame;
-
-    lv2_atom_forge_frame_time (forge, 0);
-    lv2_atom_forge_object (forge, &objectFrame, 0, urids.position);
-    lv2_atom_forge_key (forge, urids.frame);          lv2_atom_forge_long (forge, position.frame);
-    lv2_atom_forge_key (forge, urids.speed);          lv2_atom_forge_float (forge, (float) position.speed);
-    lv2_atom_forge_key (forge, urids.bar);            lv2_atom_forge_long (forge, position.bar);
-    // The wrapped plug-in reads time:beat as the position in quarter notes.
-    lv2_atom_forge_key (forge, urids.beat);           lv2_atom_forge_double (forge, position.ppq);
-    lv2_atom_forge_key (forge, urids.beatUnit);       lv2_atom_forge_int (forge, position.beatUnit);
-    lv2_atom_forge_key (forge, urids.beatsPerBar);    lv2_atom_forge_float (forge, (float) position.beatsPerBar);
-    lv2_atom_forge_key (forge, urids.beatsPerMinute); lv2_atom_forge_float (forge, (float) position.quarterNotesPerMinute);
-    lv2_atom_forge_pop (forge, &objectFrame);
+    instance.log->addMessage (offsetInBlock, properties);
 }
 
 /** Our sequence for this block: the position first, then every other event of the host's. */
-void prepareSequence (Instance& instance, uint32_t numSamples)
+void prepareSequence (Instance& instance, uint32_t numSamples) noexcept
 {
-    const auto& urids = instance.urids;
     const auto* host = instance.hostSequence;
-    const bool hostSequenceValid = host != nullptr && host->atom.type == urids.atomSequence
+    const bool hostSequenceValid = host != nullptr && host->atom.type == instance.urids.atomSequence
                                 && host->atom.size >= sizeof (LV2_Atom_Sequence_Body);
+    bool hostHasOtherEvents = false;
 
     if (hostSequenceValid)
     {
         LV2_ATOM_SEQUENCE_FOREACH (host, event)
         {
-            if (! isPositionObject (urids, event->body))
+            if (! instance.reader.isPositionObject (event->body))
+            {
+                hostHasOtherEvents = true;
                 continue;
+            }
 
-            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+            const auto message = instance.reader.read (reinterpret_cast<const LV2_Atom_Object&> (event->body));
 
             if (instance.log != nullptr)
-                logPosition (urids, object, event->time.frames, *instance.log);
+                logPosition (instance, event->time.frames);
 
-            instance.transport.apply (readPosition (urids, object),
-                                      (uint32_t) std::min<int64_t> (std::max<int64_t> (event->time.frames, 0), numSamples),
+            instance.transport.apply (message, (uint32_t) std::min<int64_t> (std::max<int64_t> (event->time.frames, 0), numSamples),
                                       instance.sampleRate);
         }
     }
 
-    auto* forge = &instance.forge;
-    lv2_atom_forge_set_buffer (forge, reinterpret_cast<uint8_t*> (instance.sequenceStorage.get()), sequenceCapacityBytes);
-    LV2_Atom_Forge_Frame sequenceFrame;
-    lv2_atom_forge_sequence_head (forge, &sequenceFrame, 0);
+    instance.sequence.begin (instance.transport.isKnown() ? &instance.transport.getPosition() : nullptr);
 
-    if (instance.transport.isKnown())
-        writePosition (instance);
-
-    if (hostSequenceValid)
+    if (hostHasOtherEvents)
     {
         LV2_ATOM_SEQUENCE_FOREACH (host, event)
         {
-            if (isPositionObject (urids, event->body))
+            if (instance.reader.isPositionObject (event->body))
                 continue;
 
-            const auto bodyBytes = (uint32_t) sizeof (LV2_Atom) + event->body.size;
-
             // A full buffer drops the rest of this block's events rather than writing half of one.
-            if (! hasRoom (*forge, (uint32_t) sizeof (event->time) + lv2_atom_pad_size (bodyBytes)))
+            if (! instance.sequence.append (*event))
                 break;
-
-            lv2_atom_forge_frame_time (forge, event->time.frames);
-            lv2_atom_forge_write (forge, &event->body, bodyBytes);
         }
     }
-
-    lv2_atom_forge_pop (forge, &sequenceFrame);
 }
 
 //==============================================================================
@@ -366,7 +233,7 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
         return nullptr;
 
     auto instance = std::make_unique<Instance> (*map, sampleRate);
-    wrapped->connect_port (handle, eventInputPort, instance->sequenceStorage.get());
+    wrapped->connect_port (handle, eventInputPort, instance->sequence.getData());
 
     if (! registerInstance (handle, instance.get()))
     {
@@ -415,7 +282,7 @@ void run (LV2_Handle handle, uint32_t numSamples)
             instance->log->addBlock (numSamples);
 
         instance->transport.advance (numSamples, instance->sampleRate);
-        instance->clearSequence();
+        instance->sequence.clear();
     }
 }
 

@@ -1,0 +1,147 @@
+#include "PassThroughProcessor.h"
+#include "engine/ClickTrackProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <ctime>
+
+// A minute of click track in 64-frame blocks at 48 kHz, the way a DAW plays it, against the
+// same minute through a pass-through processor that reads the host's position each block (as
+// any tempo-synced plug-in must) in the same run. The counter "ratio" is Tandrel's processor
+// time over the pass-through's, the host's own loop included in both.
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 64;
+constexpr double secondsPerIteration = 60.0;
+
+/** A host transport in 4/4, rolling at a steady tempo or stopped. */
+class HostPlayHead final : public juce::AudioPlayHead
+{
+public:
+    double bpm = 120.0;
+    bool playing = true;
+    int64_t sample = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        const auto ppq = (double) sample / sampleRate * bpm / 60.0;
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        info.setBpm (bpm);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setTimeInSamples (sample);
+        info.setPpqPosition (ppq);
+        info.setPpqPositionOfLastBarStart (4.0 * std::floor (ppq / 4.0));
+        info.setBarCount ((int64_t) std::floor (ppq / 4.0));
+        return info;
+    }
+
+    void advance (int numSamples) noexcept
+    {
+        if (playing)
+            sample += numSamples;
+    }
+};
+
+/** This thread's processor time: on a shared machine, waiting for a core is not our cost. */
+double threadSeconds() noexcept
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+/** Seconds the processor takes to play one minute from where its host stands. */
+double playOneMinute (juce::AudioProcessor& processor, HostPlayHead& playHead, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    const auto numBlocks = (int) std::lround (secondsPerIteration * sampleRate / blockSize);
+    const auto start = threadSeconds();
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        // The host's silent input, written every block whatever the plug-in did with the last
+        // (AudioBuffer::clear would skip a buffer nobody wrote to).
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (channel), blockSize);
+
+        processor.processBlock (buffer, midi);
+        playHead.advance (blockSize);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    return threadSeconds() - start;
+}
+
+/** The benchmark times Tandrel; the pass-through runs the same minute between, untimed by it. */
+void minuteBesidePassThrough (benchmark::State& state, int program, double bpm, bool playing)
+{
+    ClickTrackProcessor tandrel;
+    PassThroughProcessor passThrough (true);
+    HostPlayHead tandrelHost, passThroughHost;
+
+    for (auto* host : { &tandrelHost, &passThroughHost })
+    {
+        host->bpm = bpm;
+        host->playing = playing;
+    }
+
+    tandrel.setCurrentProgram (program);
+    tandrel.setPlayHead (&tandrelHost);
+    passThrough.setPlayHead (&passThroughHost);
+    tandrel.prepareToPlay (sampleRate, blockSize);
+    passThrough.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+
+    // Two seconds first, untimed: a rolling click track that stays silent would measure nothing.
+    for (int64_t done = 0; done < (int64_t) (2.0 * sampleRate); done += blockSize)
+    {
+        buffer.clear();
+        tandrel.processBlock (buffer, midi);
+        tandrelHost.advance (blockSize);
+        peak = std::max (peak, buffer.getMagnitude (0, 0, blockSize));
+    }
+
+    if (playing && peak == 0.0f)
+    {
+        state.SkipWithError ("the click track never sounded");
+        return;
+    }
+
+    double tandrelSeconds = 0.0, passThroughSeconds = 0.0;
+
+    for (auto _ : state)
+    {
+        tandrelSeconds += playOneMinute (tandrel, tandrelHost, buffer);
+
+        state.PauseTiming();
+        passThroughSeconds += playOneMinute (passThrough, passThroughHost, buffer);
+        state.ResumeTiming();
+    }
+
+    const auto frames = (double) state.iterations() * secondsPerIteration * sampleRate;
+    state.counters["ratio"] = tandrelSeconds / passThroughSeconds;
+    state.counters["ns_per_frame"] = tandrelSeconds * 1.0e9 / frames;
+    state.counters["pass_through_ns_per_frame"] = passThroughSeconds * 1.0e9 / frames;
+    state.SetItemsProcessed ((int64_t) frames);
+
+    tandrel.releaseResources();
+    tandrel.setPlayHead (nullptr);
+    passThrough.setPlayHead (nullptr);
+}
+
+void defaultPresetAt120 (benchmark::State& state) { minuteBesidePassThrough (state, 0, 120.0, true); }
+// Four slots a beat, swung: the busiest of the factory presets.
+void busyPresetAt240 (benchmark::State& state) { minuteBesidePassThrough (state, 8, 240.0, true); }
+void transportStopped (benchmark::State& state) { minuteBesidePassThrough (state, 0, 120.0, false); }
+} // namespace
+
+BENCHMARK (defaultPresetAt120)->Unit (benchmark::kMillisecond);
+BENCHMARK (busyPresetAt240)->Unit (benchmark::kMillisecond);
+BENCHMARK (transportStopped)->Unit (benchmark::kMillisecond);
