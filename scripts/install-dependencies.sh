@@ -20,6 +20,8 @@ packages=(
   lilv-utils sordi lv2-dev valgrind
   # a real LV2 host on a JACK server with the dummy driver, and a recorder
   jackd2 libjack-jackd2-dev jalv jack-capture
+  # Ardour 7 headless (ardour7-lua), the DAW the VST3 and LV2 timing is judged in
+  ardour
   # a minimal LV2 host of our own for the valgrind check (lv2bench cannot run the plug-in)
   liblilv-dev
   # test web service (TLS certificates made by the tests)

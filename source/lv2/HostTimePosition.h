@@ -39,8 +39,17 @@ struct QuarterNotePosition
     never sends time:beat). This keeps the last message, turns it into quarter notes and
     moves it on by every processed block, so each block knows where it starts.
 
-    Beats, barBeat and beatsPerMinute count notes of beatUnit (an eighth in 6/8), as the LV2
-    time vocabulary defines them. Plain arithmetic: safe on the audio thread.
+    The conventions are the ones Ardour really sends (recorded in tests/fixtures/hosts), and
+    JACK timebase masters such as Ardour publish the same, so jalv passes them on:
+    - time:barBeat is the whole beats of the meter since the bar line plus the quarter notes
+      since the last of them: in 6/8 it runs 2.0 .. 2.49 and jumps to 3.0; in 2/2 it runs
+      0.0 .. 1.99 and steps back to 1.0.
+    - time:beatsPerMinute counts the tempo's own note value, which the message does not
+      name: usually quarter notes, but 120 for a tempo of 120 eighths per minute. Quarter
+      notes are assumed until two messages of a steady transport show how far the position
+      really moves per sample; the note value that matches is kept from then on.
+    - time:beat, when a host sends it instead, counts beats of the meter.
+    Plain arithmetic: safe on the audio thread.
 */
 class HostTimePosition
 {
@@ -57,13 +66,30 @@ public:
     /** Moves on by one processed block. */
     void advance (uint32_t numSamples, double sampleRate) noexcept;
 
+    /** The note value the host's time:beatsPerMinute counts, as far as it is known (4 until shown otherwise). */
+    int getTempoNoteValue() const noexcept { return tempoNoteValue; }
+
 private:
     void moveBy (double samples, double sampleRate) noexcept;
+    double quartersIntoBar (double barBeat, std::optional<double> predictedIntoBar) const noexcept;
+    void learnTempoNoteValue (double sampleRate) noexcept;
 
     QuarterNotePosition position;
     bool known = false;
     bool hasTempo = false;
     bool hasPlace = false;
+
+    double hostBeatsPerMinute = 120.0;
+    int tempoNoteValue = 4;
+
+    // The message a tempo measurement starts from: its frame and quarter-note position.
+    bool hasAnchor = false;
+    int64_t anchorFrame = 0;
+    double anchorPpq = 0.0;
+    double anchorBeatsPerMinute = 0.0;
+    double anchorSpeed = 0.0;
+    int anchorBeatsPerBar = 0;
+    int anchorBeatUnit = 0;
 };
 
 } // namespace tandrel::lv2

@@ -10,6 +10,7 @@
 // reaches the instance through the instance-access feature, and the state interface work
 // unchanged. Our per-instance data is found through a small lock-free table keyed by it.
 
+#include "lv2/HostMessageLog.h"
 #include "lv2/HostTimePosition.h"
 
 #include <lv2/atom/atom.h>
@@ -33,6 +34,7 @@
 
 namespace
 {
+using tandrel::lv2::HostMessageLog;
 using tandrel::lv2::HostTimePosition;
 using tandrel::lv2::TimePositionMessage;
 
@@ -92,6 +94,7 @@ struct Instance
     const LV2_Atom_Sequence* hostSequence = nullptr;
     std::unique_ptr<uint64_t[]> sequenceStorage { new uint64_t[sequenceCapacityBytes / sizeof (uint64_t)] };
     HostTimePosition transport;
+    std::unique_ptr<HostMessageLog> log { HostMessageLog::createIfRequested() };
 };
 
 //==============================================================================
@@ -232,6 +235,34 @@ TimePositionMessage readPosition (const Urids& urids, const LV2_Atom_Object* obj
     return message;
 }
 
+/** Writes a message down as the host sent it: each property's atom type and value. */
+void logPosition (const Urids& urids, const LV2_Atom_Object* object, int64_t offsetInBlock, HostMessageLog& log) noexcept
+{
+    const LV2_Atom* atoms[HostMessageLog::numKeys] {};
+    lv2_atom_object_get (object, urids.frame, &atoms[HostMessageLog::frame], urids.speed, &atoms[HostMessageLog::speed],
+                         urids.bar, &atoms[HostMessageLog::bar], urids.barBeat, &atoms[HostMessageLog::barBeat],
+                         urids.beat, &atoms[HostMessageLog::beat], urids.beatUnit, &atoms[HostMessageLog::beatUnit],
+                         urids.beatsPerBar, &atoms[HostMessageLog::beatsPerBar],
+                         urids.beatsPerMinute, &atoms[HostMessageLog::beatsPerMinute], 0);
+
+    HostMessageLog::Property properties[HostMessageLog::numKeys] {};
+
+    for (int key = 0; key < HostMessageLog::numKeys; ++key)
+    {
+        const auto* atom = atoms[key];
+        const auto value = readNumber (urids, atom);
+
+        if (atom == nullptr || ! value)
+            continue;
+
+        properties[key].value = *value;
+        properties[key].type = atom->type == urids.atomLong ? 'L' : atom->type == urids.atomInt ? 'I'
+                             : atom->type == urids.atomFloat ? 'F' : 'D';
+    }
+
+    log.addMessage (offsetInBlock, properties);
+}
+
 bool hasRoom (const LV2_Atom_Forge& forge, uint32_t bytes) noexcept
 {
     return forge.offset + bytes <= forge.size;
@@ -269,10 +300,17 @@ void prepareSequence (Instance& instance, uint32_t numSamples)
     {
         LV2_ATOM_SEQUENCE_FOREACH (host, event)
         {
-            if (isPositionObject (urids, event->body))
-                instance.transport.apply (readPosition (urids, reinterpret_cast<const LV2_Atom_Object*> (&event->body)),
-                                          (uint32_t) std::min<int64_t> (std::max<int64_t> (event->time.frames, 0), numSamples),
-                                          instance.sampleRate);
+            if (! isPositionObject (urids, event->body))
+                continue;
+
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+
+            if (instance.log != nullptr)
+                logPosition (urids, object, event->time.frames, *instance.log);
+
+            instance.transport.apply (readPosition (urids, object),
+                                      (uint32_t) std::min<int64_t> (std::max<int64_t> (event->time.frames, 0), numSamples),
+                                      instance.sampleRate);
         }
     }
 
@@ -373,6 +411,9 @@ void run (LV2_Handle handle, uint32_t numSamples)
 
     if (instance != nullptr)
     {
+        if (instance->log != nullptr)
+            instance->log->addBlock (numSamples);
+
         instance->transport.advance (numSamples, instance->sampleRate);
         instance->clearSequence();
     }
@@ -380,6 +421,9 @@ void run (LV2_Handle handle, uint32_t numSamples)
 
 void deactivate (LV2_Handle handle)
 {
+    if (auto* instance = findInstance (handle); instance != nullptr && instance->log != nullptr)
+        instance->log->flush();
+
     if (auto* function = getWrappedPlugin().descriptor->deactivate)
         function (handle);
 }
@@ -387,7 +431,12 @@ void deactivate (LV2_Handle handle)
 void cleanup (LV2_Handle handle)
 {
     // Out of the table first: once the wrapped instance is freed, a new one may get its address.
-    delete unregisterInstance (handle);
+    std::unique_ptr<Instance> instance (unregisterInstance (handle));
+
+    if (instance != nullptr && instance->log != nullptr)
+        instance->log->flush();
+
+    instance.reset();
     getWrappedPlugin().descriptor->cleanup (handle);
 }
 

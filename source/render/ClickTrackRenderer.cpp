@@ -9,14 +9,11 @@ namespace
 {
     constexpr juce::int64 maxStateFileBytes = 64 * 1024 * 1024;
 
-    ClickTrackPlayHead createPlayHead (const RenderSettings& settings)
+    std::pair<SongMap, juce::Result> readSong (const RenderSettings& settings)
     {
-        ClickTrackPlayHead playHead (settings.sampleRate, settings.bpm, settings.numerator, settings.denominator);
-
-        if (settings.tempoChange)
-            playHead.setTempoChange (settings.countInBars + settings.tempoChange->bar - 1, settings.tempoChange->bpm);
-
-        return playHead;
+        SongMap song;
+        const auto result = createSongMap (settings, song);
+        return { song, result };
     }
 
     /** A host hands the plug-in the bytes it stored; people may also keep the XML inside. */
@@ -106,21 +103,57 @@ namespace
     }
 } // namespace
 
-int64_t ClickTrackRenderer::getBarStartSample (int barIndex) const
+ClickTrackRenderer::ClickTrackRenderer (const RenderSettings& settingsToUse)
+    : ClickTrackRenderer (settingsToUse, readSong (settingsToUse))
 {
-    return createPlayHead (settings).getBarStartSample (barIndex);
 }
 
-int64_t ClickTrackRenderer::getTotalLengthInSamples() const
+ClickTrackRenderer::ClickTrackRenderer (const RenderSettings& settingsToUse, const SongMap& songToPlay)
+    : ClickTrackRenderer (settingsToUse, { songToPlay, juce::Result::ok() })
 {
-    const auto countInEnd = getBarStartSample (settings.countInBars);
-    const auto mainEnd = settings.seconds ? countInEnd + (int64_t) std::llround (*settings.seconds * settings.sampleRate)
-                                          : getBarStartSample (settings.countInBars + settings.bars);
-    return mainEnd + (int64_t) std::llround (settings.tailSeconds * settings.sampleRate);
+}
+
+ClickTrackRenderer::ClickTrackRenderer (const RenderSettings& settingsToUse, const std::pair<SongMap, juce::Result>& songAndResult)
+    : settings (settingsToUse), song (songAndResult.first), songResult (songAndResult.second), clock (createClock (settings, song))
+{
+    countInEndSample = clock.getBarStartSample (settings.countInBars);
+    mainEndSample = settings.seconds ? countInEndSample + (int64_t) std::llround (*settings.seconds * settings.sampleRate)
+                                     : clock.getBarStartSample (settings.countInBars + getRenderedSongBars (song, settings));
+    totalSamples = mainEndSample + (int64_t) std::llround (settings.tailSeconds * settings.sampleRate);
+}
+
+TempoMap ClickTrackRenderer::createClock (const RenderSettings& settings, const SongMap& song)
+{
+    // The count-in plays whole bars of the song's first tempo and meter before bar 1.
+    const auto countInPpq = settings.countInBars * song.firstMeter.getQuarterNotesPerBar();
+    std::vector<TempoMapPoint> points;
+
+    for (auto point : song.changes)
+    {
+        point.ppq += countInPpq;
+        points.push_back (point);
+    }
+
+    // Blocks start exactly on the end of the count-in, where the pattern changes, and on the end
+    // of the last bar, where the clicks stop: a block that reached across would play the
+    // downbeat there with the wrong pattern, or one click too many.
+    if (settings.countInBars > 0)
+        points.push_back ({ countInPpq, {}, {} });
+
+    if (! settings.seconds)
+    {
+        const auto songClock = song.createClock (settings.sampleRate);
+        points.push_back ({ countInPpq + songClock.getBarStartPpq (getRenderedSongBars (song, settings)), {}, {} });
+    }
+
+    return TempoMap (settings.sampleRate, song.firstBpm, song.firstMeter, std::move (points));
 }
 
 juce::Result ClickTrackRenderer::render (const BlockSink& sink, const ProgressCallback& progress) const
 {
+    if (songResult.failed())
+        return songResult;
+
     ClickTrackProcessor processor;
 
     if (settings.numChannels == 1)
@@ -133,7 +166,7 @@ juce::Result ClickTrackRenderer::render (const BlockSink& sink, const ProgressCa
             return juce::Result::fail ("The processor refused a mono layout.");
     }
 
-    auto playHead = createPlayHead (settings);
+    ClickTrackPlayHead playHead (clock);
     processor.setPlayHead (&playHead);
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (settings.sampleRate, settings.blockSize);
@@ -163,21 +196,20 @@ juce::Result ClickTrackRenderer::render (const BlockSink& sink, const ProgressCa
     applyOverrides (processor, settings);
 
     const auto mainPattern = processor.getEditablePattern();
-    const auto countInEnd = playHead.getBarStartSample (settings.countInBars);
-    const auto tailStart = getTotalLengthInSamples() - (int64_t) std::llround (settings.tailSeconds * settings.sampleRate);
-    const auto total = getTotalLengthInSamples();
-    const auto tempoChange = playHead.getTempoChangeSample();
+    const auto countInEnd = countInEndSample;
+    const auto tailStart = mainEndSample;
+    const auto total = totalSamples;
 
     if (settings.countInBars > 0)
-        processor.setEditablePattern (createCountInPattern (settings.numerator));
+        processor.setEditablePattern (createCountInPattern (song.firstMeter.numerator));
 
-    // Blocks are cut at the count-in's end, at the tempo change and at the tail, as a host cuts
-    // its blocks at a tempo-map change: each block sees one tempo and one pattern.
+    // Blocks are cut at every change of the tempo map and at the tail, as a host cuts its
+    // blocks at tempo-map changes: each block sees one tempo, one meter and one pattern.
     const auto nextBoundaryAfter = [&] (int64_t sample)
     {
         auto next = std::min (total, sample + settings.blockSize);
 
-        for (auto boundary : { countInEnd, tailStart, tempoChange.value_or (total) })
+        for (auto boundary : { clock.getNextBlockBoundary (sample).value_or (total), tailStart })
             if (boundary > sample && boundary < next)
                 next = boundary;
 

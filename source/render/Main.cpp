@@ -1,6 +1,7 @@
 #include "engine/BundledSampleLibrary.h"
 #include "engine/FactoryPresets.h"
 #include "render/ClickTrackRenderer.h"
+#include "render/RenderCommandLine.h"
 
 #include <juce_events/juce_events.h>
 
@@ -96,10 +97,28 @@ int main (int argc, char* argv[])
         case tandrel::render::RenderSettings::Action::showHelp:    std::cout << tandrel::render::getRenderHelpText(); return 0;
         case tandrel::render::RenderSettings::Action::listPresets: listPresets(); return 0;
         case tandrel::render::RenderSettings::Action::listSounds:  listSounds(); return 0;
+        case tandrel::render::RenderSettings::Action::printMap:
         case tandrel::render::RenderSettings::Action::render:      break;
     }
 
-    tandrel::render::ClickTrackRenderer renderer (settings);
+    tandrel::render::SongMap song;
+
+    if (const auto read = tandrel::render::createSongMap (settings, song); read.failed())
+    {
+        std::cerr << "tandrel-render: " << read.getErrorMessage() << "\n";
+        return 2;
+    }
+
+    for (const auto& sentence : tandrel::render::describeMetersPlayedDifferently (song, settings))
+        std::cerr << "tandrel-render: " << sentence << "\n";
+
+    if (settings.action == tandrel::render::RenderSettings::Action::printMap)
+    {
+        std::cout << tandrel::render::formatSongMapTable (song, settings);
+        return 0;
+    }
+
+    tandrel::render::ClickTrackRenderer renderer (settings, song);
     ProgressBar progressBar (! settings.quiet);
     std::signal (SIGINT, stopRendering);
     std::signal (SIGTERM, stopRendering);

@@ -1,36 +1,52 @@
 #pragma once
 
 #include "model/BeatPattern.h"
+#include "render/TempoMap.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace tandrel::render
 {
 
-/** A tempo that takes over at the start of a bar (bars count from 1, after the count-in). */
+/** A tempo that takes over at the downbeat of a bar (bars count from 1, after the count-in). */
 struct TempoChange
 {
     int bar = 1;
     double bpm = 120.0;
 };
 
+/** A meter that takes over at the downbeat of a bar (bars count from 1, after the count-in). */
+struct MeterChange
+{
+    int bar = 1;
+    Meter meter;
+};
+
 /** Everything one run of the click-track renderer needs, checked and in range. */
 struct RenderSettings
 {
-    enum class Action { render, showHelp, listPresets, listSounds };
+    enum class Action { render, showHelp, listPresets, listSounds, printMap };
 
     Action action = Action::render;
 
+    /** The song's tempo map: the first tempo and meter with changes at bar lines, or a MIDI file. */
     double bpm = 120.0;
-    std::optional<TempoChange> tempoChange;
     int numerator = 4;
     int denominator = 4;
-    /** Length of the click track after the count-in: whole bars, or seconds when set. */
-    int bars = 8;
+    std::vector<TempoChange> tempoChanges;
+    std::vector<MeterChange> meterChanges;
+    std::optional<juce::File> tempoMapFile;
+
+    /** Length of the click track after the count-in: whole bars, or seconds when set. Without
+        either, a MIDI tempo map runs to the end of the bar that holds its last event, and a
+        map from the command line runs for defaultBars. */
+    std::optional<int> bars;
     std::optional<double> seconds;
+    static constexpr int defaultBars = 8;
     int countInBars = 0;
     /** Silence after the last bar in which ringing clicks die away. */
     double tailSeconds = 0.5;
@@ -59,21 +75,7 @@ struct RenderSettings
     bool overwrite = false;
     bool quiet = false;
 
-    /** Length of one bar in quarter notes. */
-    double getQuarterNotesPerBar() const noexcept { return numerator * 4.0 / denominator; }
+    Meter getFirstMeter() const noexcept { return { numerator, denominator }; }
 };
-
-/** Reads the command line (without the program name). On failure the result carries one
-    sentence that says what is wrong and the settings are left half-filled. */
-juce::Result parseRenderArguments (const juce::StringArray& arguments, RenderSettings& settings);
-
-/** The --help text. */
-juce::String getRenderHelpText();
-
-/** A factory preset's index from its 1-based number or its name (any letter case), or -1. */
-int findPresetIndex (const juce::String& numberOrName);
-
-/** A built-in sound's index from its 1-based number or its id, or -1. */
-int findSoundIndex (const juce::String& numberOrId);
 
 } // namespace tandrel::render

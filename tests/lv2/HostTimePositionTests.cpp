@@ -43,12 +43,16 @@ TEST (HostTimePosition, placesTheTransportInQuarterNotesFromBarAndBarBeat)
     beatOnly.beatsPerMinute = 180;
     beatOnly.speed = 1;
 
+    // The tempo counts quarter notes until the motion shows otherwise; barBeat's fraction
+    // counts quarter notes since the beat (Ardour, and JACK masters such as Ardour via jalv).
     const PlaceCase cases[] {
-        { "4/4, bar 3 beat 2.5",         jalvMessage (0, 1, 2, 1.5, 4, 4, 120),  9.5, 120.0 },
-        { "3/4, bar 2 downbeat",         jalvMessage (0, 1, 1, 0.0, 4, 3, 100),  3.0, 100.0 },
-        { "6/8, bar 2 fourth eighth",    jalvMessage (0, 1, 1, 3.0, 8, 6, 180),  4.5, 90.0 },
-        { "2/2, bar 1 second half note", jalvMessage (0, 1, 0, 1.0, 2, 2, 60),   2.0, 120.0 },
-        { "time:beat only, in eighths",  beatOnly,                               5.0, 90.0 },
+        { "4/4, bar 3 beat 2.5",                  jalvMessage (0, 1, 2, 1.5, 4, 4, 120),  9.5, 120.0 },
+        { "3/4, bar 2 downbeat",                  jalvMessage (0, 1, 1, 0.0, 4, 3, 100),  3.0, 100.0 },
+        { "6/8, bar 2 fourth eighth",             jalvMessage (0, 1, 1, 3.0, 8, 6, 180),  4.5, 180.0 },
+        { "6/8, a quarter past the fourth eighth", jalvMessage (0, 1, 1, 3.25, 8, 6, 180), 4.75, 180.0 },
+        { "2/2, bar 1 second half note",          jalvMessage (0, 1, 0, 1.0, 2, 2, 60),   2.0, 60.0 },
+        { "2/2, 1.5 quarters into the first half", jalvMessage (0, 1, 0, 1.5, 2, 2, 60),  2.5, 60.0 },
+        { "time:beat only, in eighths",           beatOnly,                               5.0, 180.0 },
     };
 
     for (const auto& c : cases)

@@ -11,16 +11,18 @@
 namespace tandrel::rendertesting
 {
 
-/** A one-frame custom sample, made the way an import makes it. */
-inline ClickTrackProcessor::SamplePointer makeImpulseSample()
+/** A custom sample of a constant level, one frame long by default, made the way an import
+    makes it. */
+inline ClickTrackProcessor::SamplePointer makeImpulseSample (int frames = 1)
 {
     juce::MemoryBlock file;
     {
         auto* stream = new juce::MemoryOutputStream (file, false);
         std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream, 48000.0, 1, 24, {}, 0));
-        juce::AudioBuffer<float> impulse (1, 1);
-        impulse.setSample (0, 0, 1.0f);
-        writer->writeFromAudioSampleBuffer (impulse, 0, 1);
+        juce::AudioBuffer<float> impulse (1, frames);
+        for (int i = 0; i < frames; ++i)
+            impulse.setSample (0, i, 1.0f);
+        writer->writeFromAudioSampleBuffer (impulse, 0, frames);
     }
 
     ClickTrackProcessor::SamplePointer sample;
@@ -32,15 +34,15 @@ inline ClickTrackProcessor::SamplePointer makeImpulseSample()
 }
 
 /** Saves a state file holding a factory preset's pattern, swing and pocket, with impulses
-    for all three sounds. */
-inline juce::File writeImpulseState (const juce::File& file, int presetIndex)
+    (or longer samples of a constant level) for all three sounds. */
+inline juce::File writeImpulseState (const juce::File& file, int presetIndex, int frames = 1)
 {
     ClickTrackProcessor processor;
     processor.setCurrentProgram (presetIndex);
 
     for (int role = 0; role < ClickTrackProcessor::numRoles; ++role)
     {
-        processor.setCustomSample (static_cast<ClickTrackProcessor::SoundRole> (role), makeImpulseSample());
+        processor.setCustomSample (static_cast<ClickTrackProcessor::SoundRole> (role), makeImpulseSample (frames));
         processor.getSettings().setUseCustomSample ((size_t) role, true);
     }
 

@@ -1,6 +1,9 @@
 #include "ImpulseClicks.h"
+#include "MidiTempoMapFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 // The tandrel-render program as a user runs it: its exit status, its messages, its files.
 
@@ -66,6 +69,16 @@ TEST_F (RenderCommand, refusesBadArgumentsWithASentenceAndStatusTwo)
         { { "--bit-depth", "20", out },                 "--bit-depth takes 16, 24 or 32" },
         { { "--bit-depth", "32", path ("out.flac") },   "FLAC files are 16 or 24 bit" },
         { { "--tempo-change", "9:140", "--bars", "8", out }, "The tempo change at bar 9 lies after the last bar (8)." },
+        { { "--tempo-change", "9:140", out },           "The tempo change at bar 9 lies after the last bar (8)." },
+        { { "--meter-change", "5:3/4", "--seconds", "8", out }, "The meter change at bar 5 lies after the end of the track (8 s)." },
+        { { "--tempo-change", "0:140", out },           "--tempo-change takes BAR:BPM, a bar from 1 on" },
+        { { "--tempo-change", "3:0", out },             "--tempo-change takes BAR:BPM, a bar from 1 on and a tempo from 20 to 400" },
+        { { "--tempo-change", "3:90", "--tempo-change", "3:100", out }, "There are two tempo changes at bar 3." },
+        { { "--meter-change", "3:4/0", out },           "--meter-change takes BAR:N/D" },
+        { { "--meter-change", "3:4/6", out },           "--meter-change takes BAR:N/D" },
+        { { "--meter-change", "3:0/4", out },           "--meter-change takes BAR:N/D" },
+        { { "--tempo-map", path ("missing.mid"), out }, "The tempo map \"" },
+        { { "--tempo-map", path ("song.mid"), "--tempo", "100", out }, "A --tempo-map holds the song's tempo and meter" },
         { { "--state", path ("missing.state"), out }, "does not exist" },
         { { "--preset", "1", "--state", path ("missing.state"), out }, "does not exist" },
         { { "--tempo" },                                            "--tempo needs a value" },
@@ -74,6 +87,8 @@ TEST_F (RenderCommand, refusesBadArgumentsWithASentenceAndStatusTwo)
         { { path ("out.mp3") },                         "must end in .wav or .flac" },
         { { path ("no-such-folder/out.wav") },          "does not exist" },
     };
+
+    tandrel::rendertesting::writeMidiSong (folder.getChildFile ("song.mid"), { { tandrel::rendertesting::noteAt (0) } });
 
     for (const auto& c : cases)
     {
@@ -122,10 +137,14 @@ TEST_F (RenderCommand, helpAndListsDocumentTheOptions)
     const auto help = runRenderer ({ "--help" });
     EXPECT_EQ (help.exitCode, 0);
 
-    for (const auto* option : { "--tempo", "--tempo-change", "--signature", "--bars", "--seconds", "--count-in", "--preset",
+    for (const auto* option : { "--tempo", "--tempo-change", "--meter-change", "--tempo-map", "--print-map", "--signature", "--bars", "--seconds", "--count-in", "--preset",
                                 "--state", "--pattern", "--swing", "--pocket", "--double-time", "--accent-sound",
                                 "--ghost-volume", "--master", "--hi-cut", "--sample-rate", "--bit-depth", "--force" })
         EXPECT_TRUE (help.output.contains (option)) << option;
+
+    // Ranges in the help come from the same table as the checks.
+    EXPECT_TRUE (help.output.contains ("--tempo BPM          tempo, 20 to 400 BPM (default 120)")) << help.output;
+    EXPECT_TRUE (help.output.contains ("--pocket MS          -100 to 100 ms")) << help.output;
 
     const auto presets = runRenderer ({ "--list-presets" });
     EXPECT_TRUE (presets.output.contains ("12  Blue Ghost Parade"));
@@ -189,5 +208,89 @@ TEST_F (RenderCommand, writesWavAndFlacFilesWhoseClicksSitOnTheBeats)
 
     // Nothing but the three files: no temporary left behind.
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3);
+}
+struct BadSong
+{
+    const char* name;
+    std::function<void (const juce::File&)> write;
+    const char* message;
+};
+
+TEST_F (RenderCommand, refusesABrokenTempoMapWithASentenceAndStatusTwo)
+{
+    using namespace tandrel::rendertesting;
+
+    const auto writeMeta = [] (const juce::File& file, std::initializer_list<juce::uint8> bytes)
+    {
+        juce::MidiMessageSequence track;
+        const std::vector<juce::uint8> data (bytes);
+        track.addEvent (juce::MidiMessage (data.data(), (int) data.size(), 960.0));
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (960);
+        midi.addTrack (track);
+        juce::FileOutputStream stream (file);
+        midi.writeTo (stream, 0);
+    };
+
+    const BadSong cases[] {
+        { "text", [] (const juce::File& file) { file.replaceWithText ("Verse, chorus, verse"); }, "\"song.mid\" is not a MIDI file." },
+        { "truncated", [] (const juce::File& file)
+          {
+              writeMidiSong (file, { { tempoAt (0, 120), tempoAt (8, 140), noteAt (30) } });
+              juce::MemoryBlock data;
+              file.loadFileAsData (data);
+              file.replaceWithData (data.getData(), data.getSize() - 6);
+          }, "\"song.mid\" is a truncated or damaged MIDI file." },
+        { "tempo of zero", [&] (const juce::File& file) { writeMeta (file, { 0xff, 0x51, 0x03, 0, 0, 0 }); }, "sets a tempo of zero at quarter note 1." },
+        { "meter of zero beats", [&] (const juce::File& file) { writeMeta (file, { 0xff, 0x58, 0x04, 0, 2, 24, 8 }); }, "sets a meter of zero beats" },
+        { "note value 1/256", [&] (const juce::File& file) { writeMeta (file, { 0xff, 0x58, 0x04, 4, 8, 24, 8 }); }, "finer than a 64th" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto song = folder.getChildFile ("song.mid");
+        song.deleteFile();
+        c.write (song);
+
+        const auto run = runRenderer ({ "--tempo-map", song.getFullPathName(), path ("out.wav") });
+        EXPECT_EQ (run.exitCode, 2);
+        EXPECT_TRUE (run.output.contains (c.message)) << run.output;
+        EXPECT_EQ (juce::StringArray::fromLines (run.output.trim()).size(), 1) << run.output;
+        EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+    }
+}
+
+TEST_F (RenderCommand, printsTheMapOfASongAndNamesMetersItCannotPlayBeatByBeat)
+{
+    using namespace tandrel::rendertesting;
+    const auto song = writeMidiSong (folder.getChildFile ("song.mid"),
+                                     { { meterAt (0, 4, 4), tempoAt (0, 120) },
+                                       { tempoAt (8, 90), meterAt (12, 7, 8), tempoAt (13, 140), meterAt (19, 4, 4), meterAt (23, 9, 8), noteAt (30) } });
+
+    const auto run = runRenderer ({ "--tempo-map", song.getFullPathName(), "--print-map" });
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+
+    // 4/4 at 120 for bars 1-2 (4 s), 90 from bar 3 (2.667 s a bar), 7/8 from bar 4 with 140 from
+    // its third beat, 4/4 from bar 6 and 9/8 from bar 7; the song ends after bar 8.
+    const juce::String expectedTable =
+        "  Bar   Beat   Time (s)    Tempo  Meter\n"
+        "    1      1      0.000   120.00  4/4\n"
+        "    3      1      4.000    90.00  4/4\n"
+        "    4      1      6.667    90.00  7/8\n"
+        "    4      3      7.333   140.00  7/8\n"
+        "    6      1      9.905   140.00  4/4\n"
+        "    7      1     11.619   140.00  9/8\n"
+        "  end            15.476\n";
+    EXPECT_TRUE (run.output.contains (expectedTable)) << run.output;
+
+    EXPECT_TRUE (run.output.contains ("7/8 has more than six beats, which the plug-in plays as bars of four beats of 1/8, so its accents leave the bar lines: bars 4-5.")) << run.output;
+    EXPECT_TRUE (run.output.contains ("9/8 has more than six beats, which the plug-in plays as bars of four beats of 1/8, so its accents leave the bar lines: bars 7-8.")) << run.output;
+    EXPECT_EQ (run.output.indexOf ("7/8 has more"), run.output.lastIndexOf ("7/8 has more"));
+
+    // The same song renders, the warning said once there too.
+    const auto rendered = runRenderer ({ "--tempo-map", song.getFullPathName(), "--quiet", path ("song.wav") });
+    EXPECT_EQ (rendered.exitCode, 0) << rendered.output;
+    EXPECT_EQ (juce::StringArray::fromLines (rendered.output.trim()).size(), 2) << rendered.output;
 }
 } // namespace

@@ -76,6 +76,8 @@ struct PresetCase
     int blockSize;
 };
 
+void PrintTo (const PresetCase& preset, std::ostream* stream) { *stream << preset.name; }
+
 class RenderedPreset : public testing::TestWithParam<PresetCase>
 {
 protected:
@@ -115,8 +117,8 @@ TEST_P (RenderedPreset, clicksStartOnTheSamplesOfTheBeatGrid)
         stored.push_back (deserializeBeatPattern (juce::CharPointer_UTF8 (beat)));
 
     const auto pattern = resizePattern (stored, static_cast<TimeSignature> (c.numerator));
-    const auto mainEnd = render::ClickTrackRenderer (settings).getBarStartSample (settings.bars);
-    const auto expected = toSamples (expectedClickPpqs (pattern, 4.0 / c.denominator, preset.swingAmount, 0, settings.bars),
+    const auto mainEnd = render::ClickTrackRenderer (settings).getBarStartSample (*settings.bars);
+    const auto expected = toSamples (expectedClickPpqs (pattern, 4.0 / c.denominator, preset.swingAmount, 0, *settings.bars),
                                      c.bpm, c.sampleRate, preset.pocketOffsetMs, mainEnd);
 
     ASSERT_FALSE (expected.empty());
@@ -151,7 +153,7 @@ TEST_F (RenderedTrack, aTempoChangeLandsOnItsBarAfterTheCountIn)
     settings.bpm = 120.0;
     settings.countInBars = 1;
     settings.bars = 4;
-    settings.tempoChange = render::TempoChange { 3, 150.0 };
+    settings.tempoChanges = { { 3, 150.0 } };
 
     const auto audio = rendertesting::renderChannel (settings);
 

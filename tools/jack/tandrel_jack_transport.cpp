@@ -18,6 +18,7 @@
 #include <jack/jack.h>
 #include <jack/transport.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -39,8 +40,12 @@ namespace
 
     constexpr double ticksPerBeat = 1920.0;
 
-    // Called by JACK in its process thread: fills in the bar/beat/tick of a frame. Plain
-    // arithmetic over atomics, nothing that blocks.
+    // Called by JACK in its process thread: fills in the bar/beat/tick of a frame the way
+    // Ardour's timebase master does (the convention LV2 hosts such as jalv then pass on):
+    // beats_per_minute counts the tempo's note value, a quarter note here, whatever the
+    // meter; bar and beat count the meter's beats; tick counts 1/1920 of a quarter note
+    // since the beat, so in 6/8 it stops at 959 and in 2/2 it runs to 3839. Plain arithmetic
+    // over atomics, nothing that blocks.
     void timebase (jack_transport_state_t, jack_nframes_t, jack_position_t* position, int, void* arg)
     {
         const auto& timeline = *static_cast<const Timeline*> (arg);
@@ -48,23 +53,22 @@ namespace
         const auto beatsPerBar = timeline.beatsPerBar.load();
         const auto beatType = timeline.beatType.load();
 
-        // JACK counts beats in the meter's note value; a quarter-note tempo of 120 in 6/8 is
-        // 240 eighths per minute.
-        const auto beatsPerMinute = bpm * beatType / 4.0;
-        const auto beats = (double) position->frame / position->frame_rate * beatsPerMinute / 60.0;
-        const auto wholeBeats = std::floor (beats + 1.0e-9);
-        const auto bar = (int32_t) std::floor (wholeBeats / beatsPerBar);
-        const auto beatInBar = (int32_t) (wholeBeats - (double) bar * beatsPerBar);
+        const auto quartersPerBeat = 4.0 / beatType;
+        const auto quartersPerBar = quartersPerBeat * beatsPerBar;
+        const auto quarters = (double) position->frame / position->frame_rate * bpm / 60.0;
+        const auto bar = std::floor (quarters / quartersPerBar + 1.0e-9);
+        const auto quartersIntoBar = std::max (0.0, quarters - bar * quartersPerBar);
+        const auto beatInBar = std::min ((double) beatsPerBar - 1.0, std::floor (quartersIntoBar / quartersPerBeat + 1.0e-9));
 
         position->valid = JackPositionBBT;
-        position->bar = bar + 1;
-        position->beat = beatInBar + 1;
-        position->tick = (int32_t) std::floor ((beats - wholeBeats) * ticksPerBeat);
-        position->bar_start_tick = (double) bar * beatsPerBar * ticksPerBeat;
+        position->bar = (int32_t) bar + 1;
+        position->beat = (int32_t) beatInBar + 1;
+        position->tick = (int32_t) std::floor ((quartersIntoBar - beatInBar * quartersPerBeat) * ticksPerBeat);
+        position->bar_start_tick = bar * quartersPerBar * ticksPerBeat;
         position->beats_per_bar = (float) beatsPerBar;
         position->beat_type = (float) beatType;
         position->ticks_per_beat = ticksPerBeat;
-        position->beats_per_minute = beatsPerMinute;
+        position->beats_per_minute = bpm;
     }
 
     void sleepSeconds (double seconds)

@@ -1,0 +1,630 @@
+#include "render/RenderCommandLine.h"
+
+#include "engine/BundledSampleLibrary.h"
+#include "engine/FactoryPresets.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace tandrel::render
+{
+namespace
+{
+    constexpr int maxBars = 10000;
+    constexpr int largestNoteValue = 64;
+    constexpr int maxBeatsPerBar = 64;
+
+    /** The whole text as a number, or nothing ("12abc" and "" are not numbers). */
+    std::optional<double> parseNumber (const juce::String& text)
+    {
+        const auto trimmed = text.trim();
+
+        if (trimmed.isEmpty() || ! trimmed.containsOnly ("+-.0123456789eE"))
+            return {};
+
+        const auto* start = trimmed.toRawUTF8();
+        char* end = nullptr;
+        const auto value = std::strtod (start, &end);
+
+        if (end == start || *end != '\0' || ! std::isfinite (value))
+            return {};
+
+        return value;
+    }
+
+    std::optional<int> parseInteger (const juce::String& text)
+    {
+        const auto value = parseNumber (text);
+
+        if (! value || *value != std::floor (*value) || std::abs (*value) > 1.0e9)
+            return {};
+
+        return (int) *value;
+    }
+
+    juce::String formatNumber (double value)
+    {
+        return value == std::floor (value) ? juce::String ((juce::int64) value) : juce::String (value);
+    }
+
+    /** The values a numeric option accepts. */
+    struct NumberRange
+    {
+        double minimum = 0.0, maximum = 0.0;
+        bool wholeNumbers = false;
+        /** What the option takes, as in "takes a tempo from 20 to 400 BPM". */
+        const char* noun = "";
+        const char* unit = "";
+        /** Replaces "from MIN to MAX UNIT" where only some values in the range are allowed. */
+        const char* allowedValues = nullptr;
+
+        juce::String describe() const
+        {
+            if (allowedValues != nullptr)
+                return allowedValues;
+
+            return formatNumber (minimum) + " to " + formatNumber (maximum) + (*unit != 0 ? juce::String (" ") + unit : juce::String());
+        }
+
+        juce::String describeWithNoun() const
+        {
+            return allowedValues != nullptr ? describe() : juce::String (noun) + " from " + describe();
+        }
+    };
+
+    struct ParseState
+    {
+        RenderSettings& settings;
+        bool presetGiven = false;
+        bool timingGiven = false;    // --tempo, --signature or a change on the command line
+        bool stop = false;           // --help and the lists ignore the rest
+    };
+
+    using ApplyOption = std::function<juce::Result (ParseState&, const juce::String& value, double number)>;
+
+    /** One command-line option: its names, its --help entry and what it does. */
+    struct RenderOption
+    {
+        const char* section;
+        const char* shortName;      // "" when there is none
+        const char* longName;
+        const char* valueName;      // "" for a flag
+        const char* help;           // "{range}" stands for the accepted values
+        std::optional<NumberRange> range;
+        ApplyOption apply;
+    };
+
+    juce::Result ok() { return juce::Result::ok(); }
+
+    juce::Result rangeError (const juce::String& option, const juce::String& value, const NumberRange& range)
+    {
+        return juce::Result::fail (option + " takes " + range.describeWithNoun() + ", not \"" + value + "\".");
+    }
+
+    std::optional<SubdivisionSound> parseSound (const juce::String& token)
+    {
+        const auto name = token.trim().toLowerCase();
+
+        if (name == "off" || name == "-")        return SubdivisionSound::off;
+        if (name == "orange" || name == "accent") return SubdivisionSound::orange;
+        if (name == "green" || name == "normal")  return SubdivisionSound::green;
+        if (name == "blue" || name == "ghost")    return SubdivisionSound::blue;
+        return {};
+    }
+
+    juce::Result parsePattern (const juce::String& text, BeatPattern& pattern)
+    {
+        juce::StringArray beats;
+        beats.addTokens (text.replaceCharacter ('|', ' '), " \t", "");
+        beats.removeEmptyStrings();
+
+        if (beats.isEmpty() || beats.size() > 6)
+            return juce::Result::fail ("--pattern takes 1 to 6 beats separated by spaces or |, such as \"orange,blue green,blue\", not \"" + text + "\".");
+
+        pattern.clear();
+
+        for (const auto& beatText : beats)
+        {
+            juce::StringArray slots;
+            slots.addTokens (beatText, ",", "");
+
+            if (slots.size() < 1 || slots.size() > maxSlotsPerBeat)
+                return juce::Result::fail ("Each beat of --pattern has 1 to 4 slots, but \"" + beatText + "\" has " + juce::String (slots.size()) + ".");
+
+            std::vector<SubdivisionSound> beat;
+
+            for (const auto& slot : slots)
+            {
+                const auto sound = parseSound (slot);
+
+                if (! sound)
+                    return juce::Result::fail ("\"" + slot + "\" in --pattern is not a sound: use orange (accent), green (normal), blue (ghost) or off.");
+
+                beat.push_back (*sound);
+            }
+
+            pattern.push_back (std::move (beat));
+        }
+
+        return ok();
+    }
+
+    bool isPowerOfTwo (int value) { return value > 0 && (value & (value - 1)) == 0; }
+
+    /** "N/D" with D a power of two up to largestNoteValue and N from 1 to maxBeats. */
+    std::optional<Meter> parseMeter (const juce::String& text, int maxBeats)
+    {
+        if (! text.contains ("/"))
+            return {};
+
+        const auto numerator = parseInteger (text.upToFirstOccurrenceOf ("/", false, false));
+        const auto denominator = parseInteger (text.fromFirstOccurrenceOf ("/", false, false));
+
+        if (! numerator || ! denominator || *numerator < 1 || *numerator > maxBeats
+            || ! isPowerOfTwo (*denominator) || *denominator > largestNoteValue)
+            return {};
+
+        return Meter { *numerator, *denominator };
+    }
+
+    /** "BAR:VALUE" with a bar from 1 on. */
+    std::optional<int> parseBarOf (const juce::String& text)
+    {
+        const auto bar = parseInteger (text.upToFirstOccurrenceOf (":", false, false));
+
+        if (! text.contains (":") || ! bar || *bar < 1 || *bar > maxBars)
+            return {};
+
+        return bar;
+    }
+
+    template <typename Value>
+    ApplyOption store (Value RenderSettings::*member)
+    {
+        return [member] (ParseState& state, const juce::String&, double number)
+        {
+            state.settings.*member = (Value) number;
+            return ok();
+        };
+    }
+
+    template <typename Value>
+    ApplyOption storeOptional (std::optional<Value> RenderSettings::*member)
+    {
+        return [member] (ParseState& state, const juce::String&, double number)
+        {
+            state.settings.*member = (Value) number;
+            return ok();
+        };
+    }
+
+    ApplyOption setAction (RenderSettings::Action action, bool stopsParsing)
+    {
+        return [action, stopsParsing] (ParseState& state, const juce::String&, double)
+        {
+            state.settings.action = action;
+            state.stop = stopsParsing;
+            return ok();
+        };
+    }
+
+    NumberRange wholeRange (double minimum, double maximum, const char* noun, const char* unit = "")
+    {
+        return { minimum, maximum, true, noun, unit, nullptr };
+    }
+
+    NumberRange realRange (double minimum, double maximum, const char* noun, const char* unit)
+    {
+        return { minimum, maximum, false, noun, unit, nullptr };
+    }
+
+    const NumberRange tempoRange = realRange (20.0, 400.0, "a tempo", "BPM");
+
+    std::vector<RenderOption> createOptionTable()
+    {
+        std::vector<RenderOption> table {
+            { "Timing", "-t", "--tempo", "BPM", "tempo, {range} (default 120)", tempoRange,
+              [] (ParseState& state, const juce::String&, double number) { state.settings.bpm = number; state.timingGiven = true; return ok(); } },
+            { "Timing", "", "--tempo-change", "BAR:BPM",
+              "a new tempo from the downbeat of bar BAR on (bar 1 is the first bar after the count-in), "
+              "such as 9:140; may be given more than once", {},
+              [] (ParseState& state, const juce::String& value, double)
+              {
+                  const auto bar = parseBarOf (value);
+                  const auto bpm = parseNumber (value.fromFirstOccurrenceOf (":", false, false));
+
+                  if (! bar || ! bpm || *bpm < tempoRange.minimum || *bpm > tempoRange.maximum)
+                      return juce::Result::fail ("--tempo-change takes BAR:BPM, a bar from 1 on and a tempo from 20 to 400, such as 9:140, not \""
+                                                 + value + "\".");
+
+                  state.settings.tempoChanges.push_back ({ *bar, *bpm });
+                  state.timingGiven = true;
+                  return ok();
+              } },
+            { "Timing", "-s", "--signature", "N/D", "time signature: 1 to 6 beats of 2, 4, 8 or 16 (default 4/4; in 6/8 a beat is an eighth note)", {},
+              [] (ParseState& state, const juce::String& value, double)
+              {
+                  const auto meter = parseMeter (value, 6);
+
+                  if (! meter || meter->denominator < 2 || meter->denominator > 16)
+                      return juce::Result::fail ("--signature takes beats per bar (1 to 6) and a note value (2, 4, 8 or 16), such as 3/4 or 6/8, not \""
+                                                 + value + "\".");
+
+                  state.settings.numerator = meter->numerator;
+                  state.settings.denominator = meter->denominator;
+                  state.timingGiven = true;
+                  return ok();
+              } },
+            { "Timing", "", "--meter-change", "BAR:N/D",
+              "a new meter from the downbeat of bar BAR on, N beats of 1/D notes (D a power of two up to 64), "
+              "such as 13:7/8; may be given more than once", {},
+              [] (ParseState& state, const juce::String& value, double)
+              {
+                  const auto bar = parseBarOf (value);
+                  const auto meter = parseMeter (value.fromFirstOccurrenceOf (":", false, false), maxBeatsPerBar);
+
+                  if (! bar || ! meter)
+                      return juce::Result::fail ("--meter-change takes BAR:N/D, a bar from 1 on, 1 to 64 beats and a note value that is a power of two up to 64, "
+                                                 "such as 13:7/8, not \"" + value + "\".");
+
+                  state.settings.meterChanges.push_back ({ *bar, *meter });
+                  state.timingGiven = true;
+                  return ok();
+              } },
+            { "Timing", "", "--tempo-map", "SONG.mid",
+              "follow the tempo and meter changes of a Standard MIDI File (type 0 or 1, any track); the song starts "
+              "with its first tempo and meter (120 BPM and 4/4 if it has none) and runs to the end of the bar that holds "
+              "its last event (--bars and --seconds override). Tempo changes may fall anywhere; a meter change inside a bar "
+              "starts a new bar there, as the file puts it, and the bar before is cut short (Ardour would move it to the "
+              "nearest bar line)", {},
+              [] (ParseState& state, const juce::String& value, double)
+              {
+                  const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+
+                  if (! file.existsAsFile())
+                      return juce::Result::fail ("The tempo map \"" + value + "\" does not exist.");
+
+                  state.settings.tempoMapFile = file;
+                  return ok();
+              } },
+            { "Timing", "", "--print-map", "", "print the tempo map as a table (bar, time, tempo, meter) and exit; needs no OUTPUT", {},
+              setAction (RenderSettings::Action::printMap, false) },
+            { "Timing", "-b", "--bars", "N", "length in bars after the count-in, {range} (default 8, or the whole song of a --tempo-map)",
+              wholeRange (1, maxBars, "a number of bars"), storeOptional (&RenderSettings::bars) },
+            { "Timing", "", "--seconds", "S", "length in seconds instead of bars, {range}",
+              realRange (0.001, 4.0 * 3600.0, "a length", "seconds"), storeOptional (&RenderSettings::seconds) },
+            { "Timing", "", "--count-in", "N", "bars of plain beat clicks before bar 1, at the first tempo and meter, {range} (default 0)",
+              wholeRange (0, 16, "a number of bars"), store (&RenderSettings::countInBars) },
+            { "Timing", "", "--tail", "S", "silence after the last bar for ringing clicks, {range} (default 0.5)",
+              realRange (0.0, 10.0, "a length", "seconds"), store (&RenderSettings::tailSeconds) },
+
+            { "Sound", "-p", "--preset", "NAME|N",
+              "factory preset by name or number 1 to 12 (default 1, \"Tandrel Default\"); --list-presets shows them", {},
+              [] (ParseState& state, const juce::String& value, double)
+              {
+                  state.settings.presetIndex = findPresetIndex (value);
+                  state.presetGiven = true;
+
+                  if (state.settings.presetIndex < 0)
+                      return juce::Result::fail ("There is no factory preset \"" + value + "\": give a number from 1 to 12 or a name from --list-presets.");
+
+                  return ok();
+              } },
+            { "Sound", "", "--state", "FILE", "a state saved by the plug-in (the binary state a host stores, or its TANDREL_STATE XML)", {},
+              [] (ParseState& state, const juce::String& value, double)
+              {
+                  state.settings.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+
+                  if (! state.settings.stateFile->existsAsFile())
+                      return juce::Result::fail ("The state file \"" + value + "\" does not exist.");
+
+                  return ok();
+              } },
+            { "Sound", "", "--pattern", "\"BEATS\"",
+              "one word per beat of the first bar, slots separated by commas: orange (accent), green (normal), blue (ghost) "
+              "or off, such as \"orange,blue green,blue green,blue green,blue\"", {},
+              [] (ParseState& state, const juce::String& value, double)
+              {
+                  BeatPattern pattern;
+                  const auto result = parsePattern (value, pattern);
+                  state.settings.pattern = pattern;
+                  return result;
+              } },
+            { "Sound", "", "--swing", "PERCENT", "{range}", wholeRange (0, maxTimingOffset, "a swing", "percent"),
+              storeOptional (&RenderSettings::swingAmount) },
+            { "Sound", "", "--pocket", "MS", "{range}: every click earlier (negative) or later",
+              wholeRange (minGlobalTimingOffsetMs, maxGlobalTimingOffsetMs, "an offset", "ms"), storeOptional (&RenderSettings::pocketOffsetMs) },
+            { "Sound", "", "--double-time", "", "twice as many clicks per bar", {},
+              [] (ParseState& state, const juce::String&, double) { state.settings.doubleTime = true; return ok(); } },
+            { "Sound", "", "--master", "DB", "master volume, {range}", realRange (-100.0, 6.0, "a level", "dB"),
+              storeOptional (&RenderSettings::masterVolumeDb) },
+            { "Sound", "", "--hi-cut", "HZ", "hi-cut filter, {range}", realRange (300.0, 20000.0, "a frequency", "Hz"),
+              storeOptional (&RenderSettings::hiCutHz) },
+
+            { "File", "-r", "--sample-rate", "HZ", "{range} (default 48000)", realRange (8000.0, 384000.0, "a sample rate", "Hz"),
+              store (&RenderSettings::sampleRate) },
+            { "File", "", "--bit-depth", "B", "{range}; default 24",
+              NumberRange { 16, 32, true, "", "", "16, 24 or 32 (32 is floating point, WAV only)" },
+              [] (ParseState& state, const juce::String& value, double number)
+              {
+                  if (number != 16 && number != 24 && number != 32)
+                      return juce::Result::fail ("--bit-depth takes 16, 24 or 32 (32 is floating point, WAV only), not \"" + value + "\".");
+
+                  state.settings.bitDepth = (int) number;
+                  return ok();
+              } },
+            { "File", "", "--channels", "C", "{range}; default 2", NumberRange { 1, 2, true, "", "", "1 (mono) or 2 (stereo)" },
+              store (&RenderSettings::numChannels) },
+            { "File", "", "--block-size", "N", "samples per processing block, {range} (default 512)",
+              wholeRange (16, 8192, "a block length", "samples"), store (&RenderSettings::blockSize) },
+            { "File", "-f", "--force", "", "replace OUTPUT if it exists (otherwise it is never overwritten)", {},
+              [] (ParseState& state, const juce::String&, double) { state.settings.overwrite = true; return ok(); } },
+            { "File", "-q", "--quiet", "", "no progress bar and no summary", {},
+              [] (ParseState& state, const juce::String&, double) { state.settings.quiet = true; return ok(); } },
+
+            { "", "-h", "--help", "", "this text", {}, setAction (RenderSettings::Action::showHelp, true) },
+            { "", "", "--list-presets", "", "the twelve factory presets", {}, setAction (RenderSettings::Action::listPresets, true) },
+            { "", "", "--list-sounds", "", "the 22 built-in sounds", {}, setAction (RenderSettings::Action::listSounds, true) },
+        };
+
+        // The per-sound options, inserted before --master.
+        auto position = std::find_if (table.begin(), table.end(), [] (const auto& option) { return juce::String (option.longName) == "--master"; });
+
+        for (size_t role = 0; role < 3; ++role)
+        {
+            static const juce::String soundNames[] { "--accent-sound", "--normal-sound", "--ghost-sound" };
+            static const juce::String volumeNames[] { "--accent-volume", "--normal-volume", "--ghost-volume" };
+            static const juce::String soundHelp[] { "built-in sound of the accents (orange), by id or number 1 to 22; --list-sounds shows them",
+                                                    "built-in sound of the normal clicks (green)", "built-in sound of the ghost clicks (blue)" };
+            static const juce::String volumeHelp[] { "volume of the accents, {range}", "volume of the normal clicks, {range}",
+                                                     "volume of the ghost clicks, {range}" };
+
+            position = table.insert (position, RenderOption {
+                "Sound", "", soundNames[role].toRawUTF8(), "ID|N", soundHelp[role].toRawUTF8(), {},
+                [role] (ParseState& state, const juce::String& value, double)
+                {
+                    const auto index = findSoundIndex (value);
+                    state.settings.sounds[role] = index;
+
+                    if (index < 0)
+                        return juce::Result::fail ("There is no built-in sound \"" + value + "\": give a number from 1 to 22 or an id from --list-sounds.");
+
+                    return ok();
+                } }) + 1;
+
+            position = table.insert (position, RenderOption {
+                "Sound", "", volumeNames[role].toRawUTF8(), "P", volumeHelp[role].toRawUTF8(), realRange (0.0, 100.0, "a volume", "percent"),
+                [role] (ParseState& state, const juce::String&, double number)
+                {
+                    state.settings.volumes[role] = (float) number;
+                    return ok();
+                } }) + 1;
+        }
+
+        return table;
+    }
+
+    const std::vector<RenderOption>& getOptionTable()
+    {
+        static const auto table = createOptionTable();
+        return table;
+    }
+
+    const RenderOption* findOption (const juce::String& name)
+    {
+        for (const auto& option : getOptionTable())
+            if (name == option.longName || (*option.shortName != 0 && name == option.shortName))
+                return &option;
+
+        return nullptr;
+    }
+
+    juce::Result applyOption (const RenderOption& option, const juce::String& name, const juce::String& value, ParseState& state)
+    {
+        double number = 0.0;
+
+        if (option.range)
+        {
+            const auto& range = *option.range;
+            auto parsed = parseNumber (value);
+
+            if (range.wholeNumbers && ! parseInteger (value))
+                parsed.reset();
+
+            if (! parsed || *parsed < range.minimum || *parsed > range.maximum)
+                return rangeError (name, value, range);
+
+            number = *parsed;
+        }
+
+        return option.apply (state, value, number);
+    }
+
+    juce::Result checkOutputFile (const RenderSettings& settings)
+    {
+        if (settings.outputFile == juce::File())
+            return juce::Result::fail ("No output file: give a path ending in .wav or .flac; see --help.");
+
+        const auto extension = settings.outputFile.getFileExtension().toLowerCase();
+
+        if (extension != ".wav" && extension != ".flac")
+            return juce::Result::fail ("The output file must end in .wav or .flac, not \"" + settings.outputFile.getFileName() + "\".");
+
+        if (extension == ".flac" && settings.bitDepth == 32)
+            return juce::Result::fail ("FLAC files are 16 or 24 bit; use a .wav file for 32-bit floating point.");
+
+        if (settings.outputFile.isDirectory())
+            return juce::Result::fail ("\"" + settings.outputFile.getFullPathName() + "\" is a folder, not a file.");
+
+        if (settings.outputFile.exists() && ! settings.overwrite)
+            return juce::Result::fail ("\"" + settings.outputFile.getFullPathName() + "\" already exists; add --force to replace it.");
+
+        if (! settings.outputFile.getParentDirectory().isDirectory())
+            return juce::Result::fail ("The folder \"" + settings.outputFile.getParentDirectory().getFullPathName() + "\" does not exist.");
+
+        return ok();
+    }
+
+    /** Words of a help entry broken into lines that start at a column. */
+    juce::String wrap (const juce::String& text, int column, int width)
+    {
+        juce::StringArray words;
+        words.addTokens (text, " ", "\"");
+        juce::String result, line;
+
+        for (const auto& word : words)
+        {
+            if (line.isNotEmpty() && column + line.length() + 1 + word.length() > width)
+            {
+                result << line << "\n" << juce::String::repeatedString (" ", column);
+                line.clear();
+            }
+
+            line << (line.isEmpty() ? "" : " ") << word;
+        }
+
+        return result + line;
+    }
+} // namespace
+
+int findPresetIndex (const juce::String& numberOrName)
+{
+    if (const auto number = parseInteger (numberOrName))
+        return *number >= 1 && *number <= numFactoryPresets ? *number - 1 : -1;
+
+    for (int i = 0; i < numFactoryPresets; ++i)
+        if (numberOrName.trim().equalsIgnoreCase (juce::String (juce::CharPointer_UTF8 (factoryPresets[(size_t) i].name))))
+            return i;
+
+    return -1;
+}
+
+int findSoundIndex (const juce::String& numberOrId)
+{
+    if (const auto number = parseInteger (numberOrId))
+        return *number >= 1 && *number <= bundledSampleCount ? *number - 1 : -1;
+
+    return findBundledSampleDefinitionIndexById (numberOrId.trim());
+}
+
+juce::Result parseRenderArguments (const juce::StringArray& arguments, RenderSettings& settings)
+{
+    ParseState state { settings };
+
+    for (int i = 0; i < arguments.size() && ! state.stop; ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (! argument.startsWith ("-") || argument == "-")
+        {
+            if (settings.outputFile != juce::File())
+                return juce::Result::fail ("Only one output file can be given, but there are two: \""
+                                           + settings.outputFile.getFileName() + "\" and \"" + argument + "\".");
+
+            if (! juce::File::isAbsolutePath (argument) && ! argument.startsWith ("~"))
+                settings.outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
+            else
+                settings.outputFile = juce::File (argument);
+
+            continue;
+        }
+
+        // "--option value" or "--option=value".
+        const auto name = argument.upToFirstOccurrenceOf ("=", false, false);
+        const auto* option = findOption (name);
+
+        if (option == nullptr)
+            return juce::Result::fail ("Unknown option \"" + name + "\"; see --help.");
+
+        juce::String value;
+
+        if (*option->valueName != 0)
+        {
+            if (argument.contains ("="))
+                value = argument.fromFirstOccurrenceOf ("=", false, false);
+            else if (i + 1 < arguments.size())
+                value = arguments[++i];
+            else
+                return juce::Result::fail (name + " needs a value; see --help.");
+        }
+
+        if (auto result = applyOption (*option, name, value, state); result.failed())
+            return result;
+    }
+
+    if (state.stop)
+        return ok();
+
+    if (settings.action == RenderSettings::Action::render)
+        if (auto result = checkOutputFile (settings); result.failed())
+            return result;
+
+    if (state.presetGiven && settings.stateFile)
+        return juce::Result::fail ("Give either --preset or --state, not both: a saved state already holds its sounds and pattern.");
+
+    if (settings.bars && settings.seconds)
+        return juce::Result::fail ("Give either --bars or --seconds, not both.");
+
+    if (settings.tempoMapFile && state.timingGiven)
+        return juce::Result::fail ("A --tempo-map holds the song's tempo and meter, so it takes no --tempo, --signature, --tempo-change or --meter-change.");
+
+    return ok();
+}
+
+juce::String getRenderHelpText()
+{
+    constexpr int helpColumn = 27, width = 100;
+    juce::String text = "Usage: tandrel-render [options] OUTPUT.wav|OUTPUT.flac\n"
+                        "       tandrel-render --tempo-map SONG.mid --print-map\n\n"
+                        "Renders a Tandrel click track to an audio file through the plug-in's own processor, the way\n"
+                        "a host plays it: the clicks land on the same samples as in a DAW.\n";
+    const juce::String headings[][2] { { "Timing", "Timing" }, { "Sound", "Sound (a factory preset or a saved state first, then the overrides)" },
+                                       { "File", "File" }, { "", "" } };
+    juce::String section = "-";
+
+    for (const auto& option : getOptionTable())
+    {
+        if (section != option.section)
+        {
+            section = option.section;
+
+            for (const auto& heading : headings)
+                if (heading[0] == section)
+                    text << "\n" << (heading[1].isEmpty() ? juce::String() : heading[1] + "\n");
+        }
+
+        auto names = "  " + juce::String (*option.shortName != 0 ? juce::String (option.shortName) + ", " : "    ") + option.longName;
+
+        if (*option.valueName != 0)
+            names << " " << option.valueName;
+
+        auto help = juce::String (option.help);
+
+        if (option.range)
+            help = help.contains ("{range}") ? help.replace ("{range}", option.range->describe()) : help + " (" + option.range->describe() + ")";
+
+        if (names.length() + 2 > helpColumn)
+            text << names << "\n" << juce::String::repeatedString (" ", helpColumn);
+        else
+            text << names.paddedRight (' ', helpColumn);
+
+        text << wrap (help, helpColumn, width) << "\n";
+    }
+
+    text << R"(
+The file type follows OUTPUT's extension. A progress bar is drawn when standard error is a
+terminal. Meters of more than six beats are named on standard error with their bars: the
+plug-in plays them as bars of four beats, so its accents leave the bar lines. The exit status
+is 0 on success, 1 on a rendering or file error, 2 on a bad argument or tempo map, 130 when
+interrupted (nothing is written then).
+
+Examples
+  tandrel-render --tempo 96 --signature 3/4 --bars 16 --count-in 1 --preset "Wood & Glass" click.wav
+  tandrel-render --tempo 120 --tempo-change 9:140 --meter-change 17:6/8 --bars 24 click.wav
+  tandrel-render --tempo-map song.mid --print-map
+  tandrel-render --tempo-map song.mid --count-in 2 song-click.wav
+)";
+    return text;
+}
+
+} // namespace tandrel::render

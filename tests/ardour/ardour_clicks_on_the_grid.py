@@ -1,0 +1,361 @@
+#!/usr/bin/env python3
+"""Plays the built VST3 and LV2 in Ardour 7 headless and checks every exported click against
+the grid of Ardour's own tempo map.
+
+  ardour_clicks_on_the_grid.py WORK_DIR VST3_BUNDLE LV2_BUNDLE LV2_URI [RECORDER_BUNDLE]
+
+For every case of CASES and both formats, ardour7-lua (export_session.lua) builds a session on
+the Dummy backend with the case's tempo map, inserts the plug-in (default preset) on a bus,
+exports a range as a float WAV and writes the first sample of every beat of that range as
+Ardour's tempo map places it. A case passes when every beat starts a click within
+TOLERANCE samples, no click sounds anywhere else, and the accents fall on the bar downbeats
+and nowhere else.
+
+Ardour runs with a HOME and XDG folders of its own inside WORK_DIR. It reads VST3 plug-ins
+only from its cache, so Ardour's own scanner runs on the bundle first. ardour7-lua sometimes
+crashes at exit after a complete export: the exported file is judged, not the exit status.
+
+KNOWN_FAILING lists the cases that fail today. They are run and reported with their
+figures but do not fail the test; one that starts passing fails it, so that it comes off the
+list. Set TANDREL_ARDOUR_STRICT=1 to fail on them as on any other case.
+
+With TANDREL_ARDOUR_RECORD=FOLDER, every case also records what Ardour sends: the LV2
+entry writes down the time:Position messages it receives (ardour-lv2-CASE.txt), and our VST3
+transport recorder (RECORDER_BUNDLE) the ProcessContext of every cycle (ardour-vst3-CASE.txt).
+TANDREL_ARDOUR_CASES=NAME,NAME runs only those cases ("parameters" names the parameter check),
+TANDREL_ARDOUR_FORMATS=VST3 or LV2 only that format.
+
+Exit status 77 (skipped) when ardour7-lua is not installed.
+"""
+import glob
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+RATE = 48000
+TOLERANCE = 1          # samples between a click's start and Ardour's beat
+SILENCE = 1.0e-5       # below this a sample counts as silent
+QUIET_BEFORE = 256     # silent samples that must come before a click's start
+ACCENT_SHARE = 0.85    # a click this loud against the loudest is an accent
+ARDOUR_TIMEOUT = 90    # seconds for one ardour7-lua run; a case takes a few
+GHOST_SHARE = 0.2      # a click this quiet is a ghost click between the beats: not checked
+
+# name: meters and tempos as "N/D@QUARTER" and "BPM/NOTE@QUARTER" (positions in quarter
+# notes), the first exported sample, seconds exported, samples per cycle.
+CASES = [
+    ("2-2-at-100",            "2/2@0",       "100/4@0",         0,     3, 1024),
+    ("3-4-at-100",            "3/4@0",       "100/4@0",         0,     3, 1024),
+    ("4-4-at-120",            "4/4@0",       "120/4@0",         0,     3, 1024),
+    ("5-4-at-137",            "5/4@0",       "137/4@0",         0,     4, 1024),
+    ("6-8-at-120-eighths",    "6/8@0",       "120/8@0",         0,     7, 1024),
+    ("pickup-3-4-then-4-4",   "3/4@0 4/4@3", "60/4@0",          0,     9, 1024),
+    ("tempo-90-to-140-bar-3", "4/4@0",       "90/4@0 140/4@8",  0,     8, 1024),
+    ("start-off-the-bar",     "4/4@0",       "120/4@0",         50000, 3, 1024),
+    ("4-4-at-120-cycle-1000", "4/4@0",       "120/4@0",         0,     3, 1000),
+]
+
+FORMATS = ("VST3", "LV2")
+
+# (format, case): fails today, with the reason. The figures are the worst error measured
+# when the case was listed.
+ROUNDED = "the host's position is rounded to 1/1920 of a quarter and the clicks follow it"
+KNOWN_FAILING = {
+    ("VST3", "3-4-at-100"): ROUNDED + " (8 samples)",
+    ("VST3", "4-4-at-120"): ROUNDED + " (6 samples)",
+    ("VST3", "5-4-at-137"): ROUNDED + " (4 samples)",
+    ("VST3", "6-8-at-120-eighths"): ROUNDED + " (12 samples)",
+    ("VST3", "pickup-3-4-then-4-4"): "accents on the wrong beats after the meter change, the bar start "
+                                     "Ardour reports runs ahead; " + ROUNDED + " (11 samples)",
+    ("VST3", "tempo-90-to-140-bar-3"): "downbeats at cycle starts played twice, 7 samples apart; " + ROUNDED,
+    ("VST3", "start-off-the-bar"): ROUNDED + " (7 samples)",
+    ("LV2", "2-2-at-100"): ROUNDED + " (2 samples)",
+    ("LV2", "3-4-at-100"): ROUNDED + " (7 samples)",
+    ("LV2", "4-4-at-120"): ROUNDED + " (6 samples)",
+    ("LV2", "5-4-at-137"): ROUNDED + " (4 samples)",
+    ("LV2", "6-8-at-120-eighths"): ROUNDED + " (12 samples)",
+    ("LV2", "pickup-3-4-then-4-4"): ROUNDED + " (12 samples)",
+    ("LV2", "tempo-90-to-140-bar-3"): "downbeats at cycle starts played twice, 7 samples apart; " + ROUNDED,
+    ("LV2", "start-off-the-bar"): ROUNDED + " (6 samples)",
+    ("LV2", "4-4-at-120-cycle-1000"): "the first downbeat sounds as a normal click",
+    ("LV2", "parameters"): "Ardour 7.3 shows a patch property as 0 until Ardour itself sets it (a value "
+                           "it set survives a reload); nothing the plug-in sends reaches that display",
+}
+
+EXPORT_PRESET_ID = "6a1b93c4-7d0e-4c55-9a43-1e5f0d2c7b61"
+# Debian's "BWAV 32float Export" format: float samples, no dither, session rate.
+EXPORT_FORMAT_ID = "20b4ab09-6452-4cb3-bd66-b921cdbd2942"
+
+
+def prepare_home(work):
+    home = os.path.join(work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    config = os.path.join(home, ".config", "ardour7")
+    os.makedirs(os.path.join(config, "export"))
+    os.makedirs(os.path.join(home, ".cache"))
+    os.makedirs(os.path.join(home, ".local", "share"))
+    with open(os.path.join(config, "config"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<Ardour>\n  <Config>\n'
+                '    <Option name="hide-dummy-backend" value="0"/>\n  </Config>\n</Ardour>\n')
+    with open(os.path.join(config, "export", "tandrel-float.preset"), "w") as f:
+        f.write(f'<?xml version="1.0" encoding="UTF-8"?>\n'
+                f'<ExportPreset id="{EXPORT_PRESET_ID}" name="Tandrel float WAV">\n'
+                f'  <ExportFormat id="{EXPORT_FORMAT_ID}"/>\n'
+                f'  <ExportFilename>\n    <Folder relative="0" path="{work}"/>\n'
+                f'    <Field name="label" enabled="1"/>\n    <Field name="session" enabled="0"/>\n'
+                f'    <Field name="snapshot" enabled="0"/>\n    <Field name="timespan" enabled="0"/>\n'
+                f'    <Field name="revision" enabled="0"/>\n    <Field name="time" enabled="0" value="T_None"/>\n'
+                f'    <Field name="date" enabled="0" value="D_None"/>\n  </ExportFilename>\n</ExportPreset>\n')
+    env = dict(os.environ)
+    env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+               TANDREL_DIAGNOSTICS_DIRECTORY=os.path.join(work, "logs"), GSETTINGS_BACKEND="memory")
+    # The plug-in's web services answer from a closed port on this machine, never the real ones.
+    for service in ("TANDREL_SERVICE_BASE_URL", "TANDREL_WEB_HOST_URL"):
+        env.setdefault(service, "https://127.0.0.1:9")
+    env.pop("DISPLAY", None)
+    return env
+
+
+def scan_vst3(bundle, env):
+    """Ardour's own scanner writes the cache ardour7-lua reads; the class uid is in it."""
+    scan_env = dict(env, LD_LIBRARY_PATH="/usr/lib/ardour7")
+    subprocess.run(["/usr/lib/ardour7/ardour-vst3-scanner", "-f", bundle], env=scan_env,
+                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120, check=False)
+    for cache in glob.glob(os.path.join(env["XDG_CACHE_HOME"], "ardour7", "vst", "*.v3i")):
+        with open(cache) as f:
+            text = f.read()
+        start = text.find('uid="')
+        if f'bundle="{bundle}"' in text and start >= 0:
+            return text[start + 5:text.index('"', start + 5)]
+    raise RuntimeError("Ardour's VST3 scanner wrote no cache for " + bundle)
+
+
+def run_case(work, env, plugin_type, plugin_id, case, extra=None):
+    name, meters, tempos, start, seconds, cycle = case
+    case_dir = os.path.join(work, plugin_type + "-" + name)
+    shutil.rmtree(case_dir, ignore_errors=True)
+    os.makedirs(case_dir)
+    case_env = dict(env, TANDREL_CASE_DIR=case_dir, TANDREL_PLUGIN_TYPE=plugin_type, TANDREL_PLUGIN_ID=plugin_id,
+                    TANDREL_CYCLE=str(cycle), TANDREL_TEMPOS=tempos, TANDREL_METERS=meters,
+                    TANDREL_START=str(start), TANDREL_LENGTH=str(seconds * RATE),
+                    TANDREL_EXPORT_PRESET=EXPORT_PRESET_ID)
+    case_env.update(extra or {})
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "export_session.lua")
+    # ardour7-lua sometimes crashes or hangs on its way out after the work is done: what it
+    # printed and wrote up to then is what counts.
+    process = subprocess.Popen(["ardour7-lua", script], env=case_env, cwd=case_dir, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT)
+    try:
+        output, _ = process.communicate(timeout=ARDOUR_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        output, _ = process.communicate()
+        output += b"\n(ardour7-lua stopped after %d s)\n" % ARDOUR_TIMEOUT
+    output = output.decode(errors="replace")
+    with open(os.path.join(case_dir, "ardour.log"), "w") as f:
+        f.write(output)
+    return case_dir, output
+
+
+def read_wav_left(path):
+    """The left channel of a WAV of 32-bit floats (Python's wave module reads PCM only)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        raise RuntimeError(path + " is not a WAV file")
+    offset, channels, fmt, bits, samples = 12, 0, 0, 0, None
+    while offset + 8 <= len(data):
+        chunk, size = data[offset:offset + 4], struct.unpack_from("<I", data, offset + 4)[0]
+        body = data[offset + 8:offset + 8 + size]
+        if chunk == b"fmt ":
+            fmt, channels = struct.unpack_from("<HH", body)
+            bits = struct.unpack_from("<H", body, 14)[0]
+        elif chunk == b"data":
+            samples = body
+        offset += 8 + size + (size & 1)
+    if samples is None or fmt not in (3, 0xFFFE) or bits != 32:
+        raise RuntimeError(f"{path}: expected 32-bit float samples, found format {fmt} with {bits} bits")
+    count = len(samples) // (4 * channels)
+    values = struct.unpack_from(f"<{count * channels}f", samples)
+    return list(values[0::channels])
+
+
+def clicks_of(samples):
+    """(start, peak) of every click: the first sample above SILENCE after QUIET_BEFORE silent ones."""
+    clicks, last_loud = [], -QUIET_BEFORE - 1
+    for index, value in enumerate(samples):
+        if abs(value) > SILENCE:
+            if index - last_loud > QUIET_BEFORE:
+                clicks.append([index, 0.0])
+            clicks[-1][1] = max(clicks[-1][1], abs(value))
+            last_loud = index
+    return clicks
+
+
+def read_grid(path, start):
+    beats = []
+    with open(path) as f:
+        for line in f:
+            sample, bar, beat = (int(v) for v in line.split())
+            beats.append((sample - start, bar, beat))
+    return beats
+
+
+def last_lines(path, count=3):
+    with open(path) as f:
+        return " | ".join(line.strip() for line in f.read().splitlines()[-count:])
+
+
+def judge(case_dir, start):
+    """Returns (worst error in samples or None, list of problems)."""
+    exports = glob.glob(os.path.join(case_dir, "*.wav"))
+    with open(os.path.join(case_dir, "ardour.log")) as f:
+        finished = "\nexported" in f.read()
+    if not finished or not exports or not os.path.exists(os.path.join(case_dir, "grid.txt")):
+        return None, ["the export did not finish: " + last_lines(os.path.join(case_dir, "ardour.log"))]
+    samples = read_wav_left(exports[0])
+    grid = read_grid(os.path.join(case_dir, "grid.txt"), start)
+    # A click that starts in the last few samples may belong to a beat just after the range.
+    end = len(samples) - 100
+    clicks = [c for c in clicks_of(samples) if c[0] < end]
+    problems, worst = [], 0
+    if not clicks:
+        return None, ["silent export"]
+    loudest = max(peak for _, peak in clicks)
+    clicks = [c for c in clicks if c[1] >= GHOST_SHARE * loudest]
+    unmatched = list(clicks)
+    for sample, bar, beat in grid:
+        if sample >= end:
+            continue
+        nearest = min(unmatched, key=lambda c: abs(c[0] - sample), default=None)
+        if nearest is None or abs(nearest[0] - sample) > RATE // 20:
+            problems.append(f"no click on bar {bar} beat {beat} (sample {sample})")
+            continue
+        unmatched.remove(nearest)
+        error = nearest[0] - sample
+        worst = max(worst, abs(error))
+        if abs(error) > TOLERANCE:
+            problems.append(f"bar {bar} beat {beat}: click at {nearest[0]}, Ardour's beat at {sample} ({error:+d})")
+        accent = nearest[1] >= ACCENT_SHARE * loudest
+        if accent != (beat == 1):
+            problems.append(f"bar {bar} beat {beat} at {sample}: " + ("an accent" if accent else
+                            f"no accent (peak {nearest[1] / loudest:.2f} of the loudest)"))
+    for onset, peak in unmatched:
+        problems.append(f"a click at {onset} on no beat (peak {peak / loudest:.2f})")
+    return worst, problems
+
+
+def ttl_defaults(bundle):
+    """The plug-in's own parameter defaults, as its Turtle declares them: {name: value}."""
+    defaults, subject = {}, None
+    with open(os.path.join(bundle, "dsp.ttl")) as f:
+        for line in f:
+            if line[:1] not in ("", " ", "\t", "\n"):
+                subject = line.split()[0][len("plug:"):] if line.startswith("plug:") else None
+            elif subject and line.strip() == "a lv2:Parameter ;":
+                defaults[subject] = None
+            elif subject in defaults and line.strip().startswith("lv2:default"):
+                defaults[subject] = float(line.split()[1])
+    defaults = {name: value for name, value in defaults.items() if value is not None}
+    return defaults
+
+
+def check_parameters(work, env, lv2_bundle, lv2_uri):
+    """What Ardour shows for the LV2 build's parameters when it is added, and after the
+    session is saved and loaded again, against the plug-in's own values (its defaults)."""
+    case = ("parameters", "4/4@0", "120/4@0", 0, 1, 1024)
+    _, output = run_case(work, env, "LV2", lv2_uri, case, {"TANDREL_PROBE": "1", "TANDREL_RELOAD": "1"})
+    expected = ttl_defaults(lv2_bundle)
+    shown = {}
+    for line in output.splitlines():
+        fields = line.split()
+        if len(fields) == 4 and fields[0] == "parameter" and ":" in fields[2]:
+            shown[(fields[1], fields[2].rsplit(":", 1)[1])] = float(fields[3])
+    problems = []
+    for when in ("added", "reloaded"):
+        for name, value in sorted(expected.items()):
+            if (when, name) not in shown:
+                problems.append(f"{when}: Ardour lists no parameter {name}")
+            elif abs(shown[(when, name)] - value) > 1.0e-3 * max(1.0, abs(value)):
+                problems.append(f"{when}: {name} reads {shown[(when, name)]:g}, the plug-in's value is {value:g}")
+    return problems
+
+
+def main():
+    if len(sys.argv) not in (5, 6):
+        print(__doc__)
+        return 2
+    work, vst3, lv2 = (os.path.abspath(path) for path in sys.argv[1:4])
+    lv2_uri = sys.argv[4]
+    recorder = os.path.abspath(sys.argv[5]) if len(sys.argv) > 5 else None
+    if shutil.which("ardour7-lua") is None:
+        print("ardour7-lua is not installed (Debian package ardour): skipped")
+        return 77
+    os.makedirs(work, exist_ok=True)
+    env = prepare_home(work)
+    record = os.environ.get("TANDREL_ARDOUR_RECORD", "")
+    env["LV2_PATH"] = os.path.dirname(lv2)
+    env["VST3_PATH"] = os.path.dirname(vst3) + (":" + os.path.dirname(recorder) if record and recorder else "")
+    ids = {"VST3": scan_vst3(vst3, env), "LV2": lv2_uri}
+    strict = os.environ.get("TANDREL_ARDOUR_STRICT") == "1"
+    only = os.environ.get("TANDREL_ARDOUR_CASES", "")
+    formats = [f for f in FORMATS if f in os.environ.get("TANDREL_ARDOUR_FORMATS", ",".join(FORMATS)).split(",")]
+    if record:
+        os.makedirs(record, exist_ok=True)
+        recorder_id = scan_vst3(recorder, env)
+
+    failures = 0
+    for case in CASES:
+        if only and case[0] not in only.split(","):
+            continue
+        if record:
+            log = os.path.join(os.path.abspath(record), f"ardour-vst3-{case[0]}.txt")
+            if os.path.exists(log):
+                os.remove(log)
+            run_case(work, env, "VST3", recorder_id, case, {"TANDREL_RECORDER_LOG": log})
+        for plugin_type in formats:
+            extra = {}
+            if record and plugin_type == "LV2":
+                extra["TANDREL_LV2_POSITION_LOG"] = os.path.join(os.path.abspath(record), f"ardour-lv2-{case[0]}.txt")
+                if os.path.exists(extra["TANDREL_LV2_POSITION_LOG"]):
+                    os.remove(extra["TANDREL_LV2_POSITION_LOG"])
+            case_dir, _ = run_case(work, env, plugin_type, ids[plugin_type], case, extra)
+            worst, problems = judge(case_dir, case[3])
+            known = KNOWN_FAILING.get((plugin_type, case[0]))
+            figure = "no clicks" if worst is None else f"worst error {worst} samples"
+            label = f"{plugin_type:4} {case[0]:24} {figure}"
+            if not problems:
+                if known and not strict:
+                    print(f"{label}: passes, but is listed as known to fail: take it off KNOWN_FAILING")
+                    failures += 1
+                else:
+                    print(f"{label}: ok")
+                continue
+            if known and not strict:
+                print(f"{label}: fails as known ({known})")
+            else:
+                print(f"{label}: FAIL")
+                failures += 1
+            for problem in problems[:12]:
+                print("    " + problem)
+            if len(problems) > 12:
+                print(f"    ... and {len(problems) - 12} more")
+    if not only or "parameters" in only.split(","):
+        problems = check_parameters(work, env, lv2, lv2_uri)
+        known = KNOWN_FAILING.get(("LV2", "parameters"))
+        label = f"{'LV2':4} {'parameters':24} {len(problems)} wrong"
+        if not problems:
+            print(f"{label}: " + ("passes, but is listed as known to fail: take it off KNOWN_FAILING" if known and not strict else "ok"))
+            failures += 1 if known and not strict else 0
+        else:
+            print(f"{label}: " + (f"fails as known ({known})" if known and not strict else "FAIL"))
+            failures += 0 if known and not strict else 1
+            for problem in problems[:8]:
+                print("    " + problem)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,146 @@
+-- Plays one case in Ardour 7 headless (ardour7-lua): a session on the Dummy backend with one
+-- bus holding the plug-in, the case's tempo map, and an export of a range of it. Besides the
+-- WAV it writes Ardour's own grid for that range, so that the clicks can be checked against
+-- the host's tempo map rather than against our idea of it.
+--
+-- Everything comes from the environment (ardour7-lua passes no arguments to a script):
+--   TANDREL_CASE_DIR      folder for the session, the export and the grid
+--   TANDREL_PLUGIN_TYPE   VST3 or LV2
+--   TANDREL_PLUGIN_ID     the VST3 class uid or the LV2 URI
+--   TANDREL_CYCLE         samples per cycle
+--   TANDREL_TEMPOS        "BPM/NOTE@QUARTER ..." e.g. "90/4@0 140/4@8"
+--   TANDREL_METERS        "N/D@QUARTER ..."     e.g. "3/4@0 4/4@3"
+--   TANDREL_START         first sample of the export
+--   TANDREL_LENGTH        samples to export
+--   TANDREL_PARAMETERS    optional "NAME=VALUE,..." set on the plug-in's automatable parameters
+--   TANDREL_PROBE         optional: only print the plug-in's parameters (no export)
+
+local function env (name, fallback)
+	local value = os.getenv (name)
+	if value == nil or value == "" then
+		assert (fallback ~= nil, name .. " is not set")
+		return fallback
+	end
+	return value
+end
+
+local rate = 48000
+local dir = env ("TANDREL_CASE_DIR")
+local cycle = tonumber (env ("TANDREL_CYCLE", "1024"))
+local start = tonumber (env ("TANDREL_START", "0"))
+local length = tonumber (env ("TANDREL_LENGTH"))
+
+local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
+assert (backend, "the Dummy backend is hidden: hide-dummy-backend must be 0 in the config")
+backend:set_sample_rate (rate)
+backend:set_buffer_size (cycle)
+
+local session = create_session (dir .. "/session", "case", rate)
+assert (session, "no session")
+assert (backend:buffer_size () == cycle, "the backend runs " .. backend:buffer_size () .. " samples per cycle")
+
+-- The tempo map. Positions are in quarter notes, so that they mean the same in every meter.
+local map = Temporal.TempoMap.fetch_writable ()
+local function at_quarter (q)
+	if q == 0 then return Temporal.timepos_t (0) end
+	return Temporal.timepos_t.from_ticks (math.floor (q * Temporal.ticks_per_beat + 0.5))
+end
+for bpm, note, q in env ("TANDREL_TEMPOS"):gmatch ("([%d%.]+)/(%d+)@([%d%.]+)") do
+	map:set_tempo (Temporal.Tempo (tonumber (bpm), tonumber (bpm), tonumber (note)), at_quarter (tonumber (q)))
+end
+for n, d, q in env ("TANDREL_METERS"):gmatch ("(%d+)/(%d+)@([%d%.]+)") do
+	map:set_meter (Temporal.Meter (tonumber (n), tonumber (d)), at_quarter (tonumber (q)))
+end
+Temporal.TempoMap.update (map)
+
+-- A bus: nothing reaches its input, so all it plays is the plug-in.
+local routes = session:new_audio_route (2, 2, nil, 1, "Click", ARDOUR.PresentationInfo.Flag.AudioBus, -1)
+local bus = routes:front ()
+local kind = env ("TANDREL_PLUGIN_TYPE") == "LV2" and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3
+local plugin = ARDOUR.LuaAPI.new_plugin (session, env ("TANDREL_PLUGIN_ID"), kind, "")
+assert (not plugin:isnil (), "Ardour cannot load the plug-in " .. env ("TANDREL_PLUGIN_ID"))
+assert (bus:add_processor_by_index (plugin, 0, nil, true) == 0, "the plug-in cannot be added")
+local insert = plugin:to_insert ()
+local automatable = plugin:to_automatable ()
+
+-- The plug-in's automatable parameters as Ardour shows them: "name value" lines.
+local function parameters ()
+	local found = {}
+	for param in automatable:all_automatable_params ():iter () do
+		local control = automatable:automation_control (param, false)
+		if not control:isnil () then
+			found[#found + 1] = { name = control:name (), control = control }
+		end
+	end
+	return found
+end
+
+local function print_parameters (label)
+	for _, p in ipairs (parameters ()) do
+		print (string.format ("parameter %s %s %.6g", label, p.name, p.control:get_value ()))
+	end
+end
+
+local wanted = os.getenv ("TANDREL_PARAMETERS") or ""
+for name, value in wanted:gmatch ("([^=,]+)=([^,]+)") do
+	local done = false
+	for _, p in ipairs (parameters ()) do
+		if p.name == name then
+			p.control:set_value (tonumber (value), PBD.GroupControlDisposition.NoGroup)
+			done = true
+		end
+	end
+	assert (done, "no parameter named " .. name)
+end
+
+print_parameters ("added")
+
+if os.getenv ("TANDREL_PROBE") == nil then
+	-- Ardour's grid over the exported range: the first sample of every beat, with its bar and
+	-- beat. Beats are walked in the musical time of the map (whole ticks), and each is turned
+	-- into samples by the map itself: bbt_at() of a sample rounds to a tick, this does not.
+	local grid = io.open (dir .. "/grid.txt", "w")
+	local read = Temporal.TempoMap.read ()
+	local last = start + length
+	local ticks = 0
+	while true do
+		local at = Temporal.timepos_t.from_ticks (ticks)
+		local sample = at:samples ()
+		if sample >= last then break end
+		local bbt = read:bbt_at (at)
+		if sample >= start then
+			grid:write (string.format ("%d %d %d\n", sample, bbt.bars, bbt.beats))
+		end
+		ticks = ticks + Temporal.ticks_per_beat * 4 // read:meter_at (at):note_value ()
+	end
+	grid:close ()
+
+	-- A float WAV without dither: the clicks' first samples stay exact.
+	local export = session:simple_export ()
+	export:set_name ("clicks")
+	export:set_folder (dir)
+	export:set_range (start, start + length)
+	assert (export:set_preset (env ("TANDREL_EXPORT_PRESET")), "the export preset is missing")
+	assert (export:run_export (), "the export failed")
+	print ("exported")
+	-- Deactivating is when the plug-ins write down what they recorded: ardour7-lua may crash
+	-- on its way out, before it gets to that.
+	plugin:deactivate ()
+end
+
+if os.getenv ("TANDREL_RELOAD") ~= nil then
+	session:save_state ("", false, false, false, false, false)
+	close_session ()
+	session = load_session (dir .. "/session", "case")
+	assert (session, "the session does not load again")
+	for r in session:get_routes ():iter () do
+		local p = r:nth_plugin (0)
+		if not p:isnil () then
+			insert = p:to_insert ()
+		end
+	end
+	print_parameters ("reloaded")
+end
+
+close_session ()
+quit ()
