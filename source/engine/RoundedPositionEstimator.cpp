@@ -7,12 +7,6 @@
 namespace tandrel
 {
 
-namespace
-{
-    /** Closer than this to the report, an estimate is the report: a host that does not round keeps its exact values. */
-    constexpr double sameAsReportPpq = 1.0e-9;
-} // namespace
-
 double RoundedPositionEstimator::startRun (double reportedPpq, int64_t timeInSamples, double bpm, double sampleRate) noexcept
 {
     runValid = true;
@@ -49,8 +43,14 @@ double RoundedPositionEstimator::estimate (double reportedPpq, int64_t timeInSam
     highestStart = highest;
     lastSample = timeInSamples;
 
-    const auto estimated = (lowest + highest) * 0.5 + advance;
-    return std::abs (estimated - reportedPpq) < sameAsReportPpq ? reportedPpq : estimated;
+    // Reports that agree with the samples to within a sample are exact: which sample a host puts its positions
+    // on is its own choice (an offline renderer may place a tempo change's first block on the change itself).
+    const auto quartersPerSample = bpm / 60.0 / sampleRate;
+
+    if (highest - lowest <= quartersPerSample)
+        return reportedPpq;
+
+    return (lowest + highest) * 0.5 + advance;
 }
 
 } // namespace tandrel

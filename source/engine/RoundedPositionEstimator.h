@@ -16,8 +16,9 @@ namespace tandrel
 
     A run starts afresh with the report itself whenever the tempo or sample rate changes, the
     samples do not move forward, or the reports disagree by more than rounding can explain
-    (scheduling::positionJitterPpq): a relocation, a loop or a tempo ramp. A host that does not
-    round gets its own report back, to the bit.
+    (scheduling::positionJitterPpq): a relocation, a loop or a tempo ramp. While the reports agree
+    with the samples to within one sample, the host is taken as exact and gets its own report
+    back, to the bit.
 
     Audio thread only; no allocation.
 */

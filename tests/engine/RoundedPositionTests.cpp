@@ -68,14 +68,22 @@ TEST (RoundedPositionEstimator, startsAfreshWithTheReportWhenTheHostMovesOtherwi
     }
 }
 
-TEST (RoundedPositionEstimator, aHostThatDoesNotRoundGetsItsOwnPositionBack)
+TEST (RoundedPositionEstimator, aHostWhoseReportsAgreeWithItsSamplesToASampleGetsThemBack)
 {
-    RoundedPositionEstimator estimator;
-
-    for (int cycle = 0; cycle < 1000; ++cycle)
+    // 97 BPM at 44.1 kHz: positions that are no binary fractions. One host reports each exactly; the other
+    // places some on a position up to half a sample away (a renderer that puts a change on its first block).
+    for (const auto halfSampleEvery : { 0, 7 })
     {
-        const auto ppq = 3.0 + cycle * 441 / 44100.0 * 97.0 / 60.0;
-        ASSERT_EQ (estimator.estimate (ppq, 1234567 + cycle * 441, 97.0, 44100.0), ppq);
+        SCOPED_TRACE (halfSampleEvery == 0 ? "exact" : "half a sample off now and then");
+        RoundedPositionEstimator estimator;
+        const auto quartersPerSample = 97.0 / 60.0 / 44100.0;
+
+        for (int cycle = 0; cycle < 1000; ++cycle)
+        {
+            const auto offset = halfSampleEvery > 0 && cycle % halfSampleEvery == 3 ? 0.5 * quartersPerSample : 0.0;
+            const auto ppq = 3.0 + cycle * 441 * quartersPerSample + offset;
+            ASSERT_EQ (estimator.estimate (ppq, 1234567 + cycle * 441, 97.0, 44100.0), ppq) << "cycle " << cycle;
+        }
     }
 }
 
