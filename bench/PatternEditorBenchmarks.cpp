@@ -1,8 +1,9 @@
 #include "ui/AppStyle.h"
 #include "ui/PatternEditorLayout.h"
-#include "ui/TandrelEditorLookAndFeel.h"
-#include "ui/TandrelPatternEditor.h"
-#include "ui/TandrelSelectorPanel.h"
+#include "ui/EditorLookAndFeel.h"
+#include "ui/PatternEditor.h"
+#include "ui/SelectorModeToggle.h"
+#include "ui/SoundSelectorPanel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +27,7 @@ namespace
 static void paintSixBeatPatternEditor (benchmark::State& state)
 {
     ClickTrackProcessor processor;
-    TandrelPatternEditor editor (processor);
+    tandrel::ui::PatternEditor editor (processor);
     const auto pattern = fullSixBeatPattern();
     editor.readPattern = [&pattern] { return pattern; };
     editor.setSize (701, 436);
@@ -60,9 +61,9 @@ BENCHMARK (findHitTargetOnRelease)->Unit (benchmark::kMicrosecond);
 // The editor's refresh of the three sample menus when nothing changed: no menu is rebuilt.
 static void refreshUnchangedSampleMenus (benchmark::State& state)
 {
-    TandrelEditorLookAndFeel lookAndFeel;
+    tandrel::ui::EditorLookAndFeel lookAndFeel;
     ClickTrackProcessor processor;
-    TandrelSelectorPanel panel (processor, lookAndFeel);
+    tandrel::ui::SoundSelectorPanel panel (processor, lookAndFeel);
 
     for (auto _ : state)
         panel.refreshAllSampleSelectors();

@@ -7,6 +7,16 @@ set(TANDREL_WARNING_FLAGS
     -Wcast-align -Wunused -Wnull-dereference -Wdouble-promotion -Wformat=2
     -isystem "${JUCE_MODULES_DIR}")
 
+# CI (which sets CI=true) fails on any warning of ours; a developer's build only shows them.
+set(tandrel_in_ci OFF)
+if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" MATCHES "^(0|[Ff][Aa][Ll][Ss][Ee]|[Nn][Oo])$")
+    set(tandrel_in_ci ON)
+endif()
+option(TANDREL_WARNINGS_AS_ERRORS "Fail the build on any warning in our own sources" ${tandrel_in_ci})
+if(TANDREL_WARNINGS_AS_ERRORS)
+    list(APPEND TANDREL_WARNING_FLAGS -Werror)
+endif()
+
 function(tandrel_enable_warnings target)
     target_compile_options(${target} PRIVATE ${TANDREL_WARNING_FLAGS})
 endfunction()

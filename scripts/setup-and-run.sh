@@ -6,17 +6,16 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${TANDREL_BUILD_DIR:-$root/build}"
 
-"$root/scripts/install-dependencies.sh"
-"$root/scripts/build.sh"
-
 artefacts="$build_dir/Tandrel_artefacts/Release"
 vst3_target="$HOME/.vst3"
 lv2_target="$HOME/.lv2"
-mkdir -p "$vst3_target" "$lv2_target"
 
+"$root/scripts/install-dependencies.sh"
+"$root/scripts/build.sh" -DTANDREL_VST3_INSTALL_DIR="$vst3_target" -DTANDREL_LV2_INSTALL_DIR="$lv2_target"
+
+# A fresh copy: nothing left over from an older build inside the bundles.
 rm -rf "$vst3_target/Tandrel.vst3" "$lv2_target/Tandrel.lv2"
-cp -R "$artefacts/VST3/Tandrel.vst3" "$vst3_target/"
-cp -R "$artefacts/LV2/Tandrel.lv2" "$lv2_target/"
+cmake --install "$build_dir" --component plugins
 
 cat <<MSG
 

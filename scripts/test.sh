@@ -1,26 +1,25 @@
 #!/usr/bin/env bash
 # Command 2: builds everything and runs every test with ctest, then builds the engine-level
 # test programs again with AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
+# Both passes always run, and the script fails at the end if either failed, naming which.
 # Set TANDREL_SKIP_SANITIZERS=1 to run only the first pass.
-set -euo pipefail
+#
+# The tests' home, XDG folders, diagnostics folder and service addresses (a closed port on
+# this machine) come from the build (CMake test properties), so plain ctest is just as safe.
+set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${TANDREL_BUILD_DIR:-$root/build}"
 sanitize_dir="${TANDREL_SANITIZE_BUILD_DIR:-$build_dir/sanitize}"
 
-"$root/scripts/install-dependencies.sh"
-"$root/scripts/build.sh"
+"$root/scripts/install-dependencies.sh" || exit $?
 
-# Tests never write into the user's real log folder, and never reach the maker's real web
-# service: the addresses point at a closed port on this machine.
-export TANDREL_DIAGNOSTICS_DIRECTORY="${TANDREL_DIAGNOSTICS_DIRECTORY:-$build_dir/test-logs}"
-export TANDREL_SERVICE_BASE_URL="https://127.0.0.1:9"
-export TANDREL_WEB_HOST_URL="https://127.0.0.1:9"
-
-ctest --test-dir "$build_dir" --output-on-failure --parallel 2 --timeout 900
-
-if [ "${TANDREL_SKIP_SANITIZERS:-0}" = "1" ]; then
-  exit 0
+#------------------------------------------------------------------------------
+first_pass=passed
+if ! "$root/scripts/build.sh"; then
+  first_pass="failed (build)"
+elif ! ctest --test-dir "$build_dir" --output-on-failure --parallel 2 --timeout 900; then
+  first_pass="failed (tests)"
 fi
 
 #------------------------------------------------------------------------------
@@ -29,30 +28,51 @@ fi
 # sanitizers for little gain), and so are the real-time tests, which count allocations by
 # replacing malloc, as AddressSanitizer does itself. Any other test that cannot run under
 # the sanitizers carries the ctest label "no-sanitizer".
-echo "== Sanitizer build (ASan + UBSan) in $sanitize_dir"
-start=$(date +%s)
+run_sanitizer_pass() {
+  echo "== Sanitizer build (ASan + UBSan) in $sanitize_dir"
+  local start
+  start=$(date +%s)
 
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
-export CCACHE_NOHASHDIR=1
-cmake -S "$root" -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTANDREL_SANITIZE=ON
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+  export CCACHE_NOHASHDIR=1
+  cmake -S "$root" -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTANDREL_SANITIZE=ON || return 1
 
-targets=(tandrel_model_tests tandrel_lv2_tests)
-for folder in engine diagnostics services ui; do
-  if compgen -G "$root/tests/$folder/*.cpp" > /dev/null; then
-    targets+=("tandrel_${folder}_tests")
+  local targets=(tandrel_model_tests tandrel_lv2_tests)
+  for folder in engine diagnostics services ui; do
+    if compgen -G "$root/tests/$folder/*.cpp" > /dev/null; then
+      targets+=("tandrel_${folder}_tests")
+    fi
+  done
+
+  cmake --build "$sanitize_dir" --parallel "$(nproc)" --target "${targets[@]}" || return 1
+
+  # Any report fails the run: leaks, memory errors and undefined behaviour all abort.
+  local suppressions="$root/tests/sanitizers"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+  export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp"
+
+  local status=0
+  ctest --test-dir "$sanitize_dir" --output-on-failure --parallel 2 --timeout 1800 \
+        --label-exclude 'host|no-sanitizer|bench' --exclude-regex '_NOT_BUILT$' || status=$?
+
+  echo "== Sanitizer pass took $(( $(date +%s) - start )) s"
+  return $status
+}
+
+sanitizer_pass=skipped
+if [ "${TANDREL_SKIP_SANITIZERS:-0}" != "1" ]; then
+  if run_sanitizer_pass; then
+    sanitizer_pass=passed
+  else
+    sanitizer_pass=failed
   fi
-done
+fi
 
-cmake --build "$sanitize_dir" --parallel "$(nproc)" --target "${targets[@]}"
+#------------------------------------------------------------------------------
+echo "== First pass (build and every test): $first_pass"
+echo "== Sanitizer pass: $sanitizer_pass"
 
-# Any report fails the run: leaks, memory errors and undefined behaviour all abort.
-suppressions="$root/tests/sanitizers"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
-export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp"
-export TANDREL_DIAGNOSTICS_DIRECTORY="$sanitize_dir/test-logs"
-
-ctest --test-dir "$sanitize_dir" --output-on-failure --parallel 2 --timeout 1800 \
-      --label-exclude 'host|no-sanitizer' --exclude-regex '_NOT_BUILT$'
-
-echo "== Sanitizer pass took $(( $(date +%s) - start )) s"
+if [ "$first_pass" != passed ] || [ "$sanitizer_pass" = failed ]; then
+  exit 1
+fi

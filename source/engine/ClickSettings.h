@@ -55,17 +55,19 @@ public:
 
     /** The role's pitch as stored; the voices clamp it to the pitch range. */
     float getPitchSemitones (size_t role) const noexcept { return pitchSemitones[role].load(); }
-    void setPitchSemitones (size_t role, float semitones) noexcept { pitchSemitones[role].store (semitones); }
+    /** Setters of the plain settings return true when the value changed, so that an editor tells the host
+        about real edits only. */
+    bool setPitchSemitones (size_t role, float semitones) noexcept { return pitchSemitones[role].exchange (semitones) != semitones; }
 
     int getSwingAmount() const noexcept { return swingAmount.load(); }
-    void setSwingAmount (int amount) noexcept { swingAmount.store (amount); }
+    bool setSwingAmount (int amount) noexcept { return swingAmount.exchange (amount) != amount; }
 
     int getPocketOffsetMs() const noexcept { return pocketOffsetMs.load(); }
-    void setPocketOffsetMs (int milliseconds) noexcept { pocketOffsetMs.store (milliseconds); }
+    bool setPocketOffsetMs (int milliseconds) noexcept { return pocketOffsetMs.exchange (milliseconds) != milliseconds; }
 
     /** The requested double time; the audio thread applies it at the next bar line. */
     bool getDoubleTimeEnabled() const noexcept { return doubleTimeEnabled.load(); }
-    void setDoubleTimeEnabled (bool enabled) noexcept { doubleTimeEnabled.store (enabled); }
+    bool setDoubleTimeEnabled (bool enabled) noexcept { return doubleTimeEnabled.exchange (enabled) != enabled; }
 
     /** The bundled choice a role starts with, and falls back to when a saved one is unusable. */
     static int getDefaultSampleChoice (SoundRole role);

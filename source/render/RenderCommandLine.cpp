@@ -2,6 +2,7 @@
 
 #include "engine/BundledSampleLibrary.h"
 #include "engine/FactoryPresets.h"
+#include "engine/SettingRanges.h"
 
 #include <algorithm>
 #include <functional>
@@ -336,9 +337,9 @@ namespace
               wholeRange (minGlobalTimingOffsetMs, maxGlobalTimingOffsetMs, "an offset", "ms"), storeOptional (&RenderSettings::pocketOffsetMs) },
             { "Sound", "", "--double-time", "", "twice as many clicks per bar", {},
               [] (ParseState& state, const juce::String&, double) { state.settings.doubleTime = true; return ok(); } },
-            { "Sound", "", "--master", "DB", "master volume, {range}", realRange (-100.0, 6.0, "a level", "dB"),
+            { "Sound", "", "--master", "DB", "master volume, {range}", realRange (tandrel::ranges::minimumMasterDb, tandrel::ranges::maximumMasterDb, "a level", "dB"),
               storeOptional (&RenderSettings::masterVolumeDb) },
-            { "Sound", "", "--hi-cut", "HZ", "hi-cut filter, {range}", realRange (300.0, 20000.0, "a frequency", "Hz"),
+            { "Sound", "", "--hi-cut", "HZ", "hi-cut filter, {range}", realRange (tandrel::ranges::minimumHiCutHz, tandrel::ranges::maximumHiCutHz, "a frequency", "Hz"),
               storeOptional (&RenderSettings::hiCutHz) },
 
             { "File", "-r", "--sample-rate", "HZ", "{range} (default 48000)", realRange (8000.0, 384000.0, "a sample rate", "Hz"),

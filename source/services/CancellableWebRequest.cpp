@@ -1,5 +1,7 @@
 #include "services/CancellableWebRequest.h"
 
+#include <algorithm>
+
 namespace tandrel::services
 {
 
@@ -19,14 +21,14 @@ bool RequestCanceller::attach (juce::WebInputStream& stream)
     if (cancelled)
         return false;
 
-    activeStream = &stream;
+    activeStreams.push_back (&stream);
     return true;
 }
 
-void RequestCanceller::detach()
+void RequestCanceller::detach (juce::WebInputStream& stream)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    activeStream = nullptr;
+    activeStreams.erase (std::remove (activeStreams.begin(), activeStreams.end(), &stream), activeStreams.end());
 }
 
 void RequestCanceller::cancel()
@@ -34,14 +36,20 @@ void RequestCanceller::cancel()
     const std::lock_guard<std::mutex> guard (lock);
     cancelled = true;
 
-    if (activeStream != nullptr)
-        activeStream->cancel();
+    for (auto* stream : activeStreams)
+        stream->cancel();
 }
 
 bool RequestCanceller::isCancelled() const
 {
     const std::lock_guard<std::mutex> guard (lock);
     return cancelled;
+}
+
+int RequestCanceller::getNumAttached() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return (int) activeStreams.size();
 }
 
 //==============================================================================

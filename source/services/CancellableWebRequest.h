@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace tandrel::services
 {
@@ -20,32 +21,36 @@ WebStreamFactory makeDefaultWebStreamFactory();
 
 //==============================================================================
 /**
-    Lets one thread cut short a request that another thread is blocked in.
+    Lets one thread cut short requests that other threads are blocked in.
 
     JUCE's web reads only return once their buffer is full or the transfer has ended, so a
     slow server can hold a reader far beyond any deadline; cancelling the stream from outside
-    is the one way to end such a read. Once cancelled, every later attach fails, so a request
-    that has not started yet never starts.
+    is the one way to end such a read. Several requests may be attached at once (feedback
+    from several editors). Once cancelled, every later attach fails, so a request that has
+    not started yet never starts.
 */
 class RequestCanceller
 {
 public:
     RequestCanceller() = default;
 
-    /** Registers the stream the calling thread is about to use; false once cancelled. */
+    /** Registers a stream the calling thread is about to use; false once cancelled. */
     bool attach (juce::WebInputStream& stream);
 
     /** Forgets the stream; call before destroying it. */
-    void detach();
+    void detach (juce::WebInputStream& stream);
 
-    /** Any thread: cancels the attached stream, if any, and every later attach. */
+    /** Any thread: cancels every attached stream and every later attach. */
     void cancel();
 
     bool isCancelled() const;
 
+    /** The number of streams attached now. */
+    int getNumAttached() const;
+
 private:
     mutable std::mutex lock;
-    juce::WebInputStream* activeStream = nullptr;
+    std::vector<juce::WebInputStream*> activeStreams;
     bool cancelled = false;
 
     JUCE_DECLARE_NON_COPYABLE (RequestCanceller)

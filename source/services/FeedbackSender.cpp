@@ -1,6 +1,9 @@
 #include "services/FeedbackSender.h"
 
+#include "services/FeedbackWorker.h"
 #include "services/ServiceEndpoints.h"
+
+#include <exception>
 
 namespace tandrel::feedback
 {
@@ -14,17 +17,23 @@ int postFeedbackTo (const juce::String& baseUrl, const juce::String& body)
 {
     const auto url = juce::URL (baseUrl.trimCharactersAtEnd ("/") + "/v1/feedback").withPOSTData (body);
 
-    int statusCode = 0;
-    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                             .withHttpRequestCmd ("POST")
-                             .withExtraHeaders ("Content-Type: application/json\r\nAccept: application/json\r\n")
-                             .withConnectionTimeoutMs (connectionTimeoutMs)
-                             .withNumRedirectsToFollow (0)
-                             .withStatusCode (&statusCode);
+    juce::WebInputStream stream (url, true);
+    stream.withCustomRequestCommand ("POST")
+          .withExtraHeaders ("Content-Type: application/json\r\nAccept: application/json\r\n")
+          .withConnectionTimeout (connectionTimeoutMs)
+          .withNumRedirectsToFollow (0);
+
+    // Attached while it connects, so that shutdown can cut the request short.
+    auto& canceller = FeedbackWorker::shared().getCanceller();
+
+    if (! canceller.attach (stream))
+        return 0;
+
+    const auto answered = stream.connect (nullptr) && ! stream.isError();
+    canceller.detach (stream);
 
     // The answer's body is of no interest: the status says it all.
-    const auto stream = url.createInputStream (options);
-    return stream != nullptr ? statusCode : 0;
+    return answered ? stream.getStatusCode() : 0;
 }
 
 int postFeedback (const juce::String& body)
@@ -34,8 +43,7 @@ int postFeedback (const juce::String& body)
 
 juce::ThreadPool& feedbackWorker()
 {
-    static juce::ThreadPool pool;
-    return pool;
+    return FeedbackWorker::shared().getPool();
 }
 
 FeedbackResultCell sendFeedbackInBackground (FeedbackSender sender, juce::String body, juce::ThreadPool& pool)
@@ -46,11 +54,13 @@ FeedbackResultCell sendFeedbackInBackground (FeedbackSender sender, juce::String
     {
         int result = 0;
 
+        // Only the sender's own errors are caught: a thread being stopped by force unwinds
+        // through here with an exception that must reach the thread's end.
         try
         {
             result = sender != nullptr ? sender (body) : 0;
         }
-        catch (...)
+        catch (const std::exception&)
         {
             result = 0;
         }

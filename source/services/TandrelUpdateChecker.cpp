@@ -2,6 +2,8 @@
 
 #include "services/ServiceEndpoints.h"
 
+#include <exception>
+
 namespace tandrel
 {
 
@@ -50,7 +52,12 @@ juce::String fetchFeedFrom (const juce::URL& feedUrl, const FeedDownloadLimits& 
     services::RequestCanceller canceller;
     canceller.attach (*stream);
 
-    struct Detach { services::RequestCanceller& c; ~Detach() { c.detach(); } } detachOnReturn { canceller };
+    struct Detach
+    {
+        services::RequestCanceller& c;
+        juce::WebInputStream& s;
+        ~Detach() { c.detach (s); }
+    } detachOnReturn { canceller, *stream };
     services::RequestDeadline deadline (canceller, limits.connectionTimeoutMs + limits.readDeadlineMs);
 
     if (! stream->connect (nullptr) || stream->isError() || stream->getStatusCode() != 200)
@@ -185,7 +192,7 @@ void UpdateChecker::runCheck()
                     fetchSucceeded = true;
                 }
             }
-            catch (...)
+            catch (const std::exception&)
             {
                 fetchSucceeded = false;
             }
@@ -206,7 +213,9 @@ void UpdateChecker::runCheck()
         status = result.status;
         lastCheckAttempt = lastCheckSeconds.load();
     }
-    catch (...)
+    // Only errors of the check itself: a pool thread stopped by force unwinds through here
+    // with an exception that must reach the thread's end.
+    catch (const std::exception&)
     {
         const std::lock_guard<std::mutex> guard (lock);
 

@@ -237,7 +237,12 @@ UpdateCache readUpdateCache (const juce::File& cacheFile, const juce::String& in
     if (! cacheFile.existsAsFile() || cacheFile.getSize() > maxCacheFileBytes)
         return {};
 
-    return interpretUpdateCache (juce::JSON::parse (cacheFile.loadFileAsString()), installedVersion);
+    juce::var parsed;
+
+    if (services::parseJsonWithinDepth (cacheFile.loadFileAsString(), parsed, maxCacheNestingDepth).failed())
+        return {};
+
+    return interpretUpdateCache (parsed, installedVersion);
 }
 
 bool isUpdateCacheFresh (const UpdateCache& cache, juce::int64 nowSeconds)
@@ -266,7 +271,7 @@ std::optional<juce::var> parseDownloadedFeed (const juce::String& body)
 
     juce::var parsed;
 
-    if (juce::JSON::parse (body, parsed).failed() || ! isAcceptedFeed (parsed))
+    if (services::parseJsonWithinDepth (body, parsed).failed() || ! isAcceptedFeed (parsed))
         return std::nullopt;
 
     return parsed;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/BoundedJson.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -52,9 +54,19 @@ struct FeedEvaluation
     UpdateStatus status = UpdateStatus::checkFailed;
 };
 
-/** Largest feed body accepted, and largest cache file read (the feed plus room for the rest). */
+/** Largest feed body accepted. */
 constexpr juce::int64 maxFeedBytes = 262144;
-constexpr juce::int64 maxCacheFileBytes = 263168;
+
+/** JUCE's JSON writer turns each byte of a feed into at most six: a control character or
+    any non-ASCII character becomes \uXXXX (a four-byte UTF-8 character two of them). */
+constexpr juce::int64 maxWrittenBytesPerFeedByte = 6;
+
+/** Largest cache file read: whatever the writer makes of the largest accepted feed, plus room
+    for the other fields, so that every accepted feed can be read back. */
+constexpr juce::int64 maxCacheFileBytes = maxFeedBytes * maxWrittenBytesPerFeedByte + 1024;
+
+/** The cache holds the feed one level down. */
+constexpr int maxCacheNestingDepth = services::maxJsonNestingDepth + 1;
 
 /** True for a document that may be stored and used: schema 1, a three-part version and a
     boolean "available". */
@@ -81,7 +93,8 @@ struct UpdateCache
 /** Reads the cache file's parsed JSON for the installed version. */
 UpdateCache interpretUpdateCache (const juce::var& parsed, const juce::String& installedVersion);
 
-/** Reads the cache file, bounded in size; a missing, oversized or unreadable file reads as empty. */
+/** Reads the cache file, bounded in size and nesting; a missing, oversized, too deeply nested
+    or unreadable file reads as empty. */
 UpdateCache readUpdateCache (const juce::File& cacheFile, const juce::String& installedVersion);
 
 /** True when the cache was written by this version less than a day ago (never in the future). */
@@ -91,7 +104,8 @@ bool isUpdateCacheFresh (const UpdateCache& cache, juce::int64 nowSeconds);
 juce::String createUpdateCacheText (juce::int64 checkedAt, const juce::var& feed,
                                     const juce::String& installedVersion, bool fetchSucceeded);
 
-/** Parses a downloaded body: an accepted document, or nothing (empty, oversized, malformed). */
+/** Parses a downloaded body: an accepted document, or nothing (empty, oversized, malformed,
+    including nested deeper than services::maxJsonNestingDepth). */
 std::optional<juce::var> parseDownloadedFeed (const juce::String& body);
 
 } // namespace tandrel

@@ -15,8 +15,6 @@ namespace tandrel::analytics
 
 namespace
 {
-    constexpr int requestConnectionTimeoutMs = 3000;
-
     /** An exclusive, non-blocking lock on the lock file, held for the object's life. */
     class StateFileLock
     {
@@ -219,7 +217,7 @@ void UsageAnalytics::sendPing (const juce::String& installationId)
 
     stream->withCustomRequestCommand ("POST")
            .withExtraHeaders ("Content-Type: application/json\n")
-           .withConnectionTimeout (requestConnectionTimeoutMs)
+           .withConnectionTimeout (settings.connectionTimeoutMs)
            .withNumRedirectsToFollow (0);
 
     if (! shutdownCanceller.attach (*stream))
@@ -227,7 +225,7 @@ void UsageAnalytics::sendPing (const juce::String& installationId)
 
     // The answer does not matter: connecting sends the request, and the stream is dropped.
     stream->connect (nullptr);
-    shutdownCanceller.detach();
+    shutdownCanceller.detach (*stream);
 }
 
 } // namespace tandrel::analytics

@@ -35,6 +35,7 @@ public:
         std::function<juce::String()> deviceHash;
         services::WebStreamFactory openStream;
         int wakeIntervalMs = 15000;
+        int connectionTimeoutMs = 3000;
 
         /** The product's own service, folder, clock and network. */
         static Settings forThisProduct();

@@ -60,7 +60,7 @@ juce::String formatCompactControlValue (float value)
 void drawCompactControlValue (juce::Graphics& g, juce::Rectangle<float> area, float value, juce::Colour colour)
 {
     drawText (g, formatCompactControlValue (value), area,
-              { 10.5f, colour, juce::Justification::centred, juce::Font::bold }, 1);
+              { AppStyle::smallTextHeight, colour, juce::Justification::centred, juce::Font::bold }, 1);
 }
 
 void drawCircularControlShell (juce::Graphics& g, juce::Rectangle<float> bounds, const CircularControlStyle& style)

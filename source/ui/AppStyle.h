@@ -17,9 +17,10 @@ namespace Palette
     inline const juce::Colour borderSubtle             { 0x1F48443D };
     inline const juce::Colour borderStrong             { 0xFF48443D };
     inline const juce::Colour textPrimary              { 0xFF3B3732 };
-    inline const juce::Colour textSecondary            { 0xFF786F5C };
-    inline const juce::Colour textMuted                { 0xFF9E937C };
-    inline const juce::Colour footerLabel              { 0xFF7F6B52 };
+    // Every text colour reads at 4.5:1 or better on the canvas and control backgrounds.
+    inline const juce::Colour textSecondary            { 0xFF625946 };
+    inline const juce::Colour textMuted                { 0xFF6C6250 };
+    inline const juce::Colour footerLabel              { 0xFF6B5942 };
     inline const juce::Colour selectedFill             { 0xFFF2D15F };
     inline const juce::Colour mutedFill                { 0xFF9C3127 };
     inline const juce::Colour mutedControl             { 0xFFA3A3A3 };
@@ -47,6 +48,9 @@ juce::Typeface::Ptr typeface();
 
 /** The UI font at a height. Only the underlined flag (4) has an effect: there is a single embedded face. */
 juce::Font font (float height, int styleFlags);
+
+/** The smallest text the editor draws: its capitals are at least 6 pixels high at 1x. */
+inline constexpr float smallTextHeight = 11.0f;
 
 /** How one piece of text is drawn. */
 struct TextStyle
@@ -83,7 +87,7 @@ void drawText (juce::Graphics&, const juce::String& text, juce::Rectangle<float>
 /** The few characters a knob shows for a signed value: "0", "+3", "−2.5" (with a true minus sign). */
 juce::String formatCompactControlValue (float value);
 
-/** Draws formatCompactControlValue (value) centred in the area, 10.5 pixels high. */
+/** Draws formatCompactControlValue (value) centred in the area in the small text height. */
 void drawCompactControlValue (juce::Graphics&, juce::Rectangle<float> area, float value, juce::Colour);
 
 /** Paints a knob face: a vertical gradient with up to two outlines. */

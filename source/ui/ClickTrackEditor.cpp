@@ -4,6 +4,8 @@
 #include "ui/DiagnosticLines.h"
 #include "ui/EditorLayout.h"
 
+#include <cmath>
+
 namespace
 {
     constexpr int refreshIntervalMs = 100;
@@ -28,6 +30,9 @@ namespace
         if (c.readPattern == nullptr)
             c.readPattern = [&processor] { return processor.getEditablePattern(); };
 
+        if (c.userSettingsFile == juce::File())
+            c.userSettingsFile = EditorUserSettings::defaultFile();
+
         return c;
     }
 
@@ -44,7 +49,8 @@ ClickTrackEditor::ClickTrackEditor (ClickTrackProcessor& p)
 }
 
 ClickTrackEditor::ClickTrackEditor (ClickTrackProcessor& p, Connections c)
-    : AudioProcessorEditor (&p), processorRef (p), connections (withDefaults (std::move (c), p))
+    : AudioProcessorEditor (&p), processorRef (p), connections (withDefaults (std::move (c), p)),
+      userSettings (connections.userSettingsFile)
 {
     if (auto* observer = processorRef.getObserver())
         observer->countEditorOpened();
@@ -52,17 +58,18 @@ ClickTrackEditor::ClickTrackEditor (ClickTrackProcessor& p, Connections c)
     lookAndFeel.setDefaultSansSerifTypeface (AppStyle::typeface());
     setLookAndFeel (&lookAndFeel);
 
-    firstRow = std::make_unique<TandrelFirstRow> (processorRef, lookAndFeel);
-    secondRow = std::make_unique<TandrelSecondRow> (processorRef, patternEditorVisible);
-    patternEditor = std::make_unique<TandrelPatternEditor> (processorRef);
+    firstRow = std::make_unique<tandrel::ui::LevelsAndSoundsRow> (processorRef, lookAndFeel);
+    secondRow = std::make_unique<tandrel::ui::PatternToggleAndControlsRow> (processorRef, patternEditorVisible);
+    patternEditor = std::make_unique<tandrel::ui::PatternEditor> (processorRef);
     patternEditor->readPattern = connections.readPattern;
-    statusFooter = std::make_unique<TandrelStatusFooter>();
+    statusFooter = std::make_unique<tandrel::ui::StatusFooter>();
     statusFooter->readUpdateSnapshot = connections.readUpdateSnapshot;
-    feedbackPanel = std::make_unique<TandrelFeedbackPanel> (connections.sendFeedback, *connections.feedbackPool);
+    feedbackPanel = std::make_unique<tandrel::ui::FeedbackPanel> (connections.sendFeedback, *connections.feedbackPool);
     addChildComponent (*feedbackPanel);
 
     feedbackPanel->onClose = [this] { closeFeedbackForm(); };
     statusFooter->onFeedbackRequested = [this] { openFeedbackForm(); };
+    statusFooter->onScaleChosen = [this] (int percent) { setUserScalePercent (percent); };
 
     tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
 
@@ -78,6 +85,13 @@ ClickTrackEditor::ClickTrackEditor (ClickTrackProcessor& p, Connections c)
     patternEditor->setVisible (patternEditorVisible);
 
     setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
+
+    userScalePercent = userSettings.getScalePercent();
+    statusFooter->showScalePercent (userScalePercent);
+
+    if (userScalePercent != tandrel::ui::defaultEditorScalePercent)
+        applyScale();
+
     refreshHostStateDisplay();
     startTimer (refreshIntervalMs);
 }
@@ -184,6 +198,30 @@ void ClickTrackEditor::writeMetricsLine()
         lastEditorMetrics = line;
         tandrel::ui::writeDiagnosticLine (line);
     }
+}
+
+//==============================================================================
+void ClickTrackEditor::setScaleFactor (float hostScale)
+{
+    hostScaleFactor = hostScale > 0.0f && std::isfinite (hostScale) ? hostScale : 1.0f;
+    applyScale();
+}
+
+void ClickTrackEditor::setUserScalePercent (int percent)
+{
+    userScalePercent = tandrel::ui::nearestEditorScalePercent ((double) percent);
+    userSettings.setScalePercent (userScalePercent);
+    statusFooter->showScalePercent (userScalePercent);
+    applyScale();
+}
+
+void ClickTrackEditor::applyScale()
+{
+    // The whole window is scaled as one transform, which every plug-in wrapper and the
+    // Standalone size their window from; the drawing is all vector, so text and controls are
+    // rasterised afresh at every size.
+    AudioProcessorEditor::setScaleFactor (hostScaleFactor * (float) userScalePercent / 100.0f);
+    writeMetricsLine();
 }
 
 //==============================================================================

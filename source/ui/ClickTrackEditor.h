@@ -3,12 +3,15 @@
 #include "engine/ClickTrackProcessor.h"
 #include "services/FeedbackSender.h"
 #include "services/TandrelUpdateChecker.h"
-#include "ui/TandrelEditorLookAndFeel.h"
-#include "ui/TandrelFeedbackPanel.h"
-#include "ui/TandrelFirstRow.h"
-#include "ui/TandrelPatternEditor.h"
-#include "ui/TandrelSecondRow.h"
-#include "ui/TandrelStatusFooter.h"
+#include "ui/EditorScale.h"
+#include "ui/EditorUserSettings.h"
+#include "ui/EditorLookAndFeel.h"
+#include "ui/FeedbackPanel.h"
+#include "ui/LevelsAndSoundsRow.h"
+#include "ui/PatternEditor.h"
+#include "ui/PatternEditorToggle.h"
+#include "ui/PatternToggleAndControlsRow.h"
+#include "ui/StatusFooter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -26,7 +29,7 @@
     audio thread change behind the panels' backs.
 */
 class ClickTrackEditor : public juce::AudioProcessorEditor,
-                                        private juce::Timer
+                         private juce::Timer
 {
 public:
     /** What the window talks to outside the processor. Every empty entry takes the product's
@@ -40,6 +43,8 @@ public:
         std::function<void()> startUpdateCheck;
         /** The pattern as the pattern editor lays it out: the processor's, fitted to the host's meter. */
         std::function<tandrel::BeatPattern()> readPattern;
+        /** Where the user's editor settings (the window size) are kept; empty: the platform's settings folder. */
+        juce::File userSettingsFile;
     };
 
     explicit ClickTrackEditor (ClickTrackProcessor&);
@@ -56,6 +61,14 @@ public:
     /** The height the window wants for what it shows now. */
     int getTargetEditorHeight() const;
 
+    /** The host's display scale; the window is drawn at that times the user's chosen size. */
+    void setScaleFactor (float hostScale) override;
+
+    /** The user's window size in percent (75 to 200): applied at once and remembered for every
+        window the user opens from now on. */
+    void setUserScalePercent (int percent);
+    int getUserScalePercent() const noexcept                  { return userScalePercent; }
+
     /** The second row's switch: shows or hides the pattern editor and resizes the window. */
     void setPatternEditorVisible (bool visible);
     bool isPatternEditorVisible() const noexcept        { return patternEditorVisible; }
@@ -66,11 +79,11 @@ public:
     void closeFeedbackForm();
 
     //==============================================================================
-    TandrelFirstRow& getFirstRow() noexcept                  { return *firstRow; }
-    TandrelSecondRow& getSecondRow() noexcept                { return *secondRow; }
-    TandrelPatternEditor& getPatternEditor() noexcept        { return *patternEditor; }
-    TandrelStatusFooter& getStatusFooter() noexcept          { return *statusFooter; }
-    TandrelFeedbackPanel& getFeedbackPanel() noexcept        { return *feedbackPanel; }
+    tandrel::ui::LevelsAndSoundsRow& getFirstRow() noexcept                  { return *firstRow; }
+    tandrel::ui::PatternToggleAndControlsRow& getSecondRow() noexcept                { return *secondRow; }
+    tandrel::ui::PatternEditor& getPatternEditor() noexcept        { return *patternEditor; }
+    tandrel::ui::StatusFooter& getStatusFooter() noexcept          { return *statusFooter; }
+    tandrel::ui::FeedbackPanel& getFeedbackPanel() noexcept        { return *feedbackPanel; }
     juce::TooltipWindow* getTooltipWindow() noexcept         { return tooltipWindow.get(); }
 
 private:
@@ -78,15 +91,16 @@ private:
     int countBeats() const;
     void checkForOverflow();
     void writeMetricsLine();
+    void applyScale();
 
     ClickTrackProcessor& processorRef;
     Connections connections;
-    TandrelEditorLookAndFeel lookAndFeel;
-    std::unique_ptr<TandrelFirstRow> firstRow;
-    std::unique_ptr<TandrelSecondRow> secondRow;
-    std::unique_ptr<TandrelPatternEditor> patternEditor;
-    std::unique_ptr<TandrelStatusFooter> statusFooter;
-    std::unique_ptr<TandrelFeedbackPanel> feedbackPanel;
+    tandrel::ui::EditorLookAndFeel lookAndFeel;
+    std::unique_ptr<tandrel::ui::LevelsAndSoundsRow> firstRow;
+    std::unique_ptr<tandrel::ui::PatternToggleAndControlsRow> secondRow;
+    std::unique_ptr<tandrel::ui::PatternEditor> patternEditor;
+    std::unique_ptr<tandrel::ui::StatusFooter> statusFooter;
+    std::unique_ptr<tandrel::ui::FeedbackPanel> feedbackPanel;
     /** An overflow line has been written and the window has not fitted since. */
     bool layoutOverflowLogged = false;
     /** Not saved: every new window opens collapsed. */
@@ -96,6 +110,9 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     /** The window's first tick has asked for the update check (inside a host). */
     bool updateCheckStarted = false;
+    EditorUserSettings userSettings;
+    int userScalePercent = tandrel::ui::defaultEditorScalePercent;
+    float hostScaleFactor = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClickTrackEditor)
 };

@@ -69,6 +69,8 @@ FooterBounds computeFooterBounds (int width, int height, bool updateButtonVisibl
         bounds.updateButton = area.removeFromRight (76);
 
     area.removeFromRight (8);
+    bounds.scaleSelector = area.removeFromRight (juce::jmin (area.getWidth(), 84));
+    area.removeFromRight (juce::jmin (area.getWidth(), 8));
     bounds.statusLabel = area;
     return bounds;
 }

@@ -44,6 +44,8 @@ struct FooterBounds
 {
     juce::Rectangle<int> feedbackButton;
     juce::Rectangle<int> updateButton;
+    /** The window size menu, left of the buttons. */
+    juce::Rectangle<int> scaleSelector;
     juce::Rectangle<int> statusLabel;
 };
 

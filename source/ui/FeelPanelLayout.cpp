@@ -10,9 +10,12 @@ namespace tandrel::ui
 
 namespace
 {
-    constexpr float laneHeight = 62.0f;
+    constexpr float maximumLaneHeight = 62.0f;
+    constexpr float minimumLaneHeight = 46.0f;
     constexpr float laneGap = 12.0f;
-    constexpr float summaryHeight = 34.0f;
+    constexpr float summaryGap = 4.0f;
+    /** Two lines of the summary and a little air. */
+    constexpr float summaryHeight = 2.0f * feelSummaryTextHeight + 4.0f;
     constexpr float handleWidth = 11.0f;
 
     /** Cuts a strip of up to k pixels off the top of the rectangle. */
@@ -42,9 +45,13 @@ FeelLaneGeometry computeFeelLaneGeometry (juce::Rectangle<float> lane) noexcept
     const auto labelHeight = std::min (h, 18.0f);
     const auto leftWidth = w / 2.0f;
 
+    // The track keeps 20 pixels below it (its own 6 and the hit band's 14), so a lane that
+    // gives up height to the summary loses it from the space between its words and its track.
+    const auto trackOffset = std::max (h - 20.0f, labelHeight);
+
     g.leftLabel = { x, y, leftWidth, labelHeight };
     g.rightLabel = { x + leftWidth, y, w - leftWidth, labelHeight };
-    g.track = { x + 2.0f, y + std::min (h, 28.0f) + 14.0f, std::max (w - 4.0f, 0.0f), 6.0f };
+    g.track = { x + 2.0f, y + trackOffset, std::max (w - 4.0f, 0.0f), 6.0f };
     g.hitArea = { g.track.getX() - 18.0f, g.track.getY() - 14.0f, std::max (w - 4.0f + 36.0f, 0.0f), 34.0f };
     return g;
 }
@@ -53,11 +60,18 @@ FeelPanelGeometry computeFeelPanelGeometry (int width, int height) noexcept
 {
     juce::Rectangle<float> content (10.0f, 8.0f, (float) std::max (width - 20, 0), (float) std::max (height - 16, 0));
 
+    // The summary's room comes first and the lanes share what is left, up to their full
+    // height; lanes shorter than the handle's reach would let it cover their words, so on a
+    // panel too short for both the lanes keep that much and the summary shrinks instead.
+    const auto spareForLanes = content.getHeight() - laneGap - summaryGap - summaryHeight;
+    const auto lanes = std::min (maximumLaneHeight, std::max (spareForLanes / 2.0f,
+                                                              std::min (content.getHeight(), minimumLaneHeight)));
+
     FeelPanelGeometry g;
-    g.swing = computeFeelLaneGeometry (takeFromTop (content, laneHeight));
+    g.swing = computeFeelLaneGeometry (takeFromTop (content, lanes));
     takeFromTop (content, laneGap);
-    g.pocket = computeFeelLaneGeometry (takeFromTop (content, laneHeight));
-    takeFromTop (content, laneGap);
+    g.pocket = computeFeelLaneGeometry (takeFromTop (content, lanes));
+    takeFromTop (content, summaryGap);
     g.summary = takeFromTop (content, summaryHeight);
     return g;
 }
@@ -91,10 +105,15 @@ juce::String swingRightText (int swing, bool dragging)
     return juce::String (juce::roundToInt ((double) swing / (double) tandrel::maxTimingOffset * 100.0)) + "%";
 }
 
+juce::String formatPocketMs (int pocketMs)
+{
+    return (pocketMs > 0 ? "+" : "") + juce::String (pocketMs) + " ms";
+}
+
 juce::String pocketLeftText (int pocketMs, bool dragging)
 {
     if (dragging && pocketMs < 0)
-        return "+" + juce::String (-pocketMs) + " ms";
+        return formatPocketMs (pocketMs);
 
     return "RUSHY";
 }
@@ -104,16 +123,13 @@ juce::String pocketRightText (int pocketMs, bool dragging)
     if (! dragging || pocketMs < 0)
         return "DRAGGY";
 
-    if (pocketMs == 0)
-        return "0 ms";
-
-    return "-" + juce::String (pocketMs) + " ms";
+    return formatPocketMs (pocketMs);
 }
 
 juce::String feelSummaryText (int swing, int pocketMs)
 {
     return "SWING " + juce::String (swing)
-         + " | POCKET " + (pocketMs > 0 ? "+" : "") + juce::String (pocketMs) + " ms"
+         + " | POCKET " + formatPocketMs (pocketMs)
          + " | shifts click audio, not host cursor";
 }
 

@@ -39,11 +39,17 @@ int pocketForPointerX (float x, juce::Rectangle<float> track) noexcept;
 /** Left edge of a lane's 11-pixel handle for t in 0..1. */
 juce::Rectangle<float> feelHandle (juce::Rectangle<float> track, float t) noexcept;
 
+/** Height of the summary's text: capitals of at least 6 pixels at 1x. */
+inline constexpr float feelSummaryTextHeight = 11.0f;
+
+/** A pocket offset as the summary and the dragged lane show it: "+12 ms" late, "-12 ms" early, "0 ms". */
+juce::String formatPocketMs (int pocketMs);
+
 /** The swing lane's right word: "SWUNG", or the amount as a percentage of its maximum while dragged. */
 juce::String swingRightText (int swing, bool dragging);
-/** The pocket lane's left word: "RUSHY", or the magnitude of an early offset while dragged ("+12 ms"). */
+/** The pocket lane's left word: "RUSHY", or an early offset while dragged ("-12 ms"). */
 juce::String pocketLeftText (int pocketMs, bool dragging);
-/** The pocket lane's right word: "DRAGGY", or a late offset while dragged ("-12 ms", "0 ms"). */
+/** The pocket lane's right word: "DRAGGY", or a late or zero offset while dragged ("+12 ms", "0 ms"). */
 juce::String pocketRightText (int pocketMs, bool dragging);
 /** The one-line summary under the lanes, with the raw swing amount and a signed pocket. */
 juce::String feelSummaryText (int swing, int pocketMs);

@@ -58,6 +58,11 @@ bool writeMuteState (juce::AudioParameterBool* parameter, bool muted)
     return true;
 }
 
+void tellHostSavedStateChanged (juce::AudioProcessor& processor)
+{
+    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+}
+
 bool isAnyMouseButtonDownNow()
 {
     // With no display at all (a headless run) there is no system pointer to ask.

@@ -27,6 +27,10 @@ bool isMuted (const juce::AudioParameterBool*) noexcept;
 /** Relative and absolute closeness in single precision: close negative values count as equal too. */
 bool approximatelyEqualValues (float a, float b) noexcept;
 
+/** Tells the host that the saved state changed outside its parameters (the pattern, swing,
+    pocket, pitch, double time), so that it asks to save before closing the project. */
+void tellHostSavedStateChanged (juce::AudioProcessor&);
+
 /** Whether a mouse button is down at this moment, asked of the system rather than of our own
     event record, so that a release that happened outside the editor is seen. */
 bool isAnyMouseButtonDownNow();

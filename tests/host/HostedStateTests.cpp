@@ -75,3 +75,37 @@ TEST (HostedVst3State, aSavedInstanceRestoresIntoANewOneWithTheSameValues)
     restored->getStateInformation (savedAgain);
     EXPECT_EQ (savedAgain, saved);
 }
+
+TEST (HostedVst3State, aStateChangeOutsideTheParametersReachesTheHostAsOne)
+{
+    // The editor's pattern, swing, pocket, pitch and double-time edits and the program list
+    // all tell the host through the same call; a program change is the one a host can make
+    // without a window.
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+
+    struct SavedStateListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.nonParameterStateChanged)
+                ++notifications;
+        }
+
+        std::atomic<int> notifications { 0 };
+    } listener;
+
+    plugin->addListener (&listener);
+    plugin->setCurrentProgram (4);
+
+    // The plug-in's framework hands the news over from its own message thread: wait for it
+    // rather than for a fixed time.
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (listener.notifications.load() == 0 && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (5);
+
+    plugin->removeListener (&listener);
+    EXPECT_GE (listener.notifications.load(), 1);
+}

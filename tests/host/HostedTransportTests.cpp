@@ -1,12 +1,17 @@
 #include "HostedPlugin.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <vector>
 
 // The built VST3 (and LV2), hosted through JUCE's hosting classes: a scripted play head plays what DAWs do
 // (tempo, meter, loops, relocations, tempo changes, stops, odd bar starts) and every accent or
@@ -28,16 +33,63 @@ using tandrel::hosttest::findParameter;
 std::unique_ptr<juce::AudioPluginInstance> loadVst3() { return tandrel::hosttest::loadPlugin (tandrel::hosttest::Format::vst3, sampleRate, maxBlock); }
 
 /** JUCE's VST3 host learns of parameter changes the plug-in makes itself (a program, a
-    restored state) through the message loop, as a DAW does. */
-void letTheHostCatchUp()
+    restored state) through the message loop, as a DAW does: runs it until the condition holds. */
+template <typename Condition>
+bool letTheHostCatchUp (Condition&& condition)
 {
-    const auto end = juce::Time::getMillisecondCounter() + 200;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (5);
+    return tandrel::testing::pollUntil ([&]
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        return condition();
+    });
 }
 
+
+/** Selects a program and waits until the plug-in has announced its new values to the host.
+    The plug-in announces them from its own message thread, which JUCE's VST3 wrapper runs
+    beside the test's: a value the test set before the announcement arrived would be sent back
+    to the plug-in as the program's. */
+void selectProgramAndWaitForItsAnnouncement (juce::AudioPluginInstance& plugin, int program)
+{
+    struct AnnouncedParameters : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            indices.insert (index);
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        bool includes (const std::set<int>& expected) const
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            return std::includes (indices.begin(), indices.end(), expected.begin(), expected.end());
+        }
+
+        mutable std::mutex lock;
+        std::set<int> indices;
+    } announced;
+
+    const auto& parameters = plugin.getParameters();
+    std::vector<float> before;
+
+    for (auto* parameter : parameters)
+        before.push_back (parameter->getValue());
+
+    plugin.addListener (&announced);
+    plugin.setCurrentProgram (program);
+
+    // The values the program changes are the ones it announces.
+    std::set<int> changed;
+
+    for (int i = 0; i < parameters.size(); ++i)
+        if (parameters[i]->getValue() != before[(size_t) i])
+            changed.insert (i);
+
+    EXPECT_TRUE (letTheHostCatchUp ([&] { return announced.includes (changed); }));
+    plugin.removeListener (&announced);
+}
 
 //==============================================================================
 /** What the host reports for one block. */
@@ -221,7 +273,9 @@ protected:
     {
         plugin = loadVst3();
         ASSERT_NE (plugin, nullptr);
-        plugin->setCurrentProgram (0);   // "Tandrel Default": an accent or normal click on every beat
+        // "Tandrel Default": an accent or normal click on every beat. Its announcement is in,
+        // so that a test's own program change is the only one on its way.
+        selectProgramAndWaitForItsAnnouncement (*plugin, 0);
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
@@ -323,8 +377,9 @@ TEST_F (HostedVst3Transport, aProgramChangeShowsItsVolumesInTheHost)
     ASSERT_NE (normal, nullptr);
 
     plugin->setCurrentProgram (4);   // "Late-Night Hip Hop": normal volume 74
-    letTheHostCatchUp();
-    EXPECT_EQ (normal->getText (normal->getValue(), 100), "74 %");
+    const auto shownText = [&] { return normal->getText (normal->getValue(), 100); };
+    letTheHostCatchUp ([&] { return shownText() == "74 %"; });
+    EXPECT_EQ (shownText(), "74 %");
 }
 
 struct RenderedProgram
@@ -415,7 +470,7 @@ TEST_F (HostedVst3Transport, hostParametersMuteAndSilenceTheClicks)
 
 TEST_F (HostedVst3Transport, aSavedStateRestoresIntoANewInstanceAndPlaysTheSame)
 {
-    plugin->setCurrentProgram (2);
+    selectProgramAndWaitForItsAnnouncement (*plugin, 2);
     findParameter (*plugin, "Ghost Volume")->setValueNotifyingHost (0.9f);
     findParameter (*plugin, "Hi Cut")->setValueNotifyingHost (0.5f);
 

@@ -18,6 +18,15 @@ export JACK_NO_START_SERVER=1
 export GSETTINGS_BACKEND=memory
 export LV2_PATH="$(dirname "$bundle")"
 export TANDREL_DIAGNOSTICS_DIRECTORY="${TANDREL_DIAGNOSTICS_DIRECTORY:-$work/logs}"
+# jalv and the plug-in get a home of their own for this run: the plug-in's usage ping, update
+# cache and settings never reach the user's, and every run starts as a fresh installation.
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+export XDG_STATE_HOME="$HOME/.local/state" XDG_CACHE_HOME="$HOME/.cache"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME"
+# Never the maker's service: a closed port on this machine, unless the caller chose one.
+export TANDREL_SERVICE_BASE_URL="${TANDREL_SERVICE_BASE_URL:-https://127.0.0.1:9}"
+export TANDREL_WEB_HOST_URL="${TANDREL_WEB_HOST_URL:-https://127.0.0.1:9}"
 
 pids=()
 stop_process() {   # a clean exit lets jackd take its entry out of JACK's shared registry

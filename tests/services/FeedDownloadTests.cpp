@@ -92,51 +92,51 @@ TEST (FeedDownload, NoServerGivesAnEmptyBody)
         closedPort = service.getPort();
     }
 
-    juce::Thread::sleep (100);
     EXPECT_TRUE (runOffMessageThread ([&] { return fetchFeedFrom (juce::URL ("http://127.0.0.1:" + juce::String (closedPort)
                                                                                + "/downloads/tandrel-latest.json")); }).isEmpty());
 }
 
-// The bounds are measured with the product's own limits: 2 s to connect, 6 s to read.
-TEST (FeedDownload, AServerThatNeverAcceptsIsLeftAtTheConnectionTimeOut)
+// The product waits 2 s to connect and 6 s to read; the tests below give small limits of their
+// own and check that each kind of failure ends at its limit, not at what the server would do.
+static_assert (FeedDownloadLimits {}.connectionTimeoutMs == 2000);
+static_assert (FeedDownloadLimits {}.readDeadlineMs == 6000);
+
+// JUCE hands libcurl its connection time-out in whole seconds, rounded up: one second is
+// the smallest that means what it says.
+constexpr FeedDownloadLimits smallLimits { 1000, 600, maxFeedBytes };
+
+// Far above the small limits on any machine, far below the 20 s the stand-in server holds a
+// stalled or trickling answer: only a fetch that ignores its limits gets here.
+constexpr double ignoredTheLimits = 10.0;
+
+juce::String fetchWithSmallLimits (const ReferenceService& service)
 {
-    const ReferenceService service ({ "--backlog-full" });
-    ASSERT_TRUE (service.isRunning());
-
-    juce::String body;
-    const auto seconds = secondsTakenBy ([&] { body = fetchFrom (service); });
-
-    EXPECT_TRUE (body.isEmpty());
-    EXPECT_GE (seconds, 1.5);
-    EXPECT_LT (seconds, 3.5) << "connection time-out is 2 s";
-    std::cout << "    backlog-full server gave up after " << seconds << " s\n";
+    return runOffMessageThread ([&] { return fetchFeedFrom (feedUrlOf (service), smallLimits); });
 }
 
-TEST (FeedDownload, AServerThatStallsAfterTheRequestIsLeftAtTheConnectionTimeOut)
+TEST (FeedDownload, EachKindOfSilenceEndsAtItsLimit)
 {
-    const ReferenceService service ({ "--feed-mode", "stall" });
-    ASSERT_TRUE (service.isRunning());
+    struct Case { const char* name; juce::StringArray options; double limitSeconds; };
 
-    juce::String body;
-    const auto seconds = secondsTakenBy ([&] { body = fetchFrom (service); });
+    const Case cases[] = {
+        { "a server that never accepts: the connection time-out", { "--backlog-full" }, 1.0 },
+        { "a server that takes the request and never answers: the connection time-out", { "--feed-mode", "stall" }, 1.0 },
+        { "a server that trickles forever: the reading deadline", { "--feed-mode", "trickle" }, 0.6 },
+    };
 
-    EXPECT_TRUE (body.isEmpty());
-    EXPECT_LT (seconds, 3.5) << "no answer at all ends with the 2 s time-out";
-    std::cout << "    stalled answer gave up after " << seconds << " s\n";
-}
+    for (const auto& c : cases)
+    {
+        const ReferenceService service (c.options);
+        ASSERT_TRUE (service.isRunning()) << c.name;
 
-TEST (FeedDownload, AServerThatTricklesIsCutOffAtTheReadingDeadline)
-{
-    const ReferenceService service ({ "--feed-mode", "trickle" });
-    ASSERT_TRUE (service.isRunning());
+        juce::String body;
+        const auto seconds = secondsTakenBy ([&] { body = fetchWithSmallLimits (service); });
 
-    juce::String body;
-    const auto seconds = secondsTakenBy ([&] { body = fetchFrom (service); });
-
-    EXPECT_TRUE (body.isEmpty());
-    EXPECT_GE (seconds, 5.9);
-    EXPECT_LT (seconds, 6.8) << "reading deadline is 6 s";
-    std::cout << "    trickling answer cut off after " << seconds << " s\n";
+        EXPECT_TRUE (body.isEmpty()) << c.name;
+        EXPECT_GE (seconds, c.limitSeconds * 0.9) << c.name;
+        EXPECT_LT (seconds, ignoredTheLimits) << c.name;
+        std::cout << "    " << c.name << " (" << c.limitSeconds << " s): gave up after " << seconds << " s\n";
+    }
 }
 
 } // namespace

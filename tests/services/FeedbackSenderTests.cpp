@@ -1,5 +1,6 @@
 #include "ReferenceService.h"
 #include "services/FeedbackSender.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,7 @@ int postTo (const ReferenceService& service, const juce::String& body)
 /** Waits (bounded) for the job behind a result cell. */
 int waitForResult (const FeedbackResultCell& cell)
 {
-    for (int i = 0; i < 1000 && cell->load() == pendingResult; ++i)
-        juce::Thread::sleep (10);
-
+    testing::pollUntil ([&] { return cell->load() != pendingResult; });
     return cell->load();
 }
 
@@ -85,7 +84,6 @@ TEST (FeedbackSender, NoServerGivesZero)
         closedPort = service.getPort();
     }
 
-    juce::Thread::sleep (100);
     EXPECT_EQ (runOffMessageThread ([&] { return postFeedbackTo ("http://127.0.0.1:" + juce::String (closedPort), "{}"); }), 0);
 }
 
@@ -93,6 +91,7 @@ TEST (FeedbackSender, TheJobRunsOnTheWorkerPoolAndFillsTheCellOnce)
 {
     juce::WaitableEvent release;
     std::atomic<int> callsOnMessageThread { 0 };
+    std::atomic<bool> started { false };
     juce::String received;
 
     const auto cell = sendFeedbackInBackground ([&] (const juce::String& body)
@@ -101,12 +100,13 @@ TEST (FeedbackSender, TheJobRunsOnTheWorkerPoolAndFillsTheCellOnce)
                                                         ++callsOnMessageThread;
 
                                                     received = body;
+                                                    started = true;
                                                     release.wait (5000);
                                                     return 429;
                                                 },
                                                 "{\"id\": \"x\"}");
 
-    juce::Thread::sleep (50);
+    ASSERT_TRUE (testing::pollUntil ([&] { return started.load(); }));
     EXPECT_EQ (cell->load(), pendingResult);
     release.signal();
 
@@ -134,10 +134,7 @@ TEST (FeedbackSender, TheCellOutlivesTheForm)
     EXPECT_FALSE (watched.expired());
     release.signal();
 
-    for (int i = 0; i < 1000 && ! watched.expired(); ++i)
-        juce::Thread::sleep (10);
-
-    EXPECT_TRUE (watched.expired());
+    EXPECT_TRUE (testing::pollUntil ([&] { return watched.expired(); }));
 }
 
 TEST (FeedbackSender, EndToEndThroughTheSharedWorker)

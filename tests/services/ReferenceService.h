@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/CancellableWebRequest.h"
+#include "support/PollUntil.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -61,19 +62,9 @@ public:
     }
 
     /** Waits (bounded) until at least the given number of requests has arrived. */
-    bool waitForRequests (int count, int timeoutMs = 5000) const
+    bool waitForRequests (int count) const
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (getRequests().size() < count)
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::Thread::sleep (10);
-        }
-
-        return true;
+        return pollUntil ([&] { return getRequests().size() >= count; });
     }
 
 private:

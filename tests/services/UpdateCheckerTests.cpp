@@ -1,5 +1,6 @@
 #include "ReferenceService.h"
 #include "services/TandrelUpdateChecker.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -53,10 +54,7 @@ UpdateChecker::Snapshot checkAndWait (UpdateChecker& checker)
 {
     checker.checkOnEditorOpen();
 
-    for (int i = 0; i < 1500 && checker.isCheckInFlight(); ++i)
-        juce::Thread::sleep (10);
-
-    EXPECT_FALSE (checker.isCheckInFlight());
+    EXPECT_TRUE (testing::pollUntil ([&] { return ! checker.isCheckInFlight(); }));
     return checker.getSnapshot();
 }
 
@@ -218,15 +216,37 @@ TEST (UpdateChecker, DownloadFailuresKeepAKnownUpdate)
 
 TEST (UpdateChecker, MalformedFeedFromTheServerReadsAsCouldNotCheck)
 {
-    const juce::TemporaryFile feed (".json");
-    ASSERT_TRUE (feed.getFile().replaceWithText (R"({"schemaVersion": 1, "version": "1.0.2", "available": tr)"));
-    const ReferenceService service ({ "--feed", feed.getFile().getFullPathName() });
-    ASSERT_TRUE (service.isRunning());
+    struct Case { const char* name; juce::String body; };
 
-    CheckerRig rig (fetchFromService (service));
-    EXPECT_EQ (checkAndWait (*rig.makeChecker()).status, UpdateStatus::checkFailed);
-    EXPECT_FALSE ((bool) rig.readCache()["fetchSucceeded"]);
-    EXPECT_EQ (service.getRequests().size(), 1);
+    const Case cases[] = {
+        { "cut short", R"({"schemaVersion": 1, "version": "1.0.2", "available": tr)" },
+        // Deep enough to overflow the pool thread's stack in JUCE's recursive parser.
+        { "200,000 brackets", juce::String::repeatedString ("[", 200000) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::TemporaryFile feed (".json");
+        ASSERT_TRUE (feed.getFile().replaceWithText (c.body, false, false, nullptr));
+        const ReferenceService service ({ "--feed", feed.getFile().getFullPathName() });
+        ASSERT_TRUE (service.isRunning());
+
+        CheckerRig rig (fetchFromService (service));
+        EXPECT_EQ (checkAndWait (*rig.makeChecker()).status, UpdateStatus::checkFailed) << c.name;
+        EXPECT_FALSE ((bool) rig.readCache()["fetchSucceeded"]) << c.name;
+        EXPECT_EQ (service.getRequests().size(), 1) << c.name;
+    }
+}
+
+TEST (UpdateChecker, ADeeplyNestedCacheIsIgnoredAndTheFeedDownloaded)
+{
+    CheckerRig rig ([] { return feedText ("1.1.0"); });
+    ASSERT_TRUE (rig.cacheFile().getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (rig.cacheFile().replaceWithText (juce::String::repeatedString ("[", 200000), false, false, nullptr));
+
+    EXPECT_EQ (checkAndWait (*rig.makeChecker()).status, UpdateStatus::updateFound);
+    EXPECT_EQ (rig.fetches.load(), 1);
+    EXPECT_TRUE ((bool) rig.readCache()["fetchSucceeded"]);
 }
 
 TEST (UpdateChecker, AnUnwritableCacheIsIgnored)

@@ -1,5 +1,7 @@
 #include "services/UpdateFeed.h"
 
+#include <iostream>
+
 #include <gtest/gtest.h>
 
 namespace tandrel
@@ -219,6 +221,40 @@ TEST (DownloadedFeed, AcceptsOnlyWellFormedDocumentsWithinTheLimit)
     EXPECT_FALSE (parseDownloadedFeed (padded (262145)).has_value());
 }
 
+/** An accepted document whose "pad" holds arrays nested to the given depth in all. */
+juce::String feedNestedTo (int depth)
+{
+    const auto inner = depth - 1;
+    return R"({"schemaVersion":1,"version":"1.0.2","available":true,"pad":)"
+         + juce::String::repeatedString ("[", inner) + juce::String::repeatedString ("]", inner) + "}";
+}
+
+TEST (DownloadedFeed, NestingDeeperThanTheLimitIsMalformed)
+{
+    struct Case { const char* name; juce::String text; int depth; };
+
+    const Case cases[] = {
+        { "flat", R"({"a":[1,{"b":2}],"c":{}})", 3 },
+        { "brackets in strings", R"({"a":"[[{{","b":'[[["',"c":"\"[["})", 1 },
+        { "a quote inside a single-quoted string hides nothing", R"(['"',[[[]]]])", 4 },
+        { "unbalanced closers", "]]]][[", 2 },
+        { "not JSON", "hello", 0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (services::measureJsonNestingDepth (c.text), c.depth) << c.name;
+
+    EXPECT_EQ (services::maxJsonNestingDepth, 64);
+    EXPECT_TRUE (parseDownloadedFeed (feedNestedTo (64)).has_value());
+    EXPECT_FALSE (parseDownloadedFeed (feedNestedTo (65)).has_value());
+
+    // Under the size limit, deep enough to overflow a pool thread's stack inside JUCE's parser.
+    EXPECT_FALSE (parseDownloadedFeed (juce::String::repeatedString ("[", 200000)).has_value());
+    juce::var parsed { 1 };
+    EXPECT_TRUE (services::parseJsonWithinDepth (juce::String::repeatedString ("{\"a\":", 100000), parsed).failed());
+    EXPECT_TRUE (parsed.isVoid());
+}
+
 //==============================================================================
 TEST (UpdateCacheDecision, FreshOnlyForThisVersionWithinADay)
 {
@@ -284,11 +320,52 @@ TEST (UpdateCacheDecision, FilesThatCannotBeUsedReadAsEmpty)
     EXPECT_EQ (readUpdateCache (write ("good.json", good), "1.0.2").checkedAt, 1'800'000'000);
     EXPECT_EQ (readUpdateCache (dir.getChildFile ("missing.json"), "1.0.2").checkedAt, 0);
     EXPECT_EQ (readUpdateCache (dir, "1.0.2").checkedAt, 0);
-    EXPECT_EQ (readUpdateCache (write ("big.json", good + juce::String::repeatedString (" ", 263168)), "1.0.2").checkedAt, 0);
-    EXPECT_EQ (readUpdateCache (write ("limit.json", good + juce::String::repeatedString (" ", 263168 - good.length())), "1.0.2").checkedAt,
+    EXPECT_EQ (readUpdateCache (write ("big.json", good + juce::String::repeatedString (" ", (int) maxCacheFileBytes)), "1.0.2").checkedAt, 0);
+    EXPECT_EQ (readUpdateCache (write ("limit.json", good + juce::String::repeatedString (" ", (int) maxCacheFileBytes - good.length())), "1.0.2").checkedAt,
                1'800'000'000);
+    // Seeded with the bytes that would overflow the parser's stack: read as no cache at all.
+    EXPECT_EQ (readUpdateCache (write ("deep.json", juce::String::repeatedString ("[", 200000)), "1.0.2").checkedAt, 0);
 
     dir.deleteRecursively();
+}
+
+// The writer escapes what the feed holds, so its cache is larger than the feed itself.
+TEST (UpdateCacheDecision, EveryAcceptedFeedCanBeReadBack)
+{
+    const juce::TemporaryFile cacheFile (".json");
+
+    /** An accepted feed of about the given size, its notes made of the piece repeated. */
+    const auto feedOf = [] (int bytes, const juce::String& piece)
+    {
+        const juce::String head = R"({"schemaVersion":1,"version":"1.1.0","available":true,"notes":")";
+        const auto room = bytes - (int) head.getNumBytesAsUTF8() - 2;
+        return head + juce::String::repeatedString (piece, room / (int) piece.getNumBytesAsUTF8()) + "\"}";
+    };
+
+    struct Case { const char* name; juce::String feed; };
+
+    const Case cases[] = {
+        { "240 KB of Russian and Japanese", feedOf (240 * 1024, juce::CharPointer_UTF8 ("\xd0\x9f\xd1\x80\xd0\xb8 \xe6\x97\xa5\xe6\x9c\xac ")) },
+        { "the limit in control characters", feedOf ((int) maxFeedBytes, juce::String::charToString (1)) },
+        { "the limit in four-byte characters", feedOf ((int) maxFeedBytes, juce::CharPointer_UTF8 ("\xf0\x9f\xa5\x81")) },
+        { "the limit nested to the deepest", feedNestedTo (services::maxJsonNestingDepth) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto feed = parseDownloadedFeed (c.feed);
+        ASSERT_TRUE (feed.has_value()) << c.name;
+
+        ASSERT_TRUE (cacheFile.getFile().replaceWithText (createUpdateCacheText (1'800'000'000, *feed, "1.0.2", true),
+                                                          false, false, nullptr));
+        const auto cache = readUpdateCache (cacheFile.getFile(), "1.0.2");
+
+        EXPECT_EQ (cache.checkedAt, 1'800'000'000) << c.name;
+        EXPECT_TRUE (cache.fetchSucceeded) << c.name;
+        EXPECT_EQ (juce::JSON::toString (cache.feed, true), juce::JSON::toString (*feed, true)) << c.name;
+        std::cout << "    " << c.name << ": feed " << c.feed.getNumBytesAsUTF8() << " bytes, cache "
+                  << cacheFile.getFile().getSize() << " bytes\n";
+    }
 }
 
 TEST (UpdateStatusTexts, MatchTheFooter)

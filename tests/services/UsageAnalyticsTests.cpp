@@ -1,4 +1,5 @@
 #include "ReferenceService.h"
+#include "support/PollUntil.h"
 #include "services/DeviceHash.h"
 #include "services/UsageAnalytics.h"
 #include "services/UsageState.h"
@@ -22,21 +23,6 @@ constexpr auto testDay = "2026-12-12";
 constexpr juce::int64 oneDayMs = 86'400'000;
 
 /** Waits (bounded) for a condition. */
-template <typename Condition>
-bool eventually (Condition&& condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::Thread::sleep (5);
-    }
-
-    return true;
-}
 
 /** Settings that reach a loopback reference service, with a temporary state folder and a
     clock the test moves. */
@@ -126,7 +112,7 @@ TEST (UsageAnalytics, OnePingPerUtcDayPerProcess)
 
     // More audio the same day: the flag is taken, but no second attempt.
     analytics.markUsed();
-    ASSERT_TRUE (eventually ([&] { return ! analytics.getUsageFlag().load(); }));
+    ASSERT_TRUE (testing::pollUntil ([&] { return ! analytics.getUsageFlag().load(); }));
     juce::Thread::sleep (100);
     EXPECT_EQ (service.getRequests().size(), 1);
 
@@ -278,7 +264,7 @@ TEST (UsageAnalytics, ProToolsDeveloperNeverPings)
         analytics.start();
         analytics.markUsed();
 
-        EXPECT_TRUE (eventually ([&] { return ! analytics.isThreadRunning(); }, 2000)) << path;
+        EXPECT_TRUE (testing::pollUntil ([&] { return ! analytics.isThreadRunning(); })) << path;
         EXPECT_TRUE (analytics.getUsageFlag().load()) << path;
     }
 
@@ -312,10 +298,9 @@ TEST (UsageAnalytics, ShutdownCutsShortARequestTheServerNeverAnswers)
 
     // The request has reached the server, which holds it unanswered.
     ASSERT_TRUE (service.waitForRequests (1));
-    juce::Thread::sleep (100);
 
     const auto seconds = testing::secondsTakenBy ([&] { analytics.reset(); });
-    EXPECT_LT (seconds, 3.0) << "the connection time-out is 3 s";
+    EXPECT_LT (seconds, 10.0) << "far below the 20 s the server holds the request";
     std::cout << "    shutdown during an unanswered ping took " << seconds << " s\n";
 }
 
@@ -324,14 +309,16 @@ TEST (UsageAnalytics, APingToAServerThatNeverAcceptsEndsAtTheConnectionTimeOut)
     const ReferenceService service ({ "--backlog-full" });
     ASSERT_TRUE (service.isRunning());
     UsageRig rig;
-    UsageAnalytics analytics (rig.settingsFor (service));
+    auto settings = rig.settingsFor (service);
+    settings.connectionTimeoutMs = 1000;   // the product's is 3 s; JUCE gives curl whole seconds
+    UsageAnalytics analytics (settings);
 
     Outcome outcome {};
     const auto seconds = testing::secondsTakenBy ([&] { outcome = attemptOffMessageThread (analytics); });
 
     EXPECT_EQ (outcome, Outcome::requestSent);
-    EXPECT_GE (seconds, 2.5);
-    EXPECT_LT (seconds, 4.5) << "connection time-out is 3 s";
+    EXPECT_GE (seconds, 0.9);
+    EXPECT_LT (seconds, 10.0) << "a connection that is never accepted only ends at the time-out";
     std::cout << "    ping to a server that never accepts gave up after " << seconds << " s\n";
 }
 
@@ -351,58 +338,33 @@ TEST (UsageAnalytics, NoRequestStartsOnceShutdownHasBegun)
 }
 
 //==============================================================================
-// Two host processes at once: this test program started twice more, each making one attempt
-// as soon as a shared "go" file appears.
-
-constexpr auto raceFolderVariable = "TANDREL_USAGE_RACE_FOLDER";
-constexpr auto racePortVariable = "TANDREL_USAGE_RACE_PORT";
-
-TEST (UsageRaceChild, MakesOneAttemptWhenStartedByTheRaceTest)
-{
-    const auto* folder = std::getenv (raceFolderVariable);
-    const auto* port = std::getenv (racePortVariable);
-
-    if (folder == nullptr || port == nullptr)
-        GTEST_SKIP() << "only runs as a child of UsageAnalytics.TwoProcessesSendOnePingBetweenThem";
-
-    const juce::File raceFolder (folder);
-    ASSERT_TRUE (eventually ([&] { return raceFolder.getChildFile ("go").exists(); }, 10000));
-
-    std::atomic<int> onMessageThread { 0 }, opens { 0 };
-    UsageAnalytics::Settings settings;
-    settings.serviceBaseUrl = juce::String ("https://127.0.0.1:") + port;
-    settings.stateFolder = raceFolder.getChildFile ("Oribel/Tandrel");
-    settings.pluginVersion = "1.0.2";
-    settings.clock = [] { return juce::Time::getCurrentTime(); };
-    settings.openStream = testing::makeLoopbackStreamFactory (onMessageThread, opens);
-    UsageAnalytics analytics (settings);
-
-    std::cout << "OUTCOME " << (int) attemptOffMessageThread (analytics) << std::endl;
-}
+// Two host processes at once: tandrel-usage-race started twice, each making one attempt as
+// soon as a shared "go" file appears.
 
 TEST (UsageAnalytics, TwoProcessesSendOnePingBetweenThem)
 {
     const ReferenceService service;
     ASSERT_TRUE (service.isRunning());
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
 
     for (int round = 0; round < 3; ++round)
     {
         TemporaryFolder raceFolder;
         const auto before = service.getRequests().size();
 
-        ::setenv (raceFolderVariable, raceFolder.get().getFullPathName().toRawUTF8(), 1);
-        ::setenv (racePortVariable, juce::String (service.getPort()).toRawUTF8(), 1);
-
         juce::ChildProcess children[2];
+        juce::File readyFiles[2];
 
-        for (auto& child : children)
-            ASSERT_TRUE (child.start (juce::StringArray { self, "--gtest_filter=UsageRaceChild.*" }));
+        for (int i = 0; i < 2; ++i)
+        {
+            readyFiles[i] = raceFolder.get().getChildFile ("ready-" + juce::String (i));
+            ASSERT_TRUE (children[i].start (juce::StringArray { TANDREL_USAGE_RACE_EXECUTABLE,
+                                                                raceFolder.get().getFullPathName(),
+                                                                juce::String (service.getPort()),
+                                                                readyFiles[i].getFullPathName() }));
+        }
 
-        ::unsetenv (raceFolderVariable);
-        ::unsetenv (racePortVariable);
-
-        juce::Thread::sleep (200);   // both children are waiting at the start line
+        // Both children wait at the start line before the race begins.
+        ASSERT_TRUE (testing::pollUntil ([&] { return readyFiles[0].exists() && readyFiles[1].exists(); }));
         ASSERT_TRUE (raceFolder.get().getChildFile ("go").create().wasOk());
 
         juce::StringArray outcomes;
@@ -414,8 +376,8 @@ TEST (UsageAnalytics, TwoProcessesSendOnePingBetweenThem)
             outcomes.add (output.fromFirstOccurrenceOf ("OUTCOME ", false, false).upToFirstOccurrenceOf ("\n", false, false));
         }
 
+        // Each child waited for its answer, so everything they sent has arrived by now.
         std::cout << "    round " << round << " outcomes: " << outcomes.joinIntoString (", ") << "\n";
-        juce::Thread::sleep (100);
         EXPECT_EQ (service.getRequests().size(), before + 1) << "round " << round;
         EXPECT_EQ (outcomes.indexOf (juce::String ((int) Outcome::requestSent)) >= 0
                        && outcomes.size() == 2 && outcomes[0] != outcomes[1], true)

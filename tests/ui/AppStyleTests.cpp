@@ -1,5 +1,5 @@
 #include "ui/AppStyle.h"
-#include "ui/TandrelEditorLookAndFeel.h"
+#include "ui/EditorLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +140,7 @@ TEST (AppStyle, aShellWithTransparentBordersPaintsOnlyTheGradientFace)
 
 TEST (AppStyle, comboBoxTextLeavesRoomForTheArrow)
 {
-    TandrelEditorLookAndFeel lookAndFeel;
+    tandrel::ui::EditorLookAndFeel lookAndFeel;
     juce::ComboBox box;
     juce::Label label;
 
@@ -168,7 +168,7 @@ TEST (AppStyle, comboBoxTextLeavesRoomForTheArrow)
 
 TEST (AppStyle, comboBoxesArePillsInTheBoxsOwnColours)
 {
-    TandrelEditorLookAndFeel lookAndFeel;
+    tandrel::ui::EditorLookAndFeel lookAndFeel;
     juce::ComboBox box;
     box.setSize (120, 30);
     box.setColour (juce::ComboBox::backgroundColourId, juce::Colours::white);
@@ -212,7 +212,7 @@ TEST (AppStyle, drawTextRoundsTheAreaAndUsesTheStyle)
 
 TEST (AppStyle, buttonTextIsInTheEmbeddedFaceAtTheFrameworksSize)
 {
-    TandrelEditorLookAndFeel lookAndFeel;
+    tandrel::ui::EditorLookAndFeel lookAndFeel;
     juce::TextButton button ("Feedback?");
 
     struct Case { int buttonHeight; float textHeight; };

@@ -1,6 +1,10 @@
-#include "ui/TandrelBottomControls.h"
+#include "ui/DoubleTimeButton.h"
+#include "ui/HiCutKnob.h"
+#include "ui/MasterVolumeKnob.h"
+#include "ui/BottomControlsPanel.h"
 #include "ui/ControlMappings.h"
 #include "UiTestSupport.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +57,7 @@ TEST (MasterVolumeKnob, dragsFromZeroDecibelsCoverHalfTheTravelIn60Pixels)
         SCOPED_TRACE (c.y);
         ClickTrackProcessor processor;
         HostView host (processor);
-        TandrelMasterVolumeKnob knob (processor);
+        tandrel::ui::MasterVolumeKnob knob (processor);
         knob.setSize (56, 52);
         setMasterDb (processor, c.startDb);
         host.reset();
@@ -76,7 +80,7 @@ TEST (MasterVolumeKnob, doubleClickReturnsToZeroInsideTheOpenGesture)
 {
     ClickTrackProcessor processor;
     HostView host (processor);
-    TandrelMasterVolumeKnob knob (processor);
+    tandrel::ui::MasterVolumeKnob knob (processor);
     knob.setSize (56, 52);
     setMasterDb (processor, -50.0f);
     host.reset();
@@ -101,7 +105,7 @@ TEST (MasterVolumeKnob, aLostReleaseEndsTheGestureOnTheThirdIdleTick)
 {
     ClickTrackProcessor processor;
     HostView host (processor);
-    TandrelMasterVolumeKnob knob (processor);
+    tandrel::ui::MasterVolumeKnob knob (processor);
     knob.setSize (56, 52);
 
     knob.mouseDown (mouseAt (knob, press));
@@ -122,7 +126,7 @@ TEST (MasterVolumeKnob, leavingWithNoButtonDownEndsThePress)
 {
     ClickTrackProcessor processor;
     HostView host (processor);
-    TandrelMasterVolumeKnob knob (processor);
+    tandrel::ui::MasterVolumeKnob knob (processor);
     knob.setSize (56, 52);
 
     knob.mouseDown (mouseAt (knob, press));
@@ -148,7 +152,7 @@ TEST (HiCutKnob, dragsAreLogarithmicAndDoubleClickOpensTheFilter)
         SCOPED_TRACE (c.y);
         ClickTrackProcessor processor;
         HostView host (processor);
-        TandrelHiCutKnob knob (processor);
+        tandrel::ui::HiCutKnob knob (processor);
         knob.setSize (56, 52);
         setHiCutHz (processor, c.startHz);
         host.reset();
@@ -174,7 +178,7 @@ namespace
     struct DoubleTimeTest : public ::testing::Test
     {
         ClickTrackProcessor processor;
-        TandrelDoubleTimeButton button { processor };
+        tandrel::ui::DoubleTimeButton button { processor };
         ClickTrackProcessor::HostTransportState transport;
         int changes = 0;
 
@@ -231,9 +235,7 @@ TEST_F (DoubleTimeTest, whileASwitchWaitsForTheBarTheButtonIgnoresClicksAndPulse
     EXPECT_EQ (changes, 1);
 
     // The rim keeps pulsing at the requested rate while the switch waits.
-    juce::Thread::sleep (60);
-    button.refreshFromProcessor();
-    EXPECT_GT (button.getPulsePhase(), 0.0);
+    EXPECT_TRUE (tandrel::testing::pollUntil ([&] { button.refreshFromProcessor(); return button.getPulsePhase() > 0.0; }));
 
     // The bar line arrives: the audio thread switches, the button is free again.
     processor.doubleTimeActive.store (true);
@@ -275,7 +277,7 @@ TEST_F (DoubleTimeTest, whenTheHostStopsAWaitingSwitchIsShownAsDone)
 TEST (BottomControlsPanel, placesItsThreeControlsAndForwardsChanges)
 {
     ClickTrackProcessor processor;
-    TandrelBottomControlsPanel panel (processor);
+    tandrel::ui::BottomControlsPanel panel (processor);
     int changes = 0;
     panel.onChange = [&] { ++changes; };
     panel.setSize (293, 56);

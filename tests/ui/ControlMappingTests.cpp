@@ -186,7 +186,7 @@ TEST (FeelPanelLayout, lanesTracksAndHitAreas)
     EXPECT_EQ (g.pocket.lane, juce::Rectangle<float> (10.0f, 82.0f, 273.0f, 62.0f));
     EXPECT_EQ (g.pocket.track, juce::Rectangle<float> (12.0f, 124.0f, 269.0f, 6.0f));
     EXPECT_EQ (g.pocket.hitArea, juce::Rectangle<float> (-6.0f, 110.0f, 305.0f, 34.0f));
-    EXPECT_EQ (g.summary, juce::Rectangle<float> (10.0f, 156.0f, 273.0f, 34.0f));
+    EXPECT_EQ (g.summary, juce::Rectangle<float> (10.0f, 148.0f, 273.0f, 26.0f));
 
     // A very short panel: the lanes shrink, their hit areas overlap, nothing goes negative.
     const auto tiny = ui::computeFeelPanelGeometry (10, 40);
@@ -230,8 +230,9 @@ TEST (FeelPanelLayout, laneAndSummaryTexts)
 
     struct PocketCase { int pocket; bool dragging; juce::String left, right; };
     const PocketCase pockets[] {
-        { -12, true, "+12 ms", "DRAGGY" }, { 12, true, "RUSHY", "-12 ms" }, { 0, true, "RUSHY", "0 ms" },
-        { 30, true, "RUSHY", "-30 ms" },   { -12, false, "RUSHY", "DRAGGY" }, { 30, false, "RUSHY", "DRAGGY" },
+        // Dragged, the value reads with the summary's sign: late is plus, early is minus.
+        { -12, true, "-12 ms", "DRAGGY" }, { 12, true, "RUSHY", "+12 ms" }, { 0, true, "RUSHY", "0 ms" },
+        { 30, true, "RUSHY", "+30 ms" },   { -12, false, "RUSHY", "DRAGGY" }, { 30, false, "RUSHY", "DRAGGY" },
     };
 
     for (const auto& c : pockets)

@@ -83,12 +83,14 @@ TEST (EditorLayout, footerFromTheRight)
     const auto withoutUpdate = computeFooterBounds (701, 22, false);
     EXPECT_EQ (withoutUpdate.feedbackButton, rect (617, 0, 84, 22));
     EXPECT_TRUE (withoutUpdate.updateButton.isEmpty());
-    EXPECT_EQ (withoutUpdate.statusLabel, rect (0, 0, 601, 22));
+    EXPECT_EQ (withoutUpdate.scaleSelector, rect (517, 0, 84, 22));
+    EXPECT_EQ (withoutUpdate.statusLabel, rect (0, 0, 509, 22));
 
     const auto withUpdate = computeFooterBounds (701, 22, true);
     EXPECT_EQ (withUpdate.feedbackButton, rect (617, 0, 84, 22));
     EXPECT_EQ (withUpdate.updateButton, rect (533, 0, 76, 22));
-    EXPECT_EQ (withUpdate.statusLabel, rect (0, 0, 525, 22));
+    EXPECT_EQ (withUpdate.scaleSelector, rect (441, 0, 84, 22));
+    EXPECT_EQ (withUpdate.statusLabel, rect (0, 0, 433, 22));
 
     const auto narrow = computeFooterBounds (60, 22, true);
     EXPECT_EQ (narrow.feedbackButton, rect (0, 0, 60, 22));

@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 #include "ui/EditorLayout.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST (EditorShell, childrenFromBackToFront)
 
     // Every child draws with the editor's look-and-feel.
     EXPECT_EQ (&editor->getStatusFooter().getLookAndFeel(), &editor->getLookAndFeel());
-    EXPECT_NE (dynamic_cast<TandrelEditorLookAndFeel*> (&editor->getLookAndFeel()), nullptr);
+    EXPECT_NE (dynamic_cast<tandrel::ui::EditorLookAndFeel*> (&editor->getLookAndFeel()), nullptr);
 }
 
 TEST (EditorShell, expandingSizesTheWindowByTheBeatCount)
@@ -251,9 +252,7 @@ TEST (EditorShell, closingTheWindowWhileFeedbackIsInFlightIsSafe)
     }
 
     release.signal();
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (finished.load() == 0 && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (2);
+    tandrel::testing::pollUntil ([&] { return finished.load() != 0; });
     EXPECT_EQ (finished.load(), 1);
 }
 
@@ -312,8 +311,8 @@ TEST (EditorShell, firstRowOverflowLineOncePerStretch)
 {
     CapturedDiagnosticLines captured;
     ClickTrackProcessor processor;
-    TandrelEditorLookAndFeel lookAndFeel;
-    TandrelFirstRow row (processor, lookAndFeel);
+    tandrel::ui::EditorLookAndFeel lookAndFeel;
+    tandrel::ui::LevelsAndSoundsRow row (processor, lookAndFeel);
 
     row.setSize (440, 210);
     EXPECT_EQ (row.getVolumePanel().getBounds(), R (0, 0, 214, 210));
@@ -334,8 +333,8 @@ TEST (EditorShell, firstRowOverflowLineOncePerStretch)
 TEST (EditorShell, theFirstRowForwardsItsPanelsChanges)
 {
     ClickTrackProcessor processor;
-    TandrelEditorLookAndFeel lookAndFeel;
-    TandrelFirstRow row (processor, lookAndFeel);
+    tandrel::ui::EditorLookAndFeel lookAndFeel;
+    tandrel::ui::LevelsAndSoundsRow row (processor, lookAndFeel);
     int changes = 0;
     row.onChange = [&changes] { ++changes; };
 

@@ -51,7 +51,7 @@ TEST (EditorSnapshots, feelModeFeedbackFormAndUpdateAvailable)
     auto& selector = editor->getFirstRow().getSelectorPanel();
     auto& modeToggle = selector.getModeToggle();
     modeToggle.mouseUp (mouseAt (modeToggle, { 20.0f, 15.0f }));
-    ASSERT_EQ (selector.getMode(), TandrelSelectorPanel::Mode::feel);
+    ASSERT_EQ (selector.getMode(), tandrel::ui::SoundSelectorPanel::Mode::feel);
     writeSnapshot (*editor, "editor-feel-mode");
     EXPECT_TRUE (selector.getFeelPanel().isVisible());
     modeToggle.mouseUp (mouseAt (modeToggle, { (float) modeToggle.getWidth() - 20.0f, 15.0f }));

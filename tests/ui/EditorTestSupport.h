@@ -52,9 +52,22 @@ inline tandrel::BeatPattern patternOf (int beats)
 }
 
 /** What an editor under test talks to instead of the network, the shared checker and the engine. */
+/** A settings file of the user's that no other test shares, in the build tree beside the test
+    program: an editor under test never reads or writes the real user's settings. */
+inline juce::File freshUserSettingsFile()
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                            .getParentDirectory().getChildFile ("test-user-settings");
+    folder.createDirectory();
+    return folder.getChildFile (juce::Uuid().toString() + ".settings");
+}
+
 struct EditorWorld
 {
+    ~EditorWorld() { userSettingsFile.deleteFile(); }
+
     int beats = 4;
+    juce::File userSettingsFile = freshUserSettingsFile();
     int updateChecksStarted = 0;
     tandrel::UpdateChecker::Snapshot update;
     std::atomic<int> feedbackAnswer { 200 };
@@ -66,6 +79,7 @@ struct EditorWorld
         c.readUpdateSnapshot = [this] { return update; };
         c.startUpdateCheck = [this] { ++updateChecksStarted; };
         c.readPattern = [this] { return patternOf (beats); };
+        c.userSettingsFile = userSettingsFile;
         return c;
     }
 };

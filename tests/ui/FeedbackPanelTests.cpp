@@ -1,5 +1,6 @@
 #include "ui/FeedbackForm.h"
-#include "ui/TandrelFeedbackPanel.h"
+#include "ui/FeedbackPanel.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -62,31 +63,24 @@ namespace
         }
     };
 
-    /** Polls the form as its timer would until the answer is in (or ten seconds pass). */
-    void collectResult (TandrelFeedbackPanel& panel)
+    /** Polls the form as its timer would until the answer is in. */
+    void collectResult (tandrel::ui::FeedbackPanel& panel)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-
-        while (panel.isSending() && juce::Time::getMillisecondCounter() < deadline)
-        {
-            juce::Thread::sleep (2);
-            panel.timerCallback();
-        }
-
-        ASSERT_FALSE (panel.isSending());
+        ASSERT_TRUE (tandrel::testing::pollUntil ([&] { panel.timerCallback(); return ! panel.isSending(); }));
     }
 
     /** Text editors report changes through the message loop: run it until the condition holds. */
     template <typename Condition>
     bool dispatchUntil (Condition condition)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 2000;
-        while (! condition() && juce::Time::getMillisecondCounter() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        return condition();
+        return tandrel::testing::pollUntil ([&]
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            return condition();
+        });
     }
 
-    void type (TandrelFeedbackPanel& panel, const juce::String& message, const juce::String& email = {})
+    void type (tandrel::ui::FeedbackPanel& panel, const juce::String& message, const juce::String& email = {})
     {
         panel.getMessageEditor().setText (message, true);
         panel.getEmailEditor().setText (email, true);
@@ -95,7 +89,7 @@ namespace
     struct Form
     {
         FakeService service;
-        TandrelFeedbackPanel panel { service.sender() };
+        tandrel::ui::FeedbackPanel panel { service.sender() };
 
         Form()
         {
@@ -320,7 +314,7 @@ TEST (FeedbackPanel, destroyingTheFormWhileARequestIsInFlightLetsTheJobFinish)
     service.release.reset();
 
     {
-        TandrelFeedbackPanel panel (service.sender());
+        tandrel::ui::FeedbackPanel panel (service.sender());
         panel.setSize (749, 500);
         panel.open();
         type (panel, "Closing the plug-in now");
@@ -329,9 +323,7 @@ TEST (FeedbackPanel, destroyingTheFormWhileARequestIsInFlightLetsTheJobFinish)
     }
 
     service.release.signal();
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (service.finished.load() == 0 && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (2);
+    tandrel::testing::pollUntil ([&] { return service.finished.load() != 0; });
 
     EXPECT_EQ (service.finished.load(), 1);
     EXPECT_EQ (service.count(), 1);

@@ -1,4 +1,4 @@
-#include "ui/TandrelFeelPanel.h"
+#include "ui/FeelPanel.h"
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ namespace
     {
         ClickTrackProcessor processor;
         HostView host { processor };
-        TandrelFeelPanel panel { processor };
+        tandrel::ui::FeelPanel panel { processor };
         int changes = 0;
 
         FeelPanelTest()
@@ -118,7 +118,7 @@ TEST_F (FeelPanelTest, doubleClicksResetOnlyTheLaneUnderThePointer)
 TEST (FeelPanel, tinyPanelsTakePressesWithoutDividingByZero)
 {
     ClickTrackProcessor processor;
-    TandrelFeelPanel panel (processor);
+    tandrel::ui::FeelPanel panel (processor);
 
     for (const auto& size : { juce::Point<int> (0, 0), juce::Point<int> (19, 15), juce::Point<int> (10, 60) })
     {

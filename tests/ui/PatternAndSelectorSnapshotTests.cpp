@@ -1,9 +1,11 @@
 #include "ui/AppStyle.h"
 #include "ui/PatternEditorLayout.h"
-#include "ui/TandrelEditorLookAndFeel.h"
-#include "ui/TandrelPatternEditor.h"
-#include "ui/TandrelSecondRow.h"
-#include "ui/TandrelSelectorPanel.h"
+#include "ui/EditorLookAndFeel.h"
+#include "ui/PatternEditor.h"
+#include "ui/PatternEditorToggle.h"
+#include "ui/PatternToggleAndControlsRow.h"
+#include "ui/SelectorModeToggle.h"
+#include "ui/SoundSelectorPanel.h"
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +52,7 @@ namespace
     struct PatternPicture
     {
         ClickTrackProcessor processor;
-        TandrelPatternEditor editor { processor };
+        tandrel::ui::PatternEditor editor { processor };
         tandrel::BeatPattern pattern;
 
         explicit PatternPicture (tandrel::BeatPattern p) : pattern (std::move (p))
@@ -193,7 +195,7 @@ TEST (PatternSnapshots, sixBeatsWithASilentMaster)
 TEST (PatternSnapshots, theSecondRowWithItsToggleBothWays)
 {
     ClickTrackProcessor processor;
-    TandrelSecondRow row (processor, false);
+    tandrel::ui::PatternToggleAndControlsRow row (processor, false);
     row.setSize (701, 56);
     writeSnapshot (row, "second-row-collapsed");
 
@@ -218,11 +220,11 @@ TEST (PatternSnapshots, theSecondRowWithItsToggleBothWays)
 
 TEST (SelectorSnapshots, theSelectorInBothModes)
 {
-    TandrelEditorLookAndFeel lookAndFeel;
+    tandrel::ui::EditorLookAndFeel lookAndFeel;
     lookAndFeel.setDefaultSansSerifTypeface (AppStyle::typeface());
 
     ClickTrackProcessor processor;
-    TandrelSelectorPanel panel (processor, lookAndFeel);
+    tandrel::ui::SoundSelectorPanel panel (processor, lookAndFeel);
     panel.setSize (293, 210);
 
     auto sample = std::make_shared<ClickTrackProcessor::LoadedSample>();

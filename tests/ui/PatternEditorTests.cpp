@@ -1,6 +1,7 @@
 #include "ui/PatternEditorLayout.h"
-#include "ui/TandrelPatternEditor.h"
-#include "ui/TandrelSecondRow.h"
+#include "ui/PatternEditor.h"
+#include "ui/PatternEditorToggle.h"
+#include "ui/PatternToggleAndControlsRow.h"
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ namespace
     struct PatternEditorTest : public ::testing::Test
     {
         ClickTrackProcessor processor;
-        TandrelPatternEditor editor { processor };
+        tandrel::ui::PatternEditor editor { processor };
         int changes = 0;
 
         PatternEditorTest()
@@ -202,7 +203,7 @@ TEST_F (PatternEditorTest, aPatternWithoutBeatsIgnoresClicks)
 TEST (SecondRow, theToggleSitsBottomLeftAndTheBottomControlsInTheRightColumn)
 {
     ClickTrackProcessor processor;
-    TandrelSecondRow row (processor, false);
+    tandrel::ui::PatternToggleAndControlsRow row (processor, false);
     row.setSize (701, 56);
 
     EXPECT_EQ (row.getToggle().getBounds(), juce::Rectangle<int> (0, 26, 194, 30));
@@ -216,7 +217,7 @@ TEST (SecondRow, theToggleSitsBottomLeftAndTheBottomControlsInTheRightColumn)
 TEST (SecondRow, eachReleaseOnTheToggleFlipsItAndReportsTheNewState)
 {
     ClickTrackProcessor processor;
-    TandrelSecondRow row (processor, false);
+    tandrel::ui::PatternToggleAndControlsRow row (processor, false);
     row.setSize (701, 56);
 
     std::vector<bool> reported;
@@ -234,14 +235,14 @@ TEST (SecondRow, eachReleaseOnTheToggleFlipsItAndReportsTheNewState)
     EXPECT_EQ (reported, (std::vector<bool> { true, false }));
     EXPECT_FALSE (toggle.isExpanded());
 
-    TandrelSecondRow expandedRow (processor, true);
+    tandrel::ui::PatternToggleAndControlsRow expandedRow (processor, true);
     EXPECT_TRUE (expandedRow.getToggle().isExpanded());
 }
 
 TEST (SecondRow, theBottomControlsReportTheirChangesThroughTheRow)
 {
     ClickTrackProcessor processor;
-    TandrelSecondRow row (processor, false);
+    tandrel::ui::PatternToggleAndControlsRow row (processor, false);
     row.setSize (701, 56);
 
     int changes = 0;

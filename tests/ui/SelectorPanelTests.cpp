@@ -2,8 +2,9 @@
 #include "ui/AppStyle.h"
 #include "ui/SampleImport.h"
 #include "ui/SelectorPanelLayout.h"
-#include "ui/TandrelEditorLookAndFeel.h"
-#include "ui/TandrelSelectorPanel.h"
+#include "ui/EditorLookAndFeel.h"
+#include "ui/SelectorModeToggle.h"
+#include "ui/SoundSelectorPanel.h"
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,9 @@ namespace
     using SoundRole = ClickTrackProcessor::SoundRole;
     using SamplePointer = ClickTrackProcessor::SamplePointer;
     using LoadedSample = ClickTrackProcessor::LoadedSample;
+
+    /** A sound menu's tooltip names the sound on its first line; the second tells of Alt. */
+    juce::String firstLineOf (const juce::String& tooltip) { return tooltip.upToFirstOccurrenceOf ("\n", false, false); }
 
     constexpr SoundRole accent = SoundRole::accent;
     constexpr SoundRole normal = SoundRole::normal;
@@ -89,7 +93,7 @@ namespace
         return entries;
     }
 
-    juce::PopupMenu::Item* findItem (TandrelSampleComboBox& combo, int id)
+    juce::PopupMenu::Item* findItem (tandrel::ui::SampleComboBox& combo, int id)
     {
         for (juce::PopupMenu::MenuItemIterator iterator (*combo.getRootMenu(), true); iterator.next();)
             if (iterator.getItem().itemID == id)
@@ -161,10 +165,10 @@ namespace
 
     struct SelectorPanelTest : public ::testing::Test
     {
-        TandrelEditorLookAndFeel lookAndFeel;
+        tandrel::ui::EditorLookAndFeel lookAndFeel;
         ClickTrackProcessor processor;
         HostDisplayUpdates host { processor };
-        std::unique_ptr<TandrelSelectorPanel> panel;
+        std::unique_ptr<tandrel::ui::SoundSelectorPanel> panel;
         int changes = 0;
 
         struct DialogRequest
@@ -172,7 +176,7 @@ namespace
             juce::String title;
             juce::File initialDirectory;
             juce::String filePattern;
-            TandrelSelectorPanel::ImportCompletion completion;
+            tandrel::ui::SoundSelectorPanel::ImportCompletion completion;
         };
 
         std::vector<DialogRequest> dialogs;
@@ -181,11 +185,11 @@ namespace
         SelectorPanelTest()
         {
             lookAndFeel.setDefaultSansSerifTypeface (AppStyle::typeface());
-            panel = std::make_unique<TandrelSelectorPanel> (processor, lookAndFeel);
+            panel = std::make_unique<tandrel::ui::SoundSelectorPanel> (processor, lookAndFeel);
             panel->setSize (293, 210);
             panel->onChange = [this] { ++changes; };
             panel->chooseFileToImport = [this] (const juce::String& title, const juce::File& directory,
-                                               const juce::String& pattern, TandrelSelectorPanel::ImportCompletion completion)
+                                               const juce::String& pattern, tandrel::ui::SoundSelectorPanel::ImportCompletion completion)
             {
                 dialogs.push_back ({ title, directory, pattern, std::move (completion) });
             };
@@ -195,7 +199,7 @@ namespace
             };
         }
 
-        TandrelSampleComboBox& combo (SoundRole role) { return panel->getSampleSelector (role); }
+        tandrel::ui::SampleComboBox& combo (SoundRole role) { return panel->getSampleSelector (role); }
         int choice (SoundRole role) const { return processor.getSettings().getSampleChoice (at (role)); }
         bool usesCustom (SoundRole role) const { return processor.isUsingCustomSample (role); }
 
@@ -257,7 +261,7 @@ TEST_F (SelectorPanelTest, aRoleWithoutACustomSampleListsTwelveSoundsTheDrumsAnd
 
     // The box shows the role's sound and names it in its tooltip.
     EXPECT_EQ (combo (ghost).getSelectedId(), choice (ghost) + 1);
-    EXPECT_EQ (combo (ghost).getTooltip(), labels[choice (ghost)]);
+    EXPECT_EQ (firstLineOf (combo (ghost).getTooltip()), labels[choice (ghost)]);
 }
 
 TEST_F (SelectorPanelTest, aCustomSampleAddsItsItemReplaceAndRemove)
@@ -276,14 +280,14 @@ TEST_F (SelectorPanelTest, aCustomSampleAddsItsItemReplaceAndRemove)
     EXPECT_EQ (entries[18].id, 1003);
 
     EXPECT_EQ (combo (normal).getSelectedId(), 1001);
-    EXPECT_EQ (combo (normal).getTooltip(), "Kick 03.wav");
+    EXPECT_EQ (firstLineOf (combo (normal).getTooltip()), "Kick 03.wav");
 
     // Loaded but not in use: the item stays, the box and its tooltip show the built-in sound.
     processor.getSettings().setUseCustomSample (at (normal), false);
     panel->refreshSampleSelector (combo (normal), normal);
     EXPECT_EQ (readMenu (*combo (normal).getRootMenu()).size(), 19u);
     EXPECT_EQ (combo (normal).getSelectedId(), choice (normal) + 1);
-    EXPECT_EQ (combo (normal).getTooltip(), tandrel::getBundledSampleChoiceLabels()[choice (normal)]);
+    EXPECT_EQ (firstLineOf (combo (normal).getTooltip()), tandrel::getBundledSampleChoiceLabels()[choice (normal)]);
 
     // A sample without audio counts as none.
     giveCustomSample (ghost, makeSample ("Empty", 0));
@@ -518,7 +522,7 @@ TEST_F (SelectorPanelTest, aSuccessfulImportGivesTheRoleItsSampleAndTellsTheHost
     EXPECT_EQ (changes, 1);
     EXPECT_EQ (host.stateChanges, 1);
     EXPECT_EQ (combo (normal).getSelectedId(), 1001);
-    EXPECT_EQ (combo (normal).getTooltip(), "Kick 03.wav");
+    EXPECT_EQ (firstLineOf (combo (normal).getTooltip()), "Kick 03.wav");
     EXPECT_NE (findItem (combo (normal), 1003), nullptr);
 
     // Replacing retires the old sample, which stays listed while anything (here the test) holds it.
@@ -658,12 +662,12 @@ TEST_F (SelectorPanelTest, eachBoxIsSetUpInItsRolesColourAndNamedForAccessibilit
 TEST_F (SelectorPanelTest, theModeSwitchSwapsTheSoundControlsForTheFeelPanel)
 {
     auto& toggle = panel->getModeToggle();
-    ASSERT_EQ (panel->getMode(), TandrelSelectorPanel::Mode::sounds);
+    ASSERT_EQ (panel->getMode(), tandrel::ui::SoundSelectorPanel::Mode::sounds);
     EXPECT_TRUE (combo (accent).isVisible());
     EXPECT_FALSE (panel->getFeelPanel().isVisible());
 
     toggle.mouseUp (mouseAt (toggle, { 128.0f, 15.0f }));   // left half
-    EXPECT_EQ (panel->getMode(), TandrelSelectorPanel::Mode::feel);
+    EXPECT_EQ (panel->getMode(), tandrel::ui::SoundSelectorPanel::Mode::feel);
     EXPECT_TRUE (panel->getFeelPanel().isVisible());
     EXPECT_EQ (panel->getFeelPanel().getBounds(), juce::Rectangle<int> (8, 50, 277, 152));
 
@@ -675,7 +679,7 @@ TEST_F (SelectorPanelTest, theModeSwitchSwapsTheSoundControlsForTheFeelPanel)
     }
 
     toggle.mouseUp (mouseAt (toggle, { 129.0f, 15.0f }));   // from half the width: sounds
-    EXPECT_EQ (panel->getMode(), TandrelSelectorPanel::Mode::sounds);
+    EXPECT_EQ (panel->getMode(), tandrel::ui::SoundSelectorPanel::Mode::sounds);
     EXPECT_FALSE (panel->getFeelPanel().isVisible());
     EXPECT_TRUE (panel->getFeelPanel().getBounds().isEmpty());
     EXPECT_EQ (combo (ghost).getBounds(), juce::Rectangle<int> (17, 161, 214, 34));

@@ -1,9 +1,15 @@
 #include "ui/AppStyle.h"
-#include "ui/TandrelBottomControls.h"
-#include "ui/TandrelEditorLookAndFeel.h"
-#include "ui/TandrelFeelPanel.h"
-#include "ui/TandrelVolumeControls.h"
+#include "ui/DoubleTimeButton.h"
+#include "ui/HiCutKnob.h"
+#include "ui/MasterVolumeKnob.h"
+#include "ui/BottomControlsPanel.h"
+#include "ui/EditorLookAndFeel.h"
+#include "ui/FeelPanel.h"
+#include "ui/VolumeStrip.h"
+#include "ui/VolumePanel.h"
+#include "ui/PitchKnob.h"
 #include "UiTestSupport.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +33,7 @@ namespace
 TEST (Snapshots, volumePanelShowsMutesSilenceAndTheActivityGlow)
 {
     ClickTrackProcessor processor;
-    TandrelVolumePanel panel (processor);
+    tandrel::ui::VolumePanel panel (processor);
     panel.setSize (292, 210);
 
     processor.getSettings().getMuteParameter (0)->setValueNotifyingHost (1.0f);
@@ -55,7 +61,7 @@ TEST (Snapshots, volumePanelShowsMutesSilenceAndTheActivityGlow)
 TEST (Snapshots, pitchKnobsShowAPointerOrTheirValueWhilePressed)
 {
     ClickTrackProcessor processor;
-    TandrelPitchKnob knob (processor, 2, Palette::soundAccentBlue);
+    tandrel::ui::PitchKnob knob (processor, 2, Palette::soundAccentBlue);
     knob.setSize (40, 40);
 
     processor.getSettings().setPitchSemitones (2, 7.0f);
@@ -82,7 +88,7 @@ TEST (Snapshots, pitchKnobsShowAPointerOrTheirValueWhilePressed)
 TEST (Snapshots, bottomControlsInTheirStates)
 {
     ClickTrackProcessor processor;
-    TandrelBottomControlsPanel panel (processor);
+    tandrel::ui::BottomControlsPanel panel (processor);
     panel.setSize (293, 56);
     writeSnapshot (panel, "bottom-controls-default");
 
@@ -101,12 +107,11 @@ TEST (Snapshots, bottomControlsInTheirStates)
 
     processor.getSettings().setDoubleTimeEnabled (true);
     button.refreshFromProcessor();
-    juce::Thread::sleep (130);                    // about a quarter of a click at 240 per minute: rim brightens
-    button.refreshFromProcessor();
+    // The rim pulses at 240 per minute on the wall clock: wait until it brightens.
+    const auto rimBrightens = [&] { button.refreshFromProcessor(); return outlineAt().getBrightness() > restingRim.getBrightness(); };
+    EXPECT_TRUE (tandrel::testing::pollUntil (rimBrightens));
     ASSERT_TRUE (button.isShowingPending());
     writeSnapshot (panel, "bottom-controls-double-time-pending");
-    const auto pulsingRim = outlineAt();
-    EXPECT_GT (pulsingRim.getBrightness(), restingRim.getBrightness());
 
     processor.doubleTimeActive.store (true);
     button.refreshFromProcessor();
@@ -127,7 +132,7 @@ TEST (Snapshots, bottomControlsInTheirStates)
 TEST (Snapshots, feelPanelAtRestAndWhileDragging)
 {
     ClickTrackProcessor processor;
-    TandrelFeelPanel panel (processor);
+    tandrel::ui::FeelPanel panel (processor);
     panel.setSize (293, 210);
 
     processor.getSettings().setSwingAmount (12);
@@ -168,7 +173,7 @@ TEST (Snapshots, feelPanelAtRestAndWhileDragging)
 
 TEST (Snapshots, comboBoxInTheEditorLookAndFeel)
 {
-    TandrelEditorLookAndFeel lookAndFeel;
+    tandrel::ui::EditorLookAndFeel lookAndFeel;
     lookAndFeel.setDefaultSansSerifTypeface (AppStyle::typeface());
 
     juce::ComboBox box;

@@ -1,5 +1,5 @@
 #include "EditorTestSupport.h"
-#include "ui/TandrelStatusFooter.h"
+#include "ui/StatusFooter.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ TEST (StatusFooter, showsTheVersionAndTheUpdateStatus)
 
     for (const auto& c : cases)
     {
-        TandrelStatusFooter footer;
+        tandrel::ui::StatusFooter footer;
         footer.setSize (701, 22);
         tandrel::UpdateChecker::Snapshot snapshot;
         snapshot.status = c.status;
@@ -35,14 +35,14 @@ TEST (StatusFooter, showsTheVersionAndTheUpdateStatus)
         EXPECT_EQ (footer.getUpdateButton().getTooltip(), snapshot.updateNotes);
         EXPECT_EQ (footer.getStatusLabel().getTooltip(), tandrel::getUpdateStatusTooltip (snapshot));
         EXPECT_TRUE (footer.getStatusLabel().getTooltip().contains ("Last check attempt: "));
-        EXPECT_EQ (footer.getStatusLabel().getWidth(), c.available ? 525 : 601);
+        EXPECT_EQ (footer.getStatusLabel().getWidth(), c.available ? 433 : 509);
         EXPECT_EQ (footer.getFeedbackButton().getBounds(), juce::Rectangle<int> (617, 0, 84, 22));
     }
 }
 
 TEST (StatusFooter, startsWithNotCheckedAndButtons)
 {
-    TandrelStatusFooter footer;
+    tandrel::ui::StatusFooter footer;
     EXPECT_EQ (footer.getStatusLabel().getText(), "V1.0.2 | Not checked");
     EXPECT_EQ (footer.getFeedbackButton().getButtonText(), "Feedback?");
     EXPECT_EQ (footer.getUpdateButton().getButtonText(), "Update");
@@ -52,7 +52,7 @@ TEST (StatusFooter, startsWithNotCheckedAndButtons)
 
 TEST (StatusFooter, theButtonsCallTheirActions)
 {
-    TandrelStatusFooter footer;
+    tandrel::ui::StatusFooter footer;
     int requests = 0;
     juce::StringArray opened;
     footer.onFeedbackRequested = [&requests] { ++requests; };
@@ -84,7 +84,7 @@ TEST (StatusFooter, theEditorShowsWhatTheCheckerPublished)
     editor->refreshHostStateDisplay();
     EXPECT_FALSE (footer.getUpdateButton().isVisible());
     EXPECT_EQ (footer.getStatusLabel().getText(), "V1.0.2 | Couldn't check");
-    EXPECT_EQ (footer.getStatusLabel().getWidth(), 601);
+    EXPECT_EQ (footer.getStatusLabel().getWidth(), 509);
 }
 
 TEST (StatusFooter, onlyPlainHttpsAddressesGoToTheBrowser)
@@ -104,5 +104,5 @@ TEST (StatusFooter, onlyPlainHttpsAddressesGoToTheBrowser)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (TandrelStatusFooter::isSafeToOpenInBrowser (c.address), c.safe) << c.address;
+        EXPECT_EQ (tandrel::ui::StatusFooter::isSafeToOpenInBrowser (c.address), c.safe) << c.address;
 }

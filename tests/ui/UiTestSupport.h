@@ -154,10 +154,10 @@ inline juce::File snapshotDirectory()
     return directory;
 }
 
-/** Renders the component at twice its size on the editor background and writes it as PNG. */
-inline juce::Image writeSnapshot (juce::Component& component, const juce::String& name)
+/** Writes an image of the component drawn at a scale onto the editor background as PNG. */
+inline juce::Image writeSnapshotAtScale (juce::Component& component, const juce::String& fileName, float scale)
 {
-    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 2.0f);
+    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, scale);
 
     juce::Image onBackground (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
     {
@@ -166,11 +166,19 @@ inline juce::Image writeSnapshot (juce::Component& component, const juce::String
         g.drawImageAt (image, 0, 0);
     }
 
-    const auto file = snapshotDirectory().getChildFile (name + ".png");
+    const auto file = snapshotDirectory().getChildFile (fileName + ".png");
     file.deleteFile();
     juce::FileOutputStream stream (file);
     juce::PNGImageFormat().writeImageToStream (onBackground, stream);
     return image;
+}
+
+/** Renders the component at twice its size, and as an ordinary 1x screen shows it ("-1x"),
+    on the editor background; returns the 2x picture. */
+inline juce::Image writeSnapshot (juce::Component& component, const juce::String& name)
+{
+    writeSnapshotAtScale (component, name + "-1x", 1.0f);
+    return writeSnapshotAtScale (component, name, 2.0f);
 }
 
 /** The component as it draws itself, one image pixel per component pixel, for pixel checks. */

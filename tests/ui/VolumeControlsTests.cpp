@@ -1,4 +1,6 @@
-#include "ui/TandrelVolumeControls.h"
+#include "ui/VolumeStrip.h"
+#include "ui/VolumePanel.h"
+#include "ui/PitchKnob.h"
 #include "ui/AppStyle.h"
 #include "ui/ControlMappings.h"
 #include "UiTestSupport.h"
@@ -18,7 +20,7 @@ namespace
     {
         ClickTrackProcessor processor;
         HostView host { processor };
-        TandrelVolumeStrip strip { processor, 1, tandrel::SubdivisionSound::green, AppStyle::Palette::soundAccentGreen };
+        tandrel::ui::VolumeStrip strip { processor, 1, tandrel::SubdivisionSound::green, AppStyle::Palette::soundAccentGreen };
         int changes = 0;
 
         VolumeStripTest()
@@ -210,7 +212,7 @@ TEST_F (VolumeStripTest, theStripIsInactiveWhenNothingOfItsRoleCanBeHeard)
 TEST (VolumePanel, laysOutThreeStripsAndForwardsTheirChanges)
 {
     ClickTrackProcessor processor;
-    TandrelVolumePanel panel (processor);
+    tandrel::ui::VolumePanel panel (processor);
     int changes = 0;
     panel.onChange = [&] { ++changes; };
     panel.setSize (292, 210);
@@ -232,7 +234,7 @@ namespace
     struct PitchKnobTest : public ::testing::Test
     {
         ClickTrackProcessor processor;
-        TandrelPitchKnob knob { processor, 0, AppStyle::Palette::soundAccentOrange };
+        tandrel::ui::PitchKnob knob { processor, 0, AppStyle::Palette::soundAccentOrange };
         int changes = 0;
         const juce::Point<float> press { 20.0f, 100.0f };
 

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/ClickTrackProcessor.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+
+namespace tandrel::ui
+{
+
+//==============================================================================
+/**
+    The double-time switch. A click toggles the request at once; while the host plays, the
+    audio thread carries the switch out at the next bar line, and until then the button is
+    disabled, ignores clicks and pulses its rim once per click at the requested rate.
+*/
+class DoubleTimeButton : public juce::Component,
+                         public juce::SettableTooltipClient,
+                         private juce::Timer
+{
+public:
+    explicit DoubleTimeButton (ClickTrackProcessor&);
+    ~DoubleTimeButton() override;
+
+    std::function<void()> onChange;
+
+    /** Where the button reads the host's transport; the processor's own snapshot unless replaced. */
+    std::function<ClickTrackProcessor::HostTransportState()> readHostTransport;
+
+    void paint (juce::Graphics&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    /** Re-reads the request, the audio thread's state and the transport; repaints when they changed. */
+    void refreshFromProcessor();
+
+    bool isShowingRequested() const noexcept { return requested; }
+    bool isShowingActive() const noexcept { return active; }
+    bool isShowingPending() const noexcept { return pending; }
+    double getPulsePhase() const noexcept { return pulsePhase; }
+
+private:
+    void timerCallback() override;
+
+    ClickTrackProcessor& processor;
+    bool requested = false;
+    bool active = false;
+    bool pending = false;
+    double clicksPerMinute = 120.0;
+    double pulsePhase = 0.0;
+    double lastRefreshMs = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DoubleTimeButton)
+};
+
+} // namespace tandrel::ui

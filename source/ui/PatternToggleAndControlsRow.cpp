@@ -1,0 +1,52 @@
+#include "ui/PatternToggleAndControlsRow.h"
+
+#include "ui/AppStyle.h"
+#include "ui/EditorRowLayout.h"
+
+namespace
+{
+    constexpr int toggleMaximumWidth = 194;
+
+    constexpr int toggleMaximumHeight = 30;
+} // namespace
+
+namespace tandrel::ui
+{
+
+//==============================================================================
+PatternToggleAndControlsRow::PatternToggleAndControlsRow (ClickTrackProcessor& processor, bool initiallyExpanded)
+    : bottomControls (processor)
+{
+    toggle.setExpanded (initiallyExpanded);
+    toggle.onClick = [this]
+    {
+        toggle.setExpanded (! toggle.isExpanded());
+
+        if (onPatternEditorToggled != nullptr)
+            onPatternEditorToggled (toggle.isExpanded());
+    };
+
+    bottomControls.onChange = [this]
+    {
+        if (onChange != nullptr)
+            onChange();
+    };
+
+    addAndMakeVisible (toggle);
+    addAndMakeVisible (bottomControls);
+}
+
+PatternToggleAndControlsRow::~PatternToggleAndControlsRow() = default;
+
+void PatternToggleAndControlsRow::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto split = tandrel::ui::splitEditorRow (w);
+    const auto toggleH = juce::jmin (h, toggleMaximumHeight);
+
+    toggle.setBounds (0, h - toggleH, juce::jmin (split.left, toggleMaximumWidth), toggleH);
+    bottomControls.setBounds (split.left + split.gap, 0, w - split.left - split.gap, h);
+}
+
+} // namespace tandrel::ui

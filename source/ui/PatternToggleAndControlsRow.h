@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui/PatternEditorToggle.h"
+#include "engine/ClickTrackProcessor.h"
+#include "ui/DoubleTimeButton.h"
+#include "ui/HiCutKnob.h"
+#include "ui/MasterVolumeKnob.h"
+#include "ui/BottomControlsPanel.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+
+namespace tandrel::ui
+{
+
+//==============================================================================
+/**
+    The editor's second row: the pattern editor switch bottom-aligned in the left column, the
+    double-time, hi-cut and master controls in the right column.
+*/
+class PatternToggleAndControlsRow : public juce::Component
+{
+public:
+    PatternToggleAndControlsRow (ClickTrackProcessor&, bool initiallyExpanded);
+    ~PatternToggleAndControlsRow() override;
+
+    /** Called whenever one of the bottom controls has written to the processor. */
+    std::function<void()> onChange;
+    /** Called after every use of the switch with the new state: true shows the pattern editor. */
+    std::function<void (bool)> onPatternEditorToggled;
+
+    void resized() override;
+
+    PatternEditorToggle& getToggle() noexcept { return toggle; }
+    BottomControlsPanel& getBottomControls() noexcept { return bottomControls; }
+
+private:
+    PatternEditorToggle toggle;
+    BottomControlsPanel bottomControls;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternToggleAndControlsRow)
+};
+
+} // namespace tandrel::ui

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#if JucePlugin_Build_Standalone
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+namespace tandrel::ui
+{
+
+//==============================================================================
+/**
+    The Standalone's window, made for a click track: the plug-in's output only. No input
+    device is opened, so there is no feedback loop to warn about and no input to mute, and the
+    title bar and the Options menu name Tandrel.
+*/
+class StandaloneWindow : public juce::StandaloneFilterWindow
+{
+public:
+    /** The application's name in the title bar and its settings (window place, audio device,
+        plug-in state) in the given property set, which the caller keeps. */
+    StandaloneWindow (const juce::String& applicationName, juce::PropertySet* settings);
+
+    /** The Options menu. */
+    static juce::PopupMenu createOptionsMenu();
+
+    /** The one channel layout the Standalone runs: no inputs, a stereo output. */
+    static juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfiguration();
+
+    /** Carries out an Options menu choice. */
+    void handleOptionsMenuResult (int result);
+
+    /** The audio settings: output device and channels only. */
+    void showOutputSettingsDialog();
+
+    static constexpr short outputChannels = 2;
+
+private:
+    enum MenuItem
+    {
+        audioSettingsItem = 1,
+        saveStateItem,
+        loadStateItem,
+        resetItem
+    };
+
+    void buttonClicked (juce::Button*) override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneWindow)
+};
+
+#endif
+
+} // namespace tandrel::ui

@@ -1,0 +1,67 @@
+#include "ui/VolumePanel.h"
+
+#include "ui/AppStyle.h"
+#include "ui/ControlMappings.h"
+#include "ui/LevelControlsLayout.h"
+#include "ui/ParameterEdits.h"
+#include <utility>
+
+namespace
+{
+    constexpr int pressTimerMs = 33;
+} // namespace
+
+namespace tandrel::ui
+{
+
+//==============================================================================
+VolumePanel::VolumePanel (ClickTrackProcessor& p)
+    : processor (p),
+      accentStrip (p, 0, tandrel::SubdivisionSound::orange, AppStyle::Palette::soundAccentOrange),
+      normalStrip (p, 1, tandrel::SubdivisionSound::green, AppStyle::Palette::soundAccentGreen),
+      ghostStrip (p, 2, tandrel::SubdivisionSound::blue, AppStyle::Palette::soundAccentBlue)
+{
+    for (auto* strip : { &accentStrip, &normalStrip, &ghostStrip })
+    {
+        strip->onChange = [this]
+        {
+            if (onChange != nullptr)
+                onChange();
+        };
+        addAndMakeVisible (*strip);
+    }
+
+    startTimer (pressTimerMs);
+}
+
+VolumePanel::~VolumePanel()
+{
+    stopTimer();
+}
+
+VolumeStrip& VolumePanel::getStrip (int roleIndex) noexcept
+{
+    switch (roleIndex)
+    {
+        case 0:  return accentStrip;
+        case 1:  return normalStrip;
+        default: return ghostStrip;
+    }
+}
+
+void VolumePanel::resized()
+{
+    const auto bounds = tandrel::ui::layOutVolumeStrips (getWidth(), getHeight());
+    accentStrip.setBounds (bounds[0]);
+    normalStrip.setBounds (bounds[1]);
+    ghostStrip.setBounds (bounds[2]);
+}
+
+void VolumePanel::timerCallback()
+{
+    accentStrip.repaint();
+    normalStrip.repaint();
+    ghostStrip.repaint();
+}
+
+} // namespace tandrel::ui
