@@ -27,6 +27,8 @@ void ClickScheduler::reset()
     doubleTimeBoundaryPpq = 0.0;
     doubleTimeSwitchPpq = 0.0;
     eventCount = 0;
+    previousBlock = {};
+    continuesPreviousBlock = false;
 
     planCache.reserve();
 }
@@ -52,6 +54,14 @@ bool ClickScheduler::canSchedule (const HostTransportState& state, double sample
     return state.bpm > 0.0 && sampleRate > 0.0 && getBarLength (state) > 0.0;
 }
 
+bool ClickScheduler::wasPlayedInPreviousBlock (double eventPpq, double sampleRate) const noexcept
+{
+    // The very placement the previous block made, so a slot on the boundary belongs to exactly one block.
+    const auto sample = scheduling::getSamplePositionInBlock (eventPpq, previousBlock.startPpq,
+                                                              previousBlock.secondsPerQuarter, sampleRate);
+    return sample < (double) previousBlock.numSamples;
+}
+
 //==============================================================================
 void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostPositionTracker::ReferenceGrid& grid,
                                     int numSamples, double sampleRate)
@@ -63,6 +73,12 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
     {
         const auto blockStart = state.ppqPosition;
         const auto blockEnd = blockStart + numSamples / sampleRate * state.bpm / secondsPerMinute;
+
+        // Slots the previous block did not play and that lie before this block's start fell into a gap; when
+        // the gap is no wider than rounding they still sound, on the first sample.
+        continuesPreviousBlock = previousBlock.valid;
+        const auto previousEnd = previousBlock.startPpq + previousBlock.numSamples / sampleRate / previousBlock.secondsPerQuarter;
+        catchUpMissedSlots = continuesPreviousBlock && blockStart - previousEnd <= scheduling::positionJitterPpq;
 
         // Double time changes at the first (pocket-shifted) bar line at or after the block that asked for it.
         const auto requested = settings.getDoubleTimeEnabled();
@@ -83,9 +99,10 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
             }
             else
             {
-                doubleTimeBoundaryPpq = tandrel::nextMeasureBoundaryPpq (blockStart,
-                                                                         HostPositionTracker::computeReferenceBarStart (state, planCache.getNumBeats()),
-                                                                         barLength, pocketPpq);
+                // The grid the clicks are placed on, which after a meter change may differ from the host's bar start.
+            const auto reference = grid.valid ? grid.barStartPpq
+                                              : HostPositionTracker::computeReferenceBarStart (state, planCache.getNumBeats());
+            doubleTimeBoundaryPpq = tandrel::nextMeasureBoundaryPpq (blockStart, reference, barLength, pocketPpq);
                 pendingDoubleTime = requested;
                 doubleTimeSwitchPending = true;
                 doubleTimeSwitchPpq = doubleTimeBoundaryPpq + pocketPpq;
@@ -114,6 +131,15 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
 
         std::sort (events.begin(), events.begin() + eventCount,
                    [] (const ScheduledSlotEvent& a, const ScheduledSlotEvent& b) { return a.sampleOffset < b.sampleOffset; });
+
+        previousBlock.valid = true;
+        previousBlock.startPpq = blockStart;
+        previousBlock.secondsPerQuarter = secondsPerMinute / (state.hasTempo ? state.bpm : fallbackBpm);
+        previousBlock.numSamples = numSamples;
+    }
+    else
+    {
+        previousBlock.valid = false;
     }
 }
 
@@ -170,7 +196,16 @@ void ClickScheduler::appendSegmentEvents (const HostTransportState& state, const
 
             // The undoubled tempo: in double time the pattern's beats are half as long in quarter notes.
             const auto eventPpq = slot.timeSeconds * tempo / secondsPerMinute + barStart;
-            const auto sample = scheduling::getSamplePositionInBlock (eventPpq, blockStartPpq, secondsPerQuarter, sampleRate);
+            auto sample = scheduling::getSamplePositionInBlock (eventPpq, blockStartPpq, secondsPerQuarter, sampleRate);
+
+            if (continuesPreviousBlock)
+            {
+                if (wasPlayedInPreviousBlock (eventPpq, sampleRate))
+                    continue;
+
+                if (sample < 0.0 && catchUpMissedSlots && segmentStartPpq <= blockStartPpq)
+                    sample = 0.0;
+            }
 
             if (! (sample >= firstSample && sample < endSample))
                 continue;

@@ -17,6 +17,11 @@ namespace tandrel
     where double time switches (at the first pocket-shifted bar line after it was asked for),
     takes each segment's bar plan from the plan cache and lists the slots that land in it.
 
+    A block that follows the previous one without a reset never plays a slot again that the
+    previous block played: a host position that steps back by part of a rounding tick overlaps
+    the two blocks. A slot that fell into a gap no wider than rounding (a position that stepped
+    forward) sounds on the block's first sample instead of not at all.
+
     Audio thread only, apart from the double-time state it publishes.
 */
 class ClickScheduler
@@ -43,12 +48,25 @@ public:
     void scheduleBlock (const HostTransportState& state, const HostPositionTracker::ReferenceGrid& grid,
                         int numSamples, double sampleRate);
 
+    /** The host relocated, looped or stopped: the next block owes nothing to the last one. */
+    void forgetPreviousBlock() noexcept { previousBlock.valid = false; }
+
     void clearEvents() noexcept { eventCount = 0; }
     const ScheduledEvents& getEvents() const noexcept { return events; }
     int getNumEvents() const noexcept { return eventCount; }
 
 private:
+    /** Where the last block started and how its slots were placed, to tell which slots it played. */
+    struct PlayedBlock
+    {
+        bool valid = false;
+        double startPpq = 0.0;
+        double secondsPerQuarter = 0.0;
+        int numSamples = 0;
+    };
+
     double getBarLength (const HostTransportState& state) const noexcept;
+    bool wasPlayedInPreviousBlock (double eventPpq, double sampleRate) const noexcept;
     void appendSegmentEvents (const HostTransportState& state, const HostPositionTracker::ReferenceGrid& grid,
                               double segmentStartPpq, double segmentEndPpq, double blockStartPpq,
                               bool doubleTime, int numSamples, double sampleRate);
@@ -62,6 +80,10 @@ private:
     double doubleTimeSwitchPpq = 0.0;
 
     // The pattern and bar plans the scheduler works from, rebuilt only on change; the block's events.
+    PlayedBlock previousBlock;
+    bool continuesPreviousBlock = false;
+    bool catchUpMissedSlots = false;
+
     BarPlanCache planCache;
     ScheduledEvents events {};
     int eventCount = 0;

@@ -11,17 +11,32 @@ double getQuarterNotesPerBeat (bool hasTimeSignature, int denominator) noexcept
     return hasTimeSignature && denominator > 0 ? 4.0 / (double) denominator : 1.0;
 }
 
+bool barStartHoldsPosition (double positionPpq, bool hasLastBarStart, double lastBarStartPpq, double barLengthPpq) noexcept
+{
+    return hasLastBarStart && std::isfinite (lastBarStartPpq)
+        && lastBarStartPpq <= positionPpq && positionPpq < lastBarStartPpq + barLengthPpq;
+}
+
 double getReferenceBarStart (double positionPpq, bool hasLastBarStart, double lastBarStartPpq,
                              double barLengthPpq) noexcept
 {
-    if (hasLastBarStart && std::isfinite (lastBarStartPpq)
-        && lastBarStartPpq <= positionPpq && positionPpq < lastBarStartPpq + barLengthPpq)
+    if (barStartHoldsPosition (positionPpq, hasLastBarStart, lastBarStartPpq, barLengthPpq))
         return lastBarStartPpq;
 
     if (! (barLengthPpq > 0.0))
         return 0.0;
 
     return barLengthPpq * std::floor (positionPpq / barLengthPpq);
+}
+
+double getBarStartAfterMeterChange (double positionPpq, double previousBarStartPpq, double previousBarLengthPpq) noexcept
+{
+    if (! (previousBarLengthPpq > 0.0) || ! std::isfinite (previousBarStartPpq))
+        return positionPpq;
+
+    const auto bars = std::floor ((positionPpq - previousBarStartPpq + positionJitterPpq) / previousBarLengthPpq);
+    const auto barStart = previousBarStartPpq + bars * previousBarLengthPpq;
+    return std::isfinite (barStart) ? barStart : positionPpq;
 }
 
 PlaybackGate decidePlaybackGate (const GateInputs& inputs) noexcept

@@ -24,6 +24,11 @@ inline constexpr int maxBarsPerSegment = 64;
     exactly one of the two blocks. */
 inline constexpr double sampleSnap = 1.0e-4;
 
+/** Largest disagreement between a host's reported quarter-note position and its sample count that is taken
+    for rounding rather than motion: twice the spread of a position rounded to 1/1920 of a quarter (Ardour),
+    a fifth of a millisecond at 120 BPM. Within it a position that steps back or forward moves no click. */
+inline constexpr double positionJitterPpq = 1.0 / 960.0;
+
 /** Length of one pattern beat in quarter notes: 4 / denominator when the host reported a positive one, else 1. */
 double getQuarterNotesPerBeat (bool hasTimeSignature, int denominator) noexcept;
 
@@ -31,6 +36,14 @@ double getQuarterNotesPerBeat (bool hasTimeSignature, int denominator) noexcept;
     position lies within that bar, else the whole bars counted from quarter note 0. */
 double getReferenceBarStart (double positionPpq, bool hasLastBarStart, double lastBarStartPpq,
                              double barLengthPpq) noexcept;
+
+/** Where the first bar of a new meter starts when the host's bar start does not hold the position: at the
+    bar line of the previous meter's grid at or just before the position (the host changes meter at a bar
+    line; a position rounded to just before that line still counts as on it). */
+double getBarStartAfterMeterChange (double positionPpq, double previousBarStartPpq, double previousBarLengthPpq) noexcept;
+
+/** Whether the host's bar start holds the position: finite, at or before it, and less than a bar before it. */
+bool barStartHoldsPosition (double positionPpq, bool hasLastBarStart, double lastBarStartPpq, double barLengthPpq) noexcept;
 
 /** What the play head's position told the gate. */
 struct GateInputs

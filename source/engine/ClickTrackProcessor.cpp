@@ -148,6 +148,7 @@ void ClickTrackProcessor::silenceGatedBlock (bool callbackGap, const HostTranspo
     voices.stopAllVoices();
     lastTriggeredSlot.store (0);
     scheduler.clearEvents();
+    scheduler.forgetPreviousBlock();
     positionTracker.noteGatedBlock (state);
     scheduler.snapDoubleTime();
 }
@@ -156,6 +157,9 @@ void ClickTrackProcessor::restartAtNewPosition (const HostTransportState& state)
 {
     voices.stopAllVoices();
     lastTriggeredSlot.store (0);
+    // A jump or loop starts a new grid from the host's position, never from the grid before it.
+    positionTracker.invalidateGrid();
+    scheduler.forgetPreviousBlock();
     anchorGrid (state);
     voices.resetHiCutFilters();
 }

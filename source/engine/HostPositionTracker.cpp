@@ -75,6 +75,7 @@ void HostPositionTracker::reset() noexcept
     expectedPpqValid = false;
     expectedNextPpq = 0.0;
     grid = {};
+    positionEstimator.reset();
     lastHostPpqValid = false;
     lastHostPpq = 0.0;
     lastHostTimeInSamples = 0;
@@ -147,7 +148,19 @@ bool HostPositionTracker::gridNeedsAnchoring (const HostTransportState& state) c
 
 void HostPositionTracker::anchorGrid (const HostTransportState& state, int numBeats) noexcept
 {
-    grid.barStartPpq = computeReferenceBarStart (state, numBeats);
+    const auto barLength = scheduling::getQuarterNotesPerBeat (state.hasTimeSignature, state.denominator) * numBeats;
+    const auto hostBarStartHolds = scheduling::barStartHoldsPosition (state.ppqPosition, state.hasLastBarStart,
+                                                                      state.lastBarStartPpq, barLength);
+
+    // A host that changes meter while playing on does so at a bar line of the old meter. Whole bars from
+    // quarter note 0 would be wrong after any bar of another length, and some hosts report a bar start that
+    // is not one (Ardour's VST3 host sends four quarter notes per bar number, whatever the meter).
+    if (grid.valid && ! hostBarStartHolds && grid.barLengthPpq > 0.0)
+        grid.barStartPpq = scheduling::getBarStartAfterMeterChange (state.ppqPosition, grid.barStartPpq, grid.barLengthPpq);
+    else
+        grid.barStartPpq = computeReferenceBarStart (state, numBeats);
+
+    grid.barLengthPpq = barLength;
     grid.valid = true;
     grid.numerator = state.numerator;
     grid.denominator = state.denominator;
@@ -211,6 +224,7 @@ void HostPositionTracker::captureFreeRunningTransport (double rate, uint32_t now
     tempoHoldValid = true;
     lastTempoMs = nowMs;
     lastHostPpqValid = false;
+    positionEstimator.reset();
 }
 
 HostCaptureResult HostPositionTracker::capture (juce::AudioPlayHead* hostPlayHead, bool isStandalone,
@@ -241,6 +255,7 @@ HostCaptureResult HostPositionTracker::capture (juce::AudioPlayHead* hostPlayHea
     if (! position.hasValue())
     {
         clearTransportFlags();
+        positionEstimator.reset();
         lastHostPpqValid = false;
         tempoHoldValid = false;
         return capture;
@@ -293,17 +308,26 @@ HostCaptureResult HostPositionTracker::capture (juce::AudioPlayHead* hostPlayHea
 
         if (hostPpq.hasValue())
         {
-            m.ppqPosition.store (*hostPpq);
+            // The run of reports is only one straight line while the host plays at a tempo it reported.
+            auto ppq = *hostPpq;
+
+            if (info.getIsPlaying() && capture.hostReportedTempo)
+                ppq = positionEstimator.estimate (*hostPpq, *timeInSamples, m.bpm.load(), sampleRate);
+            else
+                positionEstimator.reset();
+
+            m.ppqPosition.store (ppq);
             m.hasPpq.store (true);
             m.hostReportedPpq.store (true);
             m.ppqExtrapolated.store (false);
             capture.hostReportedPpq = true;
-            lastHostPpq = *hostPpq;
+            lastHostPpq = ppq;
             lastHostTimeInSamples = *timeInSamples;
             lastHostPpqValid = true;
         }
         else
         {
+            positionEstimator.reset();
             double extrapolated = 0.0;
             const auto canExtrapolate = lastHostPpqValid && hasTempo
                                      && scheduling::extrapolatePpq (lastHostPpq, lastHostTimeInSamples, *timeInSamples,
@@ -321,6 +345,7 @@ HostCaptureResult HostPositionTracker::capture (juce::AudioPlayHead* hostPlayHea
     else
     {
         m.hasTimeInSamples.store (false);
+        positionEstimator.reset();
         lastHostPpqValid = false;
 
         if (hostPpq.hasValue())

@@ -2,6 +2,7 @@
 
 #include "engine/ClickScheduling.h"
 #include "engine/HostTransportState.h"
+#include "engine/RoundedPositionEstimator.h"
 #include "model/BarPlaybackPlan.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -44,6 +45,7 @@ public:
     {
         bool valid = false;
         double barStartPpq = 0.0;
+        double barLengthPpq = 0.0;
         int numerator = 4;
         int denominator = 4;
     };
@@ -58,7 +60,8 @@ public:
     BlockTime beginBlock() noexcept;
 
     /** Reads the play head into the mirror. A standalone player without a musical position
-        runs the free-running transport instead. */
+        runs the free-running transport instead. While the host plays on at one tempo, the
+        position is the estimate behind its rounded reports (RoundedPositionEstimator). */
     HostCaptureResult capture (juce::AudioPlayHead* playHead, bool isStandalone, double sampleRate,
                                BlockTime time, int numSamples);
 
@@ -88,6 +91,9 @@ public:
     const ReferenceGrid& getGrid() const noexcept { return grid; }
     /** True when there is no grid, or it was anchored for another time signature. */
     bool gridNeedsAnchoring (const HostTransportState& state) const noexcept;
+    /** Anchors the grid on the host's bar start when it holds the position. When it does not and the grid
+        was anchored for another meter while playing on, the new meter starts at that grid's bar line;
+        otherwise whole bars count from quarter note 0. */
     void anchorGrid (const HostTransportState& state, int numBeats) noexcept;
     void invalidateGrid() noexcept { grid.valid = false; }
 
@@ -131,6 +137,7 @@ private:
     bool expectedPpqValid = false;
     double expectedNextPpq = 0.0;
     ReferenceGrid grid;
+    RoundedPositionEstimator positionEstimator;
     bool lastHostPpqValid = false;
     double lastHostPpq = 0.0;
     int64_t lastHostTimeInSamples = 0;

@@ -41,6 +41,9 @@ QUIET_BEFORE = 256     # silent samples that must come before a click's start
 ACCENT_SHARE = 0.85    # a click this loud against the loudest is an accent
 ARDOUR_TIMEOUT = 90    # seconds for one ardour7-lua run; a case takes a few
 GHOST_SHARE = 0.2      # a click this quiet is a ghost click between the beats: not checked
+# Every bundled sound begins with one zero frame (it starts on a zero crossing), so a click
+# starts on the sample before its first one above SILENCE.
+SOUND_LEAD = 1
 
 # name: meters and tempos as "N/D@QUARTER" and "BPM/NOTE@QUARTER" (positions in quarter
 # notes), the first exported sample, seconds exported, samples per cycle.
@@ -58,27 +61,8 @@ CASES = [
 
 FORMATS = ("VST3", "LV2")
 
-# (format, case): fails today, with the reason. The figures are the worst error measured
-# when the case was listed.
-ROUNDED = "the host's position is rounded to 1/1920 of a quarter and the clicks follow it"
+# (format, case): fails today, with the reason.
 KNOWN_FAILING = {
-    ("VST3", "3-4-at-100"): ROUNDED + " (8 samples)",
-    ("VST3", "4-4-at-120"): ROUNDED + " (6 samples)",
-    ("VST3", "5-4-at-137"): ROUNDED + " (4 samples)",
-    ("VST3", "6-8-at-120-eighths"): ROUNDED + " (12 samples)",
-    ("VST3", "pickup-3-4-then-4-4"): "accents on the wrong beats after the meter change, the bar start "
-                                     "Ardour reports runs ahead; " + ROUNDED + " (11 samples)",
-    ("VST3", "tempo-90-to-140-bar-3"): "downbeats at cycle starts played twice, 7 samples apart; " + ROUNDED,
-    ("VST3", "start-off-the-bar"): ROUNDED + " (7 samples)",
-    ("LV2", "2-2-at-100"): ROUNDED + " (2 samples)",
-    ("LV2", "3-4-at-100"): ROUNDED + " (7 samples)",
-    ("LV2", "4-4-at-120"): ROUNDED + " (6 samples)",
-    ("LV2", "5-4-at-137"): ROUNDED + " (4 samples)",
-    ("LV2", "6-8-at-120-eighths"): ROUNDED + " (12 samples)",
-    ("LV2", "pickup-3-4-then-4-4"): ROUNDED + " (12 samples)",
-    ("LV2", "tempo-90-to-140-bar-3"): "downbeats at cycle starts played twice, 7 samples apart; " + ROUNDED,
-    ("LV2", "start-off-the-bar"): ROUNDED + " (6 samples)",
-    ("LV2", "4-4-at-120-cycle-1000"): "the first downbeat sounds as a normal click",
     ("LV2", "parameters"): "Ardour 7.3 shows a patch property as 0 until Ardour itself sets it (a value "
                            "it set survives a reload); nothing the plug-in sends reaches that display",
 }
@@ -183,12 +167,13 @@ def read_wav_left(path):
 
 
 def clicks_of(samples):
-    """(start, peak) of every click: the first sample above SILENCE after QUIET_BEFORE silent ones."""
+    """(start, peak) of every click: SOUND_LEAD before the first sample above SILENCE after
+    QUIET_BEFORE silent ones."""
     clicks, last_loud = [], -QUIET_BEFORE - 1
     for index, value in enumerate(samples):
         if abs(value) > SILENCE:
             if index - last_loud > QUIET_BEFORE:
-                clicks.append([index, 0.0])
+                clicks.append([index - SOUND_LEAD, 0.0])
             clicks[-1][1] = max(clicks[-1][1], abs(value))
             last_loud = index
     return clicks
