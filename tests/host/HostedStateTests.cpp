@@ -1,4 +1,5 @@
 #include "HostedPlugin.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -104,9 +105,7 @@ TEST (HostedVst3State, aStateChangeOutsideTheParametersReachesTheHostAsOne)
 
     // The plug-in's framework hands the news over from its own message thread: wait for it
     // rather than for a fixed time.
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (listener.notifications.load() == 0 && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (5);
+    tandrel::testing::pollUntil ([&] { return listener.notifications.load() > 0; });
 
     plugin->removeListener (&listener);
     EXPECT_GE (listener.notifications.load(), 1);
