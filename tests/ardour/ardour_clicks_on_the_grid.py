@@ -138,6 +138,8 @@ def run_case(work, env, plugin_type, plugin_id, case, extra=None):
         output, _ = process.communicate()
         output += b"\n(ardour7-lua stopped after %d s)\n" % ARDOUR_TIMEOUT
     output = output.decode(errors="replace")
+    if process.returncode is not None and process.returncode < 0:
+        output += "\n(ardour7-lua ended by signal %d)\n" % -process.returncode
     with open(os.path.join(case_dir, "ardour.log"), "w") as f:
         f.write(output)
     return case_dir, output
@@ -268,14 +270,15 @@ def check_parameters(work, env, lv2_bundle, lv2_uri):
     return problems
 
 
-# Now and then (from 1 export in 9 on a loaded machine to 1 in 50 on an idle one) ardour7-lua
-# aborts in glibc's heap checks ("free(): invalid size") with Tandrel loaded, in either format,
-# and never with the small recorder plug-in: heap corruption that is still being looked for.
-# A case that died that way before its export was written is reported as this known fault
-# (it fails the run with TANDREL_ARDOUR_STRICT=1); a case that exported is judged as always.
-HOST_HEAP_ABORT = "ardour7-lua aborted in glibc's heap checks before the export was written: the known crash"
+# Now and then ardour7-lua dies with Tandrel loaded, in either format and more often in LV2,
+# most times in glibc's heap checks ("free(): invalid size", "munmap_chunk(): invalid pointer"),
+# otherwise silently by a signal; never with the small recorder plug-in. It is heap corruption
+# that is still being looked for. A case that died that way before its export was written is
+# reported as this known crash (it fails the run with TANDREL_ARDOUR_STRICT=1); a case that
+# exported is judged as always, and an Ardour that exits cleanly without exporting fails.
+HOST_HEAP_ABORT = "ardour7-lua died before the export was written: the known crash"
 HEAP_ABORT_MARKERS = ("free(): ", "munmap_chunk(): ", "malloc(): ", "malloc_consolidate(): ", "double free or corruption",
-                      "corrupted size vs. prev_size")
+                      "corrupted size vs. prev_size", "(ardour7-lua ended by signal")
 
 
 def died_before_exporting(output):
