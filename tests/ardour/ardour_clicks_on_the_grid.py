@@ -273,16 +273,17 @@ def check_parameters(work, env, lv2_bundle, lv2_uri):
 # Now and then ardour7-lua dies with Tandrel loaded, in either format and more often in LV2,
 # most times in glibc's heap checks ("free(): invalid size", "munmap_chunk(): invalid pointer"),
 # otherwise silently by a signal; never with the small recorder plug-in. It is heap corruption
-# that is still being looked for. A case that died that way before its export was written is
-# reported as this known crash (it fails the run with TANDREL_ARDOUR_STRICT=1); a case that
-# exported is judged as always, and an Ardour that exits cleanly without exporting fails.
-HOST_HEAP_ABORT = "ardour7-lua died before the export was written: the known crash"
+# that is still being looked for (once it left a silent export behind before it aborted). A case
+# that fails in a run of ardour7-lua that died that way is reported as this known crash (it fails
+# the run with TANDREL_ARDOUR_STRICT=1); a case whose Ardour lived is judged as always, and an
+# Ardour that exits cleanly without exporting fails.
+HOST_HEAP_ABORT = "ardour7-lua died in this run: the known crash"
 HEAP_ABORT_MARKERS = ("free(): ", "munmap_chunk(): ", "malloc(): ", "malloc_consolidate(): ", "double free or corruption",
                       "corrupted size vs. prev_size", "(ardour7-lua ended by signal")
 
 
-def died_before_exporting(output):
-    return "exported" not in output and any(marker in output for marker in HEAP_ABORT_MARKERS)
+def ardour_died(output):
+    return any(marker in output for marker in HEAP_ABORT_MARKERS)
 
 
 def main():
@@ -326,7 +327,7 @@ def main():
             case_dir, output = run_case(work, env, plugin_type, ids[plugin_type], case, extra)
             worst, problems = judge(case_dir, case[3])
             known = KNOWN_FAILING.get((plugin_type, case[0]))
-            if problems and died_before_exporting(output):
+            if problems and ardour_died(output):
                 known = HOST_HEAP_ABORT
             figure = "no clicks" if worst is None else f"worst error {worst} samples"
             label = f"{plugin_type:4} {case[0]:24} {figure}"
