@@ -3,18 +3,13 @@
 #include "ui/AppStyle.h"
 #include "ui/ControlMappings.h"
 #include "ui/DoubleTimeStatus.h"
+#include "ui/FooterControlPainting.h"
 #include "ui/LevelControlsLayout.h"
 #include "ui/ParameterEdits.h"
 
 namespace
 {
     constexpr int refreshTimerMs = 33;
-
-    void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> bounds, juce::Colour colour)
-    {
-        UiHelpers::drawText (g, text, bounds.toFloat(),
-                             { AppStyle::smallTextHeight, colour, juce::Justification::centredBottom, juce::Font::bold }, 1);
-    }
 } // namespace
 
 namespace tandrel::ui
@@ -115,7 +110,7 @@ void DoubleTimeButton::paint (juce::Graphics& g)
     UiHelpers::drawCircularControlShell (g, face, style);
     UiHelpers::drawText (g, active ? "ON" : "OFF", face,
                          { AppStyle::smallTextHeight, Palette::textPrimary.withAlpha ((juce::uint8) 0xEB), juce::Justification::centred, juce::Font::bold }, 1);
-    drawCaption (g, "2X TIME", getLocalBounds(), Palette::footerLabel);
+    drawFooterCaption (g, "2X TIME", getLocalBounds(), Palette::footerLabel);
 }
 
 } // namespace tandrel::ui

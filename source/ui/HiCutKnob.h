@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ClickTrackProcessor.h"
+#include "ui/ParameterGesture.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
@@ -14,8 +15,6 @@ class HiCutKnob : public juce::Component,
 {
 public:
     explicit HiCutKnob (ClickTrackProcessor&);
-    /** Ends a drag's gesture when the window closes before the button is released. */
-    ~HiCutKnob() override;
 
     /** The frequency in the parameter's own text while the knob is held, else empty. */
     juce::String getReadoutText() const;
@@ -33,10 +32,9 @@ private:
     void notifyChanged();
 
     ClickTrackProcessor& processor;
+    ParameterGesture gesture;
     juce::Point<float> dragStart;
     float dragStartPosition = 1.0f;
-    /** The second press of a double-click has already opened a gesture; the reset writes inside it. */
-    bool gestureActive = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HiCutKnob)
 };

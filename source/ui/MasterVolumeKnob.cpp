@@ -3,23 +3,12 @@
 #include "ui/AppStyle.h"
 #include "ui/ControlMappings.h"
 #include "ui/DoubleTimeStatus.h"
+#include "ui/FooterControlPainting.h"
 #include "ui/LevelControlsLayout.h"
 #include "ui/ParameterEdits.h"
 
 namespace
 {
-    constexpr int refreshTimerMs = 33;
-
-    constexpr float footerPointerThickness = 2.1f;
-
-    constexpr float footerPointerLength = 0.29f;
-
-    void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> bounds, juce::Colour colour)
-    {
-        UiHelpers::drawText (g, text, bounds.toFloat(),
-                             { AppStyle::smallTextHeight, colour, juce::Justification::centredBottom, juce::Font::bold }, 1);
-    }
-
     /** A lying figure eight for a master level that silences everything, relative to the face's centre. */
     void drawSilenceGlyph (juce::Graphics& g, juce::Point<float> centre)
     {
@@ -42,23 +31,14 @@ namespace tandrel::ui
 
 //==============================================================================
 MasterVolumeKnob::MasterVolumeKnob (ClickTrackProcessor& p)
-    : processor (p)
+    : processor (p), gesture (p.getSettings().getMasterGainParameter())
 {
     setTooltip ("Master level: drag up or down; double-click for 0 dB.");
 }
 
-MasterVolumeKnob::~MasterVolumeKnob()
-{
-    stopTimer();
-
-    // A host that closes the window mid-drag sends no release.
-    if (gestureActive)
-        tandrel::ui::endGesture (processor.getSettings().getMasterGainParameter());
-}
-
 float MasterVolumeKnob::readDb() const
 {
-    const auto* parameter = processor.getSettings().getMasterGainParameter();
+    const auto* parameter = gesture.getParameter();
     return parameter != nullptr ? juce::jlimit (tandrel::ui::minimumMasterDb, tandrel::ui::maximumMasterDb, parameter->get())
                                 : 0.0f;
 }
@@ -79,7 +59,7 @@ void MasterVolumeKnob::paint (juce::Graphics& g)
 
     const auto db = readDb();
 
-    if (showValue)
+    if (isShowingValue())
     {
         if (tandrel::ui::isMasterSilent (db))
             drawSilenceGlyph (g, face.getCentre());
@@ -93,25 +73,15 @@ void MasterVolumeKnob::paint (juce::Graphics& g)
                                                     UiHelpers::knobStartAngle, UiHelpers::knobEndAngle);
     }
 
-    drawCaption (g, "MASTER", getLocalBounds(), Palette::footerLabel);
+    drawFooterCaption (g, "MASTER", getLocalBounds(), Palette::footerLabel);
 }
 
 void MasterVolumeKnob::mouseDown (const juce::MouseEvent& event)
 {
-    showValue = true;
-    idleTicks = 0;
-    startTimer (refreshTimerMs);
-
+    beginPress();
     dragStart = event.position;
-    dragStartPosition = processor.getSettings().getMasterGainParameter() != nullptr ? tandrel::ui::masterDbToPosition (readDb()) : 0.5f;
-
-    if (! gestureActive)
-    {
-        tandrel::ui::beginGesture (processor.getSettings().getMasterGainParameter());
-        gestureActive = true;
-    }
-
-    repaint();
+    dragStartPosition = gesture.getParameter() != nullptr ? tandrel::ui::masterDbToPosition (readDb()) : 0.5f;
+    gesture.begin();
 }
 
 void MasterVolumeKnob::mouseDrag (const juce::MouseEvent& event)
@@ -119,78 +89,26 @@ void MasterVolumeKnob::mouseDrag (const juce::MouseEvent& event)
     const auto position = tandrel::ui::knobPositionAfterDrag (dragStartPosition, dragStart.y, event.position.y);
     const auto db = juce::jlimit (tandrel::ui::minimumMasterDb, tandrel::ui::maximumMasterDb,
                                   tandrel::ui::masterPositionToDb (position));
-    tandrel::ui::writeParameterValue (processor.getSettings().getMasterGainParameter(), db);
-
-    if (onChange != nullptr)
-        onChange();
-
-    repaint();
-}
-
-void MasterVolumeKnob::endPress()
-{
-    stopTimer();
-
-    if (gestureActive)
-    {
-        tandrel::ui::endGesture (processor.getSettings().getMasterGainParameter());
-        gestureActive = false;
-    }
-
-    showValue = false;
-    repaint();
-}
-
-void MasterVolumeKnob::mouseUp (const juce::MouseEvent&)
-{
-    endPress();
-}
-
-void MasterVolumeKnob::mouseExit (const juce::MouseEvent&)
-{
-    if (! tandrel::ui::isAnyMouseButtonDownNow())
-        endPress();
+    tandrel::ui::writeParameterValue (gesture.getParameter(), db);
+    notifyChange();
 }
 
 void MasterVolumeKnob::mouseDoubleClick (const juce::MouseEvent&)
 {
-    const auto resetAtZero = [this]
+    const auto pressWasOpen = gesture.isOpen();
+
+    gesture.editInsideAGesture ([this]
     {
-        auto* parameter = processor.getSettings().getMasterGainParameter();
+        auto* parameter = gesture.getParameter();
 
         if (parameter != nullptr && ! tandrel::ui::approximatelyEqualValues (parameter->get(), 0.0f))
             tandrel::ui::writeParameterValue (parameter, 0.0f);
-    };
+    });
 
-    if (gestureActive)
-    {
-        resetAtZero();
-    }
-    else
-    {
-        showValue = true;
-        gestureActive = true;
-        tandrel::ui::beginGesture (processor.getSettings().getMasterGainParameter());
-        resetAtZero();
+    if (! pressWasOpen)
         endPress();
-    }
 
-    if (onChange != nullptr)
-        onChange();
-
-    repaint();
-}
-
-void MasterVolumeKnob::timerCallback()
-{
-    if (tandrel::ui::isAnyMouseButtonDownNow())
-    {
-        idleTicks = 0;
-        return;
-    }
-
-    if (idleTicks++ >= 2)
-        endPress();
+    notifyChange();
 }
 
 } // namespace tandrel::ui

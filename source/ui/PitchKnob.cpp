@@ -10,8 +10,6 @@ namespace
 {
     constexpr int numRoles = ClickTrackProcessor::numRoles;
 
-    constexpr int pressTimerMs = 33;
-
     juce::String roleName (int role)
     {
         return role == 0 ? "Accent" : role == 1 ? "Normal" : "Ghost";
@@ -41,7 +39,6 @@ PitchKnob::PitchKnob (ClickTrackProcessor& p, int roleIndex, juce::Colour roleCo
 
 PitchKnob::~PitchKnob()
 {
-    stopTimer();
     tellHostOfEdit();
 }
 
@@ -81,7 +78,7 @@ void PitchKnob::paint (juce::Graphics& g)
 
     const auto pitch = readPitch();
 
-    if (showValue)
+    if (isShowingValue())
         UiHelpers::drawCompactControlValue (g, face, pitch, AppStyle::Palette::textPrimary);
     else
         UiHelpers::drawRotaryPointerWithAngleRange (g, face, tandrel::ui::pitchToPosition (pitch),
@@ -91,15 +88,11 @@ void PitchKnob::paint (juce::Graphics& g)
 
 void PitchKnob::mouseDown (const juce::MouseEvent& event)
 {
-    showValue = true;
-    idleTicks = 0;
-    startTimer (pressTimerMs);
-
+    beginPress();
     lastDragPoint = event.position;
     dragValue = readPitch();
     applyToAllRoles = event.mods.isAltDown();
     fineMode = event.mods.isShiftDown();
-    repaint();
 }
 
 void PitchKnob::mouseDrag (const juce::MouseEvent& event)
@@ -117,52 +110,13 @@ void PitchKnob::mouseDrag (const juce::MouseEvent& event)
     fineMode = fine;
 
     writePitch (tandrel::ui::pitchToWrite (dragValue, fine), applyToAllRoles);
-
-    if (onChange != nullptr)
-        onChange();
-
-    repaint();
-}
-
-void PitchKnob::endPress()
-{
-    stopTimer();
-    tellHostOfEdit();
-    showValue = false;
-    repaint();
-}
-
-void PitchKnob::mouseUp (const juce::MouseEvent&)
-{
-    endPress();
+    notifyChange();
 }
 
 void PitchKnob::mouseDoubleClick (const juce::MouseEvent& event)
 {
     writePitch (0.0f, event.mods.isAltDown());
-
-    if (onChange != nullptr)
-        onChange();
-
-    repaint();
-}
-
-void PitchKnob::mouseExit (const juce::MouseEvent&)
-{
-    if (! tandrel::ui::isAnyMouseButtonDownNow())
-        endPress();
-}
-
-void PitchKnob::timerCallback()
-{
-    if (tandrel::ui::isAnyMouseButtonDownNow())
-    {
-        idleTicks = 0;
-        return;
-    }
-
-    if (idleTicks++ >= 2)
-        endPress();
+    notifyChange();
 }
 
 } // namespace tandrel::ui

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "engine/ClickTrackProcessor.h"
-#include <juce_gui_basics/juce_gui_basics.h>
-#include <functional>
+#include "ui/PressableKnob.h"
 
 namespace tandrel::ui
 {
@@ -13,32 +12,21 @@ namespace tandrel::ui
     hundredths with Shift; Alt applies to all three roles; double-click returns to 0.
     While pressed it shows the value instead of the pointer.
 */
-class PitchKnob : public juce::Component,
-                  public juce::SettableTooltipClient,
-                  private juce::Timer
+class PitchKnob : public PressableKnob
 {
 public:
     PitchKnob (ClickTrackProcessor&, int role, juce::Colour);
     ~PitchKnob() override;
 
-    std::function<void()> onChange;
-
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-
-    bool isShowingValue() const noexcept { return showValue; }
-
-    /** Ends the pressed display when no button has been down for three ticks in a row. */
-    void timerCallback() override;
 
 private:
     float readPitch() const;
     void writePitch (float semitones, bool allRoles);
-    void endPress();
+    void pressEnded() override { tellHostOfEdit(); }
     void tellHostOfEdit();
 
     ClickTrackProcessor& processor;
@@ -50,8 +38,6 @@ private:
     float dragValue = 0.0f;
     bool applyToAllRoles = false;
     bool fineMode = false;
-    bool showValue = false;
-    int idleTicks = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchKnob)
 };
