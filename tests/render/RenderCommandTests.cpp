@@ -118,10 +118,13 @@ TEST_F (RenderCommand, neverOverwritesAFileUnlessForced)
 
 TEST_F (RenderCommand, anInterruptedRenderLeavesNoFileBehind)
 {
-    // Hours of click track, stopped after half a second as Ctrl-C or a closing terminal would.
+    // Hours of click track, stopped as Ctrl-C or a closing terminal would once the render is writing:
+    // its half-written file in the folder says so (the signal handlers are in place before it exists).
     const auto out = folder.getChildFile ("long.wav");
+    const auto quotedFolder = "\"" + folder.getFullPathName() + "\"";
     const auto script = juce::String ("\"") + TANDREL_RENDER_EXECUTABLE + "\" --tempo 20 --bars 10000 --quiet \"" + out.getFullPathName()
-                      + "\" & pid=$!; sleep 0.5; kill -TERM $pid; wait $pid; echo \"status $?\"";
+                      + "\" & pid=$!; while kill -0 $pid 2>/dev/null && [ -z \"$(ls -A " + quotedFolder + ")\" ]; do sleep 0.01; done; "
+                      + "kill -TERM $pid; wait $pid; echo \"status $?\"";
 
     juce::ChildProcess shell;
     ASSERT_TRUE (shell.start (juce::StringArray { "sh", "-c", script }));
