@@ -4,7 +4,8 @@
 // time:barBeat instead, often only when the transport changes, so that binary alone would
 // never click there. This entry follows the host's messages (HostTimePosition) and hands the
 // wrapped plug-in a complete time:Position, with the quarter-note position in time:beat, at
-// the start of every block. Everything else passes straight through.
+// the start of every block. The parameters the bundle declares as control ports reach it as
+// patch:Set messages (ParameterPorts). Everything else passes straight through.
 //
 // The wrapped instance's own handle is the one the host sees, so that the editor, which
 // reaches the instance through the instance-access feature, and the state interface work
@@ -12,6 +13,7 @@
 
 #include "lv2/HostMessageLog.h"
 #include "lv2/HostTimePosition.h"
+#include "lv2/ParameterPorts.h"
 #include "lv2/TimePositionAtoms.h"
 
 #include <lv2/atom/atom.h>
@@ -33,6 +35,7 @@ namespace
 {
 using tandrel::lv2::HostMessageLog;
 using tandrel::lv2::HostTimePosition;
+using tandrel::lv2::ParameterPorts;
 using tandrel::lv2::PositionMessageReader;
 using tandrel::lv2::PositionSequence;
 using tandrel::lv2::TimeUrids;
@@ -43,11 +46,13 @@ constexpr int maxInstances = 256;
 
 struct Instance
 {
-    Instance (const LV2_URID_Map& map, double rate) : urids (map), reader (urids), sequence (urids, map), sampleRate (rate) {}
+    Instance (const LV2_URID_Map& map, const char* pluginUri, double rate)
+        : urids (map), reader (urids), sequence (urids, map), parameters (map, pluginUri), sampleRate (rate) {}
 
     TimeUrids urids;
     PositionMessageReader reader;
     PositionSequence sequence;
+    ParameterPorts parameters;
     double sampleRate;
     const LV2_Atom_Sequence* hostSequence = nullptr;
     HostTimePosition transport;
@@ -195,6 +200,7 @@ void prepareSequence (Instance& instance, uint32_t numSamples) noexcept
     }
 
     instance.sequence.begin (instance.transport.isKnown() ? &instance.transport.getPosition() : nullptr);
+    instance.parameters.appendChanges (instance.sequence);
 
     if (hostHasOtherEvents)
     {
@@ -232,7 +238,7 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
     if (handle == nullptr)
         return nullptr;
 
-    auto instance = std::make_unique<Instance> (*map, sampleRate);
+    auto instance = std::make_unique<Instance> (*map, wrapped->URI, sampleRate);
     wrapped->connect_port (handle, eventInputPort, instance->sequence.getData());
 
     if (! registerInstance (handle, instance.get()))
@@ -249,13 +255,16 @@ void connectPort (LV2_Handle handle, uint32_t port, void* data)
 {
     const auto* wrapped = getWrappedPlugin().descriptor;
 
-    if (port == eventInputPort)
+    if (auto* instance = findInstance (handle))
     {
-        if (auto* instance = findInstance (handle))
+        if (port == eventInputPort)
         {
             instance->hostSequence = static_cast<const LV2_Atom_Sequence*> (data);
             return;
         }
+
+        if (instance->parameters.connect (port, data))
+            return;
     }
 
     wrapped->connect_port (handle, port, data);
