@@ -39,7 +39,7 @@ TOLERANCE = 1          # samples between a click's start and Ardour's beat
 SILENCE = 1.0e-5       # below this a sample counts as silent
 QUIET_BEFORE = 256     # silent samples that must come before a click's start
 ACCENT_SHARE = 0.85    # a click this loud against the loudest is an accent
-ARDOUR_TIMEOUT = 90    # seconds for one ardour7-lua run; a case takes a few
+ARDOUR_TIMEOUT = int(os.environ.get("TANDREL_ARDOUR_TIMEOUT", "90"))    # seconds for one ardour7-lua run; a case takes a few
 GHOST_SHARE = 0.2      # a click this quiet is a ghost click between the beats: not checked
 # Every bundled sound begins with one zero frame (it starts on a zero crossing), so a click
 # starts on the sample before its first one above SILENCE.
@@ -62,10 +62,7 @@ CASES = [
 FORMATS = ("VST3", "LV2")
 
 # (format, case): fails today, with the reason.
-KNOWN_FAILING = {
-    ("LV2", "parameters"): "Ardour 7.3 shows a patch property as 0 until Ardour itself sets it (a value "
-                           "it set survives a reload); nothing the plug-in sends reaches that display",
-}
+KNOWN_FAILING = {}
 
 EXPORT_PRESET_ID = "6a1b93c4-7d0e-4c55-9a43-1e5f0d2c7b61"
 # Debian's "BWAV 32float Export" format: float samples, no dither, session rate.
@@ -235,31 +232,41 @@ def judge(case_dir, start):
 
 
 def ttl_defaults(bundle):
-    """The plug-in's own parameter defaults, as its Turtle declares them: {name: value}."""
-    defaults, subject = {}, None
+    """The plug-in's own parameter defaults, as its Turtle declares them: {label: value}, with
+    the label's spaces written as underscores, as export_session.lua prints it."""
+    defaults, subject, label = {}, None, None
     with open(os.path.join(bundle, "dsp.ttl")) as f:
         for line in f:
             if line[:1] not in ("", " ", "\t", "\n"):
-                subject = line.split()[0][len("plug:"):] if line.startswith("plug:") else None
-            elif subject and line.strip() == "a lv2:Parameter ;":
-                defaults[subject] = None
-            elif subject in defaults and line.strip().startswith("lv2:default"):
-                defaults[subject] = float(line.split()[1])
-    defaults = {name: value for name, value in defaults.items() if value is not None}
+                subject, label = (line.split()[0] if line.startswith("plug:") else None), None
+            elif subject and line.strip().startswith("rdfs:label"):
+                label = line.split('"')[1].replace(" ", "_")
+            elif subject and label and line.strip().startswith("lv2:default"):
+                defaults[label] = float(line.split()[1])
     return defaults
 
 
+# The parameter check sets this one in Ardour before it saves and reloads the session.
+PARAMETER_SET = ("Normal Mute", 1.0)
+
+
 def check_parameters(work, env, lv2_bundle, lv2_uri):
-    """What Ardour shows for the LV2 build's parameters when it is added, and after the
-    session is saved and loaded again, against the plug-in's own values (its defaults)."""
-    case = ("parameters", "4/4@0", "120/4@0", 0, 1, 1024)
-    _, output = run_case(work, env, "LV2", lv2_uri, case, {"TANDREL_PROBE": "1", "TANDREL_RELOAD": "1"})
+    """What Ardour shows for the LV2 build's parameters when it is added (with one set by
+    Ardour), and after the session is saved and loaded again, against the plug-in's values;
+    and that the reloaded plug-in plays what Ardour shows (normal clicks muted: only the
+    downbeats sound)."""
+    case = ("parameters", "4/4@0", "120/4@0", 0, 3, 1024)
+    setting = f"{PARAMETER_SET[0]}={PARAMETER_SET[1]:g}"
+    case_dir, output = run_case(work, env, "LV2", lv2_uri, case, {"TANDREL_PARAMETERS": setting, "TANDREL_RELOAD": "1"})
     expected = ttl_defaults(lv2_bundle)
+    if not expected:
+        return ["the bundle's Turtle declares no parameters"]
+    expected[PARAMETER_SET[0].replace(" ", "_")] = PARAMETER_SET[1]
     shown = {}
     for line in output.splitlines():
         fields = line.split()
-        if len(fields) == 4 and fields[0] == "parameter" and ":" in fields[2]:
-            shown[(fields[1], fields[2].rsplit(":", 1)[1])] = float(fields[3])
+        if len(fields) == 4 and fields[0] == "parameter":
+            shown[(fields[1], fields[2])] = float(fields[3])
     problems = []
     for when in ("added", "reloaded"):
         for name, value in sorted(expected.items()):
@@ -267,6 +274,27 @@ def check_parameters(work, env, lv2_bundle, lv2_uri):
                 problems.append(f"{when}: Ardour lists no parameter {name}")
             elif abs(shown[(when, name)] - value) > 1.0e-3 * max(1.0, abs(value)):
                 problems.append(f"{when}: {name} reads {shown[(when, name)]:g}, the plug-in's value is {value:g}")
+        # Ardour names the ports it keeps from the user (enabled, free-wheeling) "hidden".
+        listed = sorted(name for (w, name) in shown if w == when and name != "hidden")
+        if len(listed) != len(expected):
+            problems.append(f"{when}: Ardour lists {len(listed)} parameters: {' '.join(listed)}")
+    exports = glob.glob(os.path.join(case_dir, "*.wav"))
+    if "\nexported" not in output or not exports:
+        return problems + ["the export did not finish: " + last_lines(os.path.join(case_dir, "ardour.log"))]
+    samples = read_wav_left(exports[0])
+    clicks = clicks_of(samples)
+    if not clicks:
+        return problems + ["after the reload: a silent export"]
+    loudest = max(peak for _, peak in clicks)
+    onsets = [onset for onset, peak in clicks if peak >= GHOST_SHARE * loudest and onset < len(samples) - 100]
+    downbeats = [sample for sample, _, beat in read_grid(os.path.join(case_dir, "grid.txt"), case[3])
+                 if beat == 1 and sample < len(samples) - 100]
+    for onset in onsets:
+        if not any(abs(onset - d) <= TOLERANCE for d in downbeats):
+            problems.append(f"after the reload: a click at {onset}, where only the downbeats should sound")
+    for downbeat in downbeats:
+        if not any(abs(onset - downbeat) <= TOLERANCE for onset in onsets):
+            problems.append(f"after the reload: no click on the downbeat at {downbeat}")
     return problems
 
 

@@ -14,6 +14,8 @@
 --   TANDREL_LENGTH        samples to export
 --   TANDREL_PARAMETERS    optional "NAME=VALUE,..." set on the plug-in's automatable parameters
 --   TANDREL_PROBE         optional: only print the plug-in's parameters (no export)
+--   TANDREL_RELOAD        optional: save, close and load the session again before the export,
+--                         printing the parameters as Ardour shows them after the reload
 
 local function env (name, fallback)
 	local value = os.getenv (name)
@@ -52,6 +54,7 @@ for n, d, q in env ("TANDREL_METERS"):gmatch ("(%d+)/(%d+)@([%d%.]+)") do
 	map:set_meter (Temporal.Meter (tonumber (n), tonumber (d)), at_quarter (tonumber (q)))
 end
 Temporal.TempoMap.update (map)
+map = nil
 
 -- A bus: nothing reaches its input, so all it plays is the plug-in.
 local routes = session:new_audio_route (2, 2, nil, 1, "Click", ARDOUR.PresentationInfo.Flag.AudioBus, -1)
@@ -60,7 +63,6 @@ local kind = env ("TANDREL_PLUGIN_TYPE") == "LV2" and ARDOUR.PluginType.LV2 or A
 local plugin = ARDOUR.LuaAPI.new_plugin (session, env ("TANDREL_PLUGIN_ID"), kind, "")
 assert (not plugin:isnil (), "Ardour cannot load the plug-in " .. env ("TANDREL_PLUGIN_ID"))
 assert (bus:add_processor_by_index (plugin, 0, nil, true) == 0, "the plug-in cannot be added")
-local insert = plugin:to_insert ()
 local automatable = plugin:to_automatable ()
 
 -- The plug-in's automatable parameters as Ardour shows them: "name value" lines.
@@ -77,7 +79,7 @@ end
 
 local function print_parameters (label)
 	for _, p in ipairs (parameters ()) do
-		print (string.format ("parameter %s %s %.6g", label, p.name, p.control:get_value ()))
+		print (string.format ("parameter %s %s %.6g", label, p.name:gsub (" ", "_"), p.control:get_value ()))
 	end
 end
 
@@ -95,7 +97,7 @@ end
 
 print_parameters ("added")
 
-if os.getenv ("TANDREL_PROBE") == nil then
+local function export_range ()
 	-- Ardour's grid over the exported range: the first sample of every beat, with its bar and
 	-- beat. Beats are walked in the musical time of the map (whole ticks), and each is turned
 	-- into samples by the map itself: bbt_at() of a sample rounds to a tick, this does not.
@@ -128,19 +130,37 @@ if os.getenv ("TANDREL_PROBE") == nil then
 	plugin:deactivate ()
 end
 
+-- Lets go of every object of the session this script holds before the session goes. Ardour
+-- destroys what Lua still holds when Lua collects it: a route, a plug-in or an export kept past
+-- close_session() is destroyed later inside a freed session, which corrupts the heap (valgrind
+-- shows a route's destructor reading the deleted session) and kills ardour7-lua at random.
+local function release_session_objects ()
+	routes, bus, plugin, automatable = nil, nil, nil, nil
+	collectgarbage ()
+	collectgarbage ()
+end
+
 if os.getenv ("TANDREL_RELOAD") ~= nil then
 	session:save_state ("", false, false, false, false, false)
+	release_session_objects ()
 	close_session ()
 	session = load_session (dir .. "/session", "case")
 	assert (session, "the session does not load again")
 	for r in session:get_routes ():iter () do
 		local p = r:nth_plugin (0)
 		if not p:isnil () then
-			insert = p:to_insert ()
+			plugin = p
+			automatable = p:to_automatable ()
 		end
 	end
 	print_parameters ("reloaded")
 end
 
+-- After a reload the export plays what the reloaded session holds.
+if os.getenv ("TANDREL_PROBE") == nil then
+	export_range ()
+end
+
+release_session_objects ()
 close_session ()
 quit ()
