@@ -15,13 +15,12 @@
 #include "lv2/HostTimePosition.h"
 #include "lv2/ParameterPorts.h"
 #include "lv2/TimePositionAtoms.h"
+#include "lv2/WrappedBinary.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/urid/urid.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -39,6 +38,7 @@ using tandrel::lv2::ParameterPorts;
 using tandrel::lv2::PositionMessageReader;
 using tandrel::lv2::PositionSequence;
 using tandrel::lv2::TimeUrids;
+using tandrel::lv2::WrappedBinary;
 
 // JUCE numbers the ports: audio inputs, audio outputs, then the event input (two of each here).
 constexpr uint32_t eventInputPort = 4;
@@ -58,45 +58,6 @@ struct Instance
     HostTimePosition transport;
     std::unique_ptr<HostMessageLog> log { HostMessageLog::createIfRequested() };
 };
-
-//==============================================================================
-// The wrapped binary, loaded once from our own bundle.
-struct WrappedPlugin
-{
-    void* library = nullptr;
-    const LV2_Descriptor* descriptor = nullptr;
-};
-
-const WrappedPlugin& getWrappedPlugin()
-{
-    static const WrappedPlugin wrapped = []
-    {
-        WrappedPlugin result;
-        Dl_info info {};
-
-        if (dladdr (reinterpret_cast<void*> (&getWrappedPlugin), &info) == 0 || info.dli_fname == nullptr)
-            return result;
-
-        std::string path (info.dli_fname);
-        path = path.substr (0, path.find_last_of ('/') + 1) + TANDREL_LV2_WRAPPED_BINARY;
-
-        result.library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
-
-        if (result.library == nullptr)
-        {
-            std::fprintf (stderr, "Tandrel: cannot load %s: %s\n", path.c_str(), dlerror());
-            return result;
-        }
-
-        using DescriptorFunction = const LV2_Descriptor* (*) (uint32_t);
-        if (auto function = reinterpret_cast<DescriptorFunction> (dlsym (result.library, "lv2_descriptor")))
-            result.descriptor = function (0);
-
-        return result;
-    }();
-
-    return wrapped;
-}
 
 //==============================================================================
 // Handle -> our data, without locks: the audio thread only reads.
@@ -219,7 +180,7 @@ void prepareSequence (Instance& instance, uint32_t numSamples) noexcept
 //==============================================================================
 LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bundlePath, const LV2_Feature* const* features)
 {
-    const auto* wrapped = getWrappedPlugin().descriptor;
+    const auto* wrapped = WrappedBinary::get().plugin;
 
     if (wrapped == nullptr)
         return nullptr;
@@ -253,7 +214,7 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
 
 void connectPort (LV2_Handle handle, uint32_t port, void* data)
 {
-    const auto* wrapped = getWrappedPlugin().descriptor;
+    const auto* wrapped = WrappedBinary::get().plugin;
 
     if (auto* instance = findInstance (handle))
     {
@@ -272,7 +233,7 @@ void connectPort (LV2_Handle handle, uint32_t port, void* data)
 
 void activate (LV2_Handle handle)
 {
-    if (auto* function = getWrappedPlugin().descriptor->activate)
+    if (auto* function = WrappedBinary::get().plugin->activate)
         function (handle);
 }
 
@@ -283,7 +244,7 @@ void run (LV2_Handle handle, uint32_t numSamples)
     if (instance != nullptr)
         prepareSequence (*instance, numSamples);
 
-    getWrappedPlugin().descriptor->run (handle, numSamples);
+    WrappedBinary::get().plugin->run (handle, numSamples);
 
     if (instance != nullptr)
     {
@@ -300,7 +261,7 @@ void deactivate (LV2_Handle handle)
     if (auto* instance = findInstance (handle); instance != nullptr && instance->log != nullptr)
         instance->log->flush();
 
-    if (auto* function = getWrappedPlugin().descriptor->deactivate)
+    if (auto* function = WrappedBinary::get().plugin->deactivate)
         function (handle);
 }
 
@@ -313,12 +274,12 @@ void cleanup (LV2_Handle handle)
         instance->log->flush();
 
     instance.reset();
-    getWrappedPlugin().descriptor->cleanup (handle);
+    WrappedBinary::get().plugin->cleanup (handle);
 }
 
 const void* extensionData (const char* uri)
 {
-    const auto* wrapped = getWrappedPlugin().descriptor;
+    const auto* wrapped = WrappedBinary::get().plugin;
     return wrapped != nullptr && wrapped->extension_data != nullptr ? wrapped->extension_data (uri) : nullptr;
 }
 } // namespace
@@ -330,10 +291,10 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 
     static const LV2_Descriptor descriptor = []
     {
-        const auto* wrapped = getWrappedPlugin().descriptor;
+        const auto* wrapped = WrappedBinary::get().plugin;
         return LV2_Descriptor { wrapped != nullptr ? wrapped->URI : "", instantiate, connectPort, activate, run,
                                 deactivate, cleanup, extensionData };
     }();
 
-    return getWrappedPlugin().descriptor != nullptr ? &descriptor : nullptr;
+    return WrappedBinary::get().plugin != nullptr ? &descriptor : nullptr;
 }
