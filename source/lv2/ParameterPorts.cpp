@@ -3,6 +3,7 @@
 #include <lv2/patch/patch.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace tandrel::lv2
@@ -32,6 +33,7 @@ ParameterPorts::ParameterPorts (const LV2_URID_Map& map, const char* pluginUri)
         message.valueKey.value.size = sizeof (float);
         message.valueKey.value.type = atomFloat;
         sentValues[i] = ports[i].defaultValue;
+        connected[i] = &sentValues[i];
     }
 }
 
@@ -40,23 +42,37 @@ bool ParameterPorts::connect (uint32_t index, void* data) noexcept
     if (index < firstIndex || index - firstIndex >= ports.size())
         return false;
 
-    connected[index - firstIndex] = static_cast<const float*> (data);
+    const auto i = index - firstIndex;
+    connected[i] = data != nullptr ? static_cast<const float*> (data) : &sentValues[i];
     return true;
 }
 
 bool ParameterPorts::appendChanges (PositionSequence& sequence) noexcept
 {
+    // Every block asks; hardly any has an answer: one pass over the values' bits first (a
+    // float compare would need a second look for NaN). +0 against -0 counts as a change,
+    // which only sends the same value once more.
+    uint32_t changed = 0;
+
+    for (size_t i = 0; i < ports.size(); ++i)
+    {
+        uint32_t now, sent;
+        std::memcpy (&now, connected[i], sizeof (now));
+        std::memcpy (&sent, &sentValues[i], sizeof (sent));
+        changed |= (now ^ sent) != 0 ? 1u << i : 0u;
+    }
+
+    if (changed == 0)
+        return true;
+
     bool allFitted = true;
 
     for (size_t i = 0; i < ports.size(); ++i)
     {
-        if (connected[i] == nullptr)
-            continue;
-
         const auto value = *connected[i];
 
         // A value that is not a number is no setting: the plug-in keeps the one it has.
-        if (value == sentValues[i] || ! std::isfinite (value))
+        if ((changed & (1u << i)) == 0 || ! std::isfinite (value))
             continue;
 
         messages[i].value = value;

@@ -69,8 +69,9 @@ private:
         uint32_t valuePadding;
     };
 
-    std::array<const float*, ports.size()> connected {};
+    // A port the host has not connected reads the value last sent, so it never differs.
     std::array<float, ports.size()> sentValues {};
+    std::array<const float*, ports.size()> connected {};
     std::array<PatchSetEvent, ports.size()> messages {};
 };
 

@@ -53,6 +53,8 @@ struct Instance
     PositionMessageReader reader;
     PositionSequence sequence;
     ParameterPorts parameters;
+    // The wrapped plug-in's functions, at hand without the once-only initialisation check.
+    const LV2_Descriptor& wrapped { *WrappedBinary::get().plugin };
     double sampleRate;
     const LV2_Atom_Sequence* hostSequence = nullptr;
     HostTimePosition transport;
@@ -150,7 +152,19 @@ void prepareSequence (Instance& instance, uint32_t numSamples) noexcept
                 continue;
             }
 
-            const auto message = instance.reader.read (reinterpret_cast<const LV2_Atom_Object&> (event->body));
+            const auto& object = reinterpret_cast<const LV2_Atom_Object&> (event->body);
+
+            // Most blocks' messages only say that the transport went on as it was going: then
+            // there is nothing to take from them. Written down in full while logging.
+            if (event->time.frames == 0 && instance.log == nullptr)
+            {
+                tandrel::lv2::ReportedPlace place;
+
+                if (instance.reader.readContinuation (object, place) && instance.transport.isContinuedBy (place))
+                    continue;
+            }
+
+            const auto message = instance.reader.read (object);
 
             if (instance.log != nullptr)
                 logPosition (instance, event->time.frames);
@@ -244,7 +258,7 @@ void run (LV2_Handle handle, uint32_t numSamples)
     if (instance != nullptr)
         prepareSequence (*instance, numSamples);
 
-    WrappedBinary::get().plugin->run (handle, numSamples);
+    (instance != nullptr ? instance->wrapped : *WrappedBinary::get().plugin).run (handle, numSamples);
 
     if (instance != nullptr)
     {
