@@ -23,7 +23,8 @@ With TANDREL_ARDOUR_RECORD=FOLDER, every case also records what Ardour sends: th
 entry writes down the time:Position messages it receives (ardour-lv2-CASE.txt), and our VST3
 transport recorder (RECORDER_BUNDLE) the ProcessContext of every cycle (ardour-vst3-CASE.txt).
 TANDREL_ARDOUR_CASES=NAME,NAME runs only those cases ("parameters" names the parameter check),
-TANDREL_ARDOUR_FORMATS=VST3 or LV2 only that format.
+TANDREL_ARDOUR_FORMATS=VST3 or LV2 only that format, TANDREL_ARDOUR_TIMEOUT the seconds one
+ardour7-lua run may take (90; more when it runs under valgrind or gdb).
 
 Exit status 77 (skipped) when ardour7-lua is not installed.
 """
@@ -298,13 +299,14 @@ def check_parameters(work, env, lv2_bundle, lv2_uri):
     return problems
 
 
-# Now and then ardour7-lua dies with Tandrel loaded, in either format and more often in LV2,
-# most times in glibc's heap checks ("free(): invalid size", "munmap_chunk(): invalid pointer"),
-# otherwise silently by a signal; never with the small recorder plug-in. It is heap corruption
-# that is still being looked for (once it left a silent export behind before it aborted). A case
-# that fails in a run of ardour7-lua that died that way is reported as this known crash (it fails
-# the run with TANDREL_ARDOUR_STRICT=1); a case whose Ardour lived is judged as always, and an
-# Ardour that exits cleanly without exporting fails.
+# Now and then ardour7-lua corrupts its heap during a scripted export and dies in glibc's
+# checks ("free(): invalid next size", "double free or corruption", "corrupted size vs.
+# prev_size"), most often when the export's channels are freed
+# (ARDOUR::PortExportChannel::~PortExportChannel), otherwise by a signal. It is Ardour 7.3's own:
+# it happens with Ardour's a-reverb in Tandrel's place too (less often). A case that fails in
+# a run of ardour7-lua that died that way is reported as this known crash (it fails the run
+# with TANDREL_ARDOUR_STRICT=1); a case whose Ardour lived is judged as always, and an Ardour
+# that exits cleanly without exporting fails.
 HOST_HEAP_ABORT = "ardour7-lua died in this run: the known crash"
 HEAP_ABORT_MARKERS = ("free(): ", "munmap_chunk(): ", "malloc(): ", "malloc_consolidate(): ", "double free or corruption",
                       "corrupted size vs. prev_size", "(ardour7-lua ended by signal")

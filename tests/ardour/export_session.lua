@@ -128,6 +128,11 @@ local function export_range ()
 	-- Deactivating is when the plug-ins write down what they recorded: ardour7-lua may crash
 	-- on its way out, before it gets to that.
 	plugin:deactivate ()
+	-- Ardour 7.3 may have corrupted its heap during the export, whatever the plug-in (it
+	-- happens with its own a-reverb too); freeing the export is where glibc usually notices.
+	-- Collected now, after everything this script reports, while the session is still whole.
+	export = nil
+	collectgarbage ()
 end
 
 -- Lets go of every object of the session this script holds before the session goes. Ardour
