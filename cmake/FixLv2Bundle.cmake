@@ -103,6 +103,38 @@ file(WRITE "${BUNDLE}/dsp.ttl" "${dsp}")
 
 # The presets store the program number under a property that nothing defines.
 file(READ "${BUNDLE}/manifest.ttl" manifest)
+
+# A host applies a preset's port values itself and shows them; the plug-in's program sets the
+# same values inside the plug-in, where a host that owns the ports never sees them. So every
+# factory preset also names the values its program gives the parameter ports: the three
+# volumes from the factory preset table (source/engine/FactoryPresets.cpp), and every role
+# unmuted, as a program leaves them. The master volume and the hi-cut a program keeps.
+if(NOT manifest MATCHES "pset:value")
+    set(presets_source "${CMAKE_CURRENT_LIST_DIR}/../source/engine/FactoryPresets.cpp")
+    file(READ "${presets_source}" presets_text)
+    string(REGEX MATCHALL "{ \"[^\"]+\", +{ [0-9, ]+}, +{ [0-9]+, [0-9]+, [0-9]+ }" presets "${presets_text}")
+    string(REPLACE ";" "<semicolon>" escaped "${manifest}")
+    string(REGEX MATCHALL "rdfs:label \"[^\"]+\" <semicolon>\n\tstate:state " labelled_presets "${escaped}")
+    list(LENGTH presets preset_count)
+    list(LENGTH labelled_presets labelled_count)
+    if(preset_count EQUAL 0 OR NOT preset_count EQUAL labelled_count)
+        message(FATAL_ERROR "cmake/FixLv2Bundle.cmake: the presets' port values: ${preset_count} factory presets in ${presets_source}, ${labelled_count} presets in JUCE's manifest; update the edit.")
+    endif()
+    foreach(preset IN LISTS presets)
+        string(REGEX MATCH "^{ \"([^\"]+)\", +{ [0-9, ]+}, +{ ([0-9]+), ([0-9]+), ([0-9]+) }$" found "${preset}")
+        set(name "${CMAKE_MATCH_1}")
+        string(CONCAT ports "\tlv2:port [ lv2:symbol \"accentVolume\" ; pset:value ${CMAKE_MATCH_2}.0 ] ,\n"
+                  "\t\t[ lv2:symbol \"normalVolume\" ; pset:value ${CMAKE_MATCH_3}.0 ] ,\n"
+                  "\t\t[ lv2:symbol \"ghostVolume\" ; pset:value ${CMAKE_MATCH_4}.0 ] ,\n"
+                  "\t\t[ lv2:symbol \"accentMute\" ; pset:value 0.0 ] ,\n"
+                  "\t\t[ lv2:symbol \"normalMute\" ; pset:value 0.0 ] ,\n"
+                  "\t\t[ lv2:symbol \"ghostMute\" ; pset:value 0.0 ] ;\n")
+        tandrel_edit_turtle(manifest "the port values of preset ${name}"
+            "\trdfs:label \"${name}\" ;\n\tstate:state [" "\trdfs:label \"${name}\" ;\n${ports}\tstate:state [")
+    endforeach()
+    file(WRITE "${BUNDLE}/manifest.ttl" "${manifest}")
+endif()
+
 if(NOT manifest MATCHES "rdf:Property")
     tandrel_edit_turtle(manifest "the rdf: prefix"
         "@prefix rdfs:" "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n@prefix rdfs:")

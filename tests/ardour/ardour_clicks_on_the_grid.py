@@ -247,29 +247,35 @@ def ttl_defaults(bundle):
     return defaults
 
 
-# The parameter check sets this one in Ardour before it saves and reloads the session.
+# The parameter check loads this factory preset in Ardour, then sets one parameter, before it
+# saves and reloads the session. The preset's volumes are the plug-in's own (its program); it
+# moves no downbeat (no pocket).
+PRESET = ("Wood & Glass", {"Accent_Volume": 100.0, "Normal_Volume": 72.0, "Ghost_Volume": 28.0})
 PARAMETER_SET = ("Normal Mute", 1.0)
 
 
 def check_parameters(work, env, lv2_bundle, lv2_uri):
-    """What Ardour shows for the LV2 build's parameters when it is added (with one set by
-    Ardour), and after the session is saved and loaded again, against the plug-in's values;
-    and that the reloaded plug-in plays what Ardour shows (normal clicks muted: only the
-    downbeats sound)."""
+    """What Ardour shows for the LV2 build's parameters when it is added, after a factory preset
+    is chosen in Ardour, and (with one parameter then set in Ardour) after the session is
+    saved and loaded again, against the plug-in's values; and that the reloaded plug-in plays
+    what Ardour shows (normal clicks muted: only the downbeats sound)."""
     case = ("parameters", "4/4@0", "120/4@0", 0, 3, 1024)
     setting = f"{PARAMETER_SET[0]}={PARAMETER_SET[1]:g}"
-    case_dir, output = run_case(work, env, "LV2", lv2_uri, case, {"TANDREL_PARAMETERS": setting, "TANDREL_RELOAD": "1"})
-    expected = ttl_defaults(lv2_bundle)
-    if not expected:
+    case_dir, output = run_case(work, env, "LV2", lv2_uri, case,
+                                {"TANDREL_PRESET": PRESET[0], "TANDREL_PARAMETERS": setting, "TANDREL_RELOAD": "1"})
+    defaults = ttl_defaults(lv2_bundle)
+    if not defaults:
         return ["the bundle's Turtle declares no parameters"]
-    expected[PARAMETER_SET[0].replace(" ", "_")] = PARAMETER_SET[1]
+    with_preset = dict(defaults, **PRESET[1])
+    reloaded = dict(with_preset, **{PARAMETER_SET[0].replace(" ", "_"): PARAMETER_SET[1]})
+    expectations = {"added": defaults, "preset": with_preset, "reloaded": reloaded}
     shown = {}
     for line in output.splitlines():
         fields = line.split()
         if len(fields) == 4 and fields[0] == "parameter":
             shown[(fields[1], fields[2])] = float(fields[3])
     problems = []
-    for when in ("added", "reloaded"):
+    for when, expected in expectations.items():
         for name, value in sorted(expected.items()):
             if (when, name) not in shown:
                 problems.append(f"{when}: Ardour lists no parameter {name}")

@@ -12,7 +12,9 @@
 --   TANDREL_METERS        "N/D@QUARTER ..."     e.g. "3/4@0 4/4@3"
 --   TANDREL_START         first sample of the export
 --   TANDREL_LENGTH        samples to export
+--   TANDREL_PRESET        optional: the label of a preset to load after the plug-in is added
 --   TANDREL_PARAMETERS    optional "NAME=VALUE,..." set on the plug-in's automatable parameters
+--                         after that
 --   TANDREL_PROBE         optional: only print the plug-in's parameters (no export)
 --   TANDREL_RELOAD        optional: save, close and load the session again before the export,
 --                         printing the parameters as Ardour shows them after the reload
@@ -83,6 +85,18 @@ local function print_parameters (label)
 	end
 end
 
+print_parameters ("added")
+
+-- A factory preset chosen in Ardour, as its preset menu does: what Ardour shows after it.
+local preset_name = os.getenv ("TANDREL_PRESET")
+if preset_name ~= nil and preset_name ~= "" then
+	local instance = plugin:to_insert ():plugin (0)
+	local preset = instance:preset_by_label (preset_name)
+	assert (preset and preset.valid, "no preset named " .. preset_name)
+	assert (instance:load_preset (preset), "the preset does not load")
+	print_parameters ("preset")
+end
+
 local wanted = os.getenv ("TANDREL_PARAMETERS") or ""
 for name, value in wanted:gmatch ("([^=,]+)=([^,]+)") do
 	local done = false
@@ -94,8 +108,6 @@ for name, value in wanted:gmatch ("([^=,]+)=([^,]+)") do
 	end
 	assert (done, "no parameter named " .. name)
 end
-
-print_parameters ("added")
 
 local function export_range ()
 	-- Ardour's grid over the exported range: the first sample of every beat, with its bar and
