@@ -11,6 +11,10 @@ Ardour's tempo map places it. A case passes when every beat starts a click withi
 TOLERANCE samples, no click sounds anywhere else, and the accents fall on the bar downbeats
 and nowhere else.
 
+ardour7-lua 7.3 now and then corrupts its heap during an export and dies, whatever the plug-in
+(see HOST_HEAP_ABORT): a case whose run died that way is played again, at most
+ARDOUR_DEATHS_PER_CASE times, and every death is reported.
+
 Ardour runs with a HOME and XDG folders of its own inside WORK_DIR. It reads VST3 plug-ins
 only from its cache, so Ardour's own scanner runs on the bundle first. ardour7-lua sometimes
 crashes at exit after a complete export: the exported file is judged, not the exit status.
@@ -255,6 +259,16 @@ PARAMETER_SET = ("Normal Mute", 1.0)
 
 
 def check_parameters(work, env, lv2_bundle, lv2_uri):
+    """Returns (problems, whether the last run's ardour7-lua died of the known crash), playing
+    the check again after such a death as the cases are."""
+    for attempt in range(ARDOUR_DEATHS_PER_CASE + 1):
+        problems, output = check_parameters_once(work, env, lv2_bundle, lv2_uri)
+        if not (problems and ardour_died(output)):
+            return problems, False
+    return problems, True
+
+
+def check_parameters_once(work, env, lv2_bundle, lv2_uri):
     """What Ardour shows for the LV2 build's parameters when it is added, after a factory preset
     is chosen in Ardour, and (with one parameter then set in Ardour) after the session is
     saved and loaded again, against the plug-in's values; and that the reloaded plug-in plays
@@ -265,7 +279,7 @@ def check_parameters(work, env, lv2_bundle, lv2_uri):
                                 {"TANDREL_PRESET": PRESET[0], "TANDREL_PARAMETERS": setting, "TANDREL_RELOAD": "1"})
     defaults = ttl_defaults(lv2_bundle)
     if not defaults:
-        return ["the bundle's Turtle declares no parameters"]
+        return ["the bundle's Turtle declares no parameters"], output
     with_preset = dict(defaults, **PRESET[1])
     reloaded = dict(with_preset, **{PARAMETER_SET[0].replace(" ", "_"): PARAMETER_SET[1]})
     expectations = {"added": defaults, "preset": with_preset, "reloaded": reloaded}
@@ -287,11 +301,11 @@ def check_parameters(work, env, lv2_bundle, lv2_uri):
             problems.append(f"{when}: Ardour lists {len(listed)} parameters: {' '.join(listed)}")
     exports = glob.glob(os.path.join(case_dir, "*.wav"))
     if "\nexported" not in output or not exports:
-        return problems + ["the export did not finish: " + last_lines(os.path.join(case_dir, "ardour.log"))]
+        return problems + ["the export did not finish: " + last_lines(os.path.join(case_dir, "ardour.log"))], output
     samples = read_wav_left(exports[0])
     clicks = clicks_of(samples)
     if not clicks:
-        return problems + ["after the reload: a silent export"]
+        return problems + ["after the reload: a silent export"], output
     loudest = max(peak for _, peak in clicks)
     onsets = [onset for onset, peak in clicks if peak >= GHOST_SHARE * loudest and onset < len(samples) - 100]
     downbeats = [sample for sample, _, beat in read_grid(os.path.join(case_dir, "grid.txt"), case[3])
@@ -302,7 +316,7 @@ def check_parameters(work, env, lv2_bundle, lv2_uri):
     for downbeat in downbeats:
         if not any(abs(onset - downbeat) <= TOLERANCE for onset in onsets):
             problems.append(f"after the reload: no click on the downbeat at {downbeat}")
-    return problems
+    return problems, output
 
 
 # Now and then ardour7-lua corrupts its heap during a scripted export and dies in glibc's
@@ -313,6 +327,8 @@ def check_parameters(work, env, lv2_bundle, lv2_uri):
 # a run of ardour7-lua that died that way is reported as this known crash (it fails the run
 # with TANDREL_ARDOUR_STRICT=1); a case whose Ardour lived is judged as always, and an Ardour
 # that exits cleanly without exporting fails.
+# How many runs of one case may die of that crash before the case is reported as it.
+ARDOUR_DEATHS_PER_CASE = 2
 HOST_HEAP_ABORT = "ardour7-lua died in this run: the known crash"
 HEAP_ABORT_MARKERS = ("free(): ", "munmap_chunk(): ", "malloc(): ", "malloc_consolidate(): ", "double free or corruption",
                       "corrupted size vs. prev_size", "(ardour7-lua ended by signal")
@@ -360,12 +376,21 @@ def main():
                 extra["TANDREL_LV2_POSITION_LOG"] = os.path.join(os.path.abspath(record), f"ardour-lv2-{case[0]}.txt")
                 if os.path.exists(extra["TANDREL_LV2_POSITION_LOG"]):
                     os.remove(extra["TANDREL_LV2_POSITION_LOG"])
-            case_dir, output = run_case(work, env, plugin_type, ids[plugin_type], case, extra)
-            worst, problems = judge(case_dir, case[3])
+            # A run in which Ardour died of its own crash measured nothing: the case is played
+            # again, a bounded number of times, and every such death is reported.
+            deaths = 0
+            while True:
+                case_dir, output = run_case(work, env, plugin_type, ids[plugin_type], case, extra)
+                worst, problems = judge(case_dir, case[3])
+                if not (problems and ardour_died(output)) or deaths == ARDOUR_DEATHS_PER_CASE:
+                    break
+                deaths += 1
             known = KNOWN_FAILING.get((plugin_type, case[0]))
             if problems and ardour_died(output):
                 known = HOST_HEAP_ABORT
             figure = "no clicks" if worst is None else f"worst error {worst} samples"
+            if deaths and not (problems and ardour_died(output)):
+                figure += f" (played again after ardour7-lua died {deaths}x: the known crash)"
             label = f"{plugin_type:4} {case[0]:24} {figure}"
             if not problems:
                 if known and not strict:
@@ -384,8 +409,8 @@ def main():
             if len(problems) > 12:
                 print(f"    ... and {len(problems) - 12} more")
     if not only or "parameters" in only.split(","):
-        problems = check_parameters(work, env, lv2, lv2_uri)
-        known = KNOWN_FAILING.get(("LV2", "parameters"))
+        problems, died = check_parameters(work, env, lv2, lv2_uri)
+        known = HOST_HEAP_ABORT if died else KNOWN_FAILING.get(("LV2", "parameters"))
         label = f"{'LV2':4} {'parameters':24} {len(problems)} wrong"
         if not problems:
             print(f"{label}: " + ("passes, but is listed as known to fail: take it off KNOWN_FAILING" if known and not strict else "ok"))
