@@ -21,6 +21,13 @@ namespace
     // note value: long enough that their rounding (1/1920 quarter each) moves the measured
     // tempo by well under the factor of two between neighbouring note values.
     constexpr double minimumMeasuredQuarters = 0.05;
+
+    // std::floor without the library call, for the per-block arithmetic (|value| < 2^62).
+    inline double floorOf (double value) noexcept
+    {
+        const auto truncated = (double) (int64_t) value;
+        return truncated > value ? truncated - 1.0 : truncated;
+    }
 } // namespace
 
 double HostTimePosition::quartersIntoBar (double barBeat, std::optional<double> predictedIntoBar) const noexcept
@@ -143,6 +150,37 @@ void HostTimePosition::apply (const TimePositionMessage& message, uint32_t offse
         moveBy (-(double) offsetInBlock, sampleRate);
 }
 
+bool HostTimePosition::isContinuedBy (const ReportedPlace& place) const noexcept
+{
+    // A quarter note at 300 beats per minute and 192 kHz spans 38400 samples: this is a
+    // fraction of a sample, within which a report and the running position agree anyway.
+    constexpr double tolerance = 1.0e-5;
+
+    if (! known || ! place.hasFrame || place.frame != position.frame)
+        return false;
+
+    const auto quartersPerBeat = 4.0 / position.beatUnit;
+
+    // As apply() reads them: bar and barBeat first, time:beat otherwise.
+    if (place.hasBar && place.hasBarBeat)
+    {
+        if (place.bar != position.bar || place.barBeat < 0.0)
+            return false;
+
+        // The barBeat this position has in the hosts' convention: whole beats since the bar
+        // line, plus the quarter notes since the last of them.
+        const auto intoBar = position.ppq - (double) position.bar * position.beatsPerBar * quartersPerBeat;
+
+        if (! (std::abs (intoBar) < 1.0e6))
+            return false;
+
+        const auto wholeBeats = floorOf (intoBar / quartersPerBeat + 1.0e-9);
+        return std::abs (place.barBeat - (wholeBeats + intoBar - wholeBeats * quartersPerBeat)) <= tolerance;
+    }
+
+    return place.hasBeat && std::abs (place.beat * quartersPerBeat - position.ppq) <= tolerance;
+}
+
 void HostTimePosition::learnTempoNoteValue (double sampleRate) noexcept
 {
     const auto sameStretch = hasAnchor && position.speed != 0.0 && position.speed == anchorSpeed
@@ -201,7 +239,8 @@ void HostTimePosition::moveBy (double samples, double sampleRate) noexcept
     position.ppq += moved / sampleRate * position.quarterNotesPerMinute / 60.0;
 
     const auto barLength = position.beatsPerBar * 4.0 / position.beatUnit;
-    position.bar = (int64_t) std::floor (position.ppq / barLength + 1.0e-9);
+    const auto bars = position.ppq / barLength + 1.0e-9;
+    position.bar = (int64_t) (std::abs (bars) < 4.0e18 ? floorOf (bars) : std::floor (bars));
 }
 
 } // namespace tandrel::lv2

@@ -19,6 +19,16 @@ struct TimePositionMessage
     std::optional<double> beatsPerMinute;
 };
 
+/** Where a message places the transport, from the fields that move while it plays on. */
+struct ReportedPlace
+{
+    bool hasFrame = false, hasBar = false, hasBarBeat = false, hasBeat = false;
+    int64_t frame = 0;
+    int64_t bar = 0;
+    double barBeat = 0.0;
+    double beat = 0.0;
+};
+
 /** The transport as the processor needs it: quarter notes, quarter-note tempo, meter. */
 struct QuarterNotePosition
 {
@@ -62,6 +72,11 @@ public:
 
     /** The position at the start of the current block. */
     const QuarterNotePosition& getPosition() const noexcept { return position; }
+
+    /** True when a message whose tempo, meter and speed are those of the last one applied puts
+        the transport where it already is (to well within a sample): applying it would change
+        nothing. Conservative: whatever it cannot vouch for is false, and then applied. */
+    bool isContinuedBy (const ReportedPlace& place) const noexcept;
 
     /** Moves on by one processed block. */
     void advance (uint32_t numSamples, double sampleRate) noexcept;

@@ -38,13 +38,6 @@ bool readAtomNumber (const TimeUrids& urids, const LV2_Atom* atom, double& value
 }
 
 //==============================================================================
-bool PositionMessageReader::isPositionObject (const LV2_Atom& body) const noexcept
-{
-    return (body.type == urids.atomObject || body.type == urids.atomBlank)
-        && body.size >= sizeof (LV2_Atom_Object_Body)
-        && reinterpret_cast<const LV2_Atom_Object&> (body).body.otype == urids.position;
-}
-
 int PositionMessageReader::findKey (LV2_URID key) const noexcept
 {
     for (int i = 0; i < TimeUrids::numKeys; ++i)
@@ -91,6 +84,9 @@ TimePositionMessage PositionMessageReader::read (const LV2_Atom_Object& object) 
 {
     atoms.fill (nullptr);
     int index = 0;
+    const auto totalBytes = (uint32_t) sizeof (LV2_Atom) + object.atom.size;
+    continuationUsable = totalBytes <= rememberedMessageBytes;
+    frameField = barField = barBeatField = beatField = {};
 
     LV2_ATOM_OBJECT_FOREACH (&object, property)
     {
@@ -113,9 +109,34 @@ TimePositionMessage PositionMessageReader::read (const LV2_Atom_Object& object) 
 
         if (key >= 0 && atoms[(size_t) key] == nullptr)
             atoms[(size_t) key] = &property->value;
+        else if (key >= 0)
+            continuationUsable = false;   // a repeated key: only a full read takes the first
+
+        if (key == TimeUrids::frame || key == TimeUrids::bar || key == TimeUrids::barBeat || key == TimeUrids::beat)
+        {
+            const auto type = property->value.type;
+            const bool whole = key == TimeUrids::frame || key == TimeUrids::bar;
+            const bool usable = whole ? (type == urids.atomLong && property->value.size == sizeof (int64_t))
+                                      : ((type == urids.atomDouble && property->value.size == sizeof (double))
+                                         || (type == urids.atomFloat && property->value.size == sizeof (float)));
+            auto& field = key == TimeUrids::frame ? frameField : key == TimeUrids::bar ? barField
+                        : key == TimeUrids::barBeat ? barBeatField : beatField;
+
+            if (usable && field.offset == 0)
+                field = { (uint32_t) (reinterpret_cast<const uint8_t*> (LV2_ATOM_BODY_CONST (&property->value))
+                                      - reinterpret_cast<const uint8_t*> (&object)),
+                          property->value.size, type == urids.atomDouble };
+            else
+                continuationUsable = false;
+        }
 
         ++index;
     }
+
+    lastObjectSize = object.atom.size;
+
+    if (continuationUsable)
+        std::memcpy (lastMessage.data(), &object, totalBytes);
 
     TimePositionMessage message;
     message.frame = readInteger (atoms[TimeUrids::frame]);
@@ -130,6 +151,63 @@ TimePositionMessage PositionMessageReader::read (const LV2_Atom_Object& object) 
     message.beatsPerBar = readReal (atoms[TimeUrids::beatsPerBar]);
     message.beatsPerMinute = readReal (atoms[TimeUrids::beatsPerMinute]);
     return message;
+}
+
+bool PositionMessageReader::readContinuation (const LV2_Atom_Object& object, ReportedPlace& place) noexcept
+{
+    if (! continuationUsable || object.atom.size != lastObjectSize)
+        return false;
+
+    // The last message with this one's moving values put in must be
+    // this message byte for byte: the same keys, types and sizes in the same order, and the
+    // same tempo, meter and speed. A message that is not is read in full, which lays out
+    // the remembered one afresh.
+    const auto* bytes = reinterpret_cast<const uint8_t*> (&object);
+    auto* last = reinterpret_cast<uint8_t*> (lastMessage.data());
+
+    for (const auto* field : { &frameField, &barField, &barBeatField, &beatField })
+    {
+        if (field->size == sizeof (uint64_t))
+            std::memcpy (last + field->offset, bytes + field->offset, sizeof (uint64_t));
+        else if (field->size == sizeof (uint32_t))
+            std::memcpy (last + field->offset, bytes + field->offset, sizeof (uint32_t));
+    }
+
+    if (std::memcmp (bytes, last, sizeof (LV2_Atom) + lastObjectSize) != 0)
+        return false;
+
+    const auto whole = [bytes] (const MovingField& field, int64_t& value, bool& has)
+    {
+        has = field.offset != 0;
+
+        if (has)
+            std::memcpy (&value, bytes + field.offset, sizeof (value));
+    };
+
+    const auto real = [bytes] (const MovingField& field, double& value, bool& has)
+    {
+        has = field.offset != 0;
+
+        if (! has)
+            return;
+
+        if (field.isDouble)
+        {
+            std::memcpy (&value, bytes + field.offset, sizeof (value));
+        }
+        else
+        {
+            float single;
+            std::memcpy (&single, bytes + field.offset, sizeof (single));
+            value = single;
+        }
+    };
+
+    whole (frameField, place.frame, place.hasFrame);
+    whole (barField, place.bar, place.hasBar);
+    real (barBeatField, place.barBeat, place.hasBarBeat);
+    real (beatField, place.beat, place.hasBeat);
+    return true;
 }
 
 //==============================================================================

@@ -42,10 +42,20 @@ public:
     explicit PositionMessageReader (const TimeUrids& urisToUse) noexcept : urids (urisToUse) { expectedKeys.fill (-1); }
 
     /** True when the event body is a time:Position object. */
-    bool isPositionObject (const LV2_Atom& body) const noexcept;
+    bool isPositionObject (const LV2_Atom& body) const noexcept
+    {
+        return (body.type == urids.atomObject || body.type == urids.atomBlank)
+            && body.size >= sizeof (LV2_Atom_Object_Body)
+            && reinterpret_cast<const LV2_Atom_Object&> (body).body.otype == urids.position;
+    }
 
     /** The message the object holds; the atoms it was read from stay available until the next read. */
     TimePositionMessage read (const LV2_Atom_Object& object) noexcept;
+
+    /** For a message laid out as the last one read (keys, atom types and sizes in the same
+        order) whose tempo, meter and speed are unchanged: fills in where it places the
+        transport and returns true. False for anything else, which must then be read. */
+    bool readContinuation (const LV2_Atom_Object& object, ReportedPlace& place) noexcept;
 
     /** Each key's atom in the object last read, or null. */
     const std::array<const LV2_Atom*, TimeUrids::numKeys>& getAtoms() const noexcept { return atoms; }
@@ -62,6 +72,21 @@ private:
     // The last message's property keys in order, and which of ours each was (-1: none).
     std::array<LV2_URID, rememberedProperties> expectedUrids {};
     std::array<int8_t, rememberedProperties> expectedKeys {};
+    // The last message as it arrived, and where in it the bodies of the fields that move as
+    // the transport plays are (frame, bar, barBeat, beat; 0: not in it). Every other byte of a
+    // message that continues it is the same.
+    struct MovingField
+    {
+        uint32_t offset = 0;
+        uint32_t size = 0;
+        bool isDouble = false;
+    };
+
+    static constexpr size_t rememberedMessageBytes = 512;
+    bool continuationUsable = false;
+    uint32_t lastObjectSize = 0;
+    std::array<uint64_t, rememberedMessageBytes / sizeof (uint64_t)> lastMessage {};
+    MovingField frameField, barField, barBeatField, beatField;
 };
 
 //==============================================================================

@@ -4,7 +4,8 @@
 // time:barBeat instead, often only when the transport changes, so that binary alone would
 // never click there. This entry follows the host's messages (HostTimePosition) and hands the
 // wrapped plug-in a complete time:Position, with the quarter-note position in time:beat, at
-// the start of every block. Everything else passes straight through.
+// the start of every block. The parameters the bundle declares as control ports reach it as
+// patch:Set messages (ParameterPorts). Everything else passes straight through.
 //
 // The wrapped instance's own handle is the one the host sees, so that the editor, which
 // reaches the instance through the instance-access feature, and the state interface work
@@ -12,14 +13,14 @@
 
 #include "lv2/HostMessageLog.h"
 #include "lv2/HostTimePosition.h"
+#include "lv2/ParameterPorts.h"
 #include "lv2/TimePositionAtoms.h"
+#include "lv2/WrappedBinary.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/urid/urid.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -33,9 +34,11 @@ namespace
 {
 using tandrel::lv2::HostMessageLog;
 using tandrel::lv2::HostTimePosition;
+using tandrel::lv2::ParameterPorts;
 using tandrel::lv2::PositionMessageReader;
 using tandrel::lv2::PositionSequence;
 using tandrel::lv2::TimeUrids;
+using tandrel::lv2::WrappedBinary;
 
 // JUCE numbers the ports: audio inputs, audio outputs, then the event input (two of each here).
 constexpr uint32_t eventInputPort = 4;
@@ -43,55 +46,20 @@ constexpr int maxInstances = 256;
 
 struct Instance
 {
-    Instance (const LV2_URID_Map& map, double rate) : urids (map), reader (urids), sequence (urids, map), sampleRate (rate) {}
+    Instance (const LV2_URID_Map& map, const char* pluginUri, double rate)
+        : urids (map), reader (urids), sequence (urids, map), parameters (map, pluginUri), sampleRate (rate) {}
 
     TimeUrids urids;
     PositionMessageReader reader;
     PositionSequence sequence;
+    ParameterPorts parameters;
+    // The wrapped plug-in's functions, at hand without the once-only initialisation check.
+    const LV2_Descriptor& wrapped { *WrappedBinary::get().plugin };
     double sampleRate;
     const LV2_Atom_Sequence* hostSequence = nullptr;
     HostTimePosition transport;
     std::unique_ptr<HostMessageLog> log { HostMessageLog::createIfRequested() };
 };
-
-//==============================================================================
-// The wrapped binary, loaded once from our own bundle.
-struct WrappedPlugin
-{
-    void* library = nullptr;
-    const LV2_Descriptor* descriptor = nullptr;
-};
-
-const WrappedPlugin& getWrappedPlugin()
-{
-    static const WrappedPlugin wrapped = []
-    {
-        WrappedPlugin result;
-        Dl_info info {};
-
-        if (dladdr (reinterpret_cast<void*> (&getWrappedPlugin), &info) == 0 || info.dli_fname == nullptr)
-            return result;
-
-        std::string path (info.dli_fname);
-        path = path.substr (0, path.find_last_of ('/') + 1) + TANDREL_LV2_WRAPPED_BINARY;
-
-        result.library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
-
-        if (result.library == nullptr)
-        {
-            std::fprintf (stderr, "Tandrel: cannot load %s: %s\n", path.c_str(), dlerror());
-            return result;
-        }
-
-        using DescriptorFunction = const LV2_Descriptor* (*) (uint32_t);
-        if (auto function = reinterpret_cast<DescriptorFunction> (dlsym (result.library, "lv2_descriptor")))
-            result.descriptor = function (0);
-
-        return result;
-    }();
-
-    return wrapped;
-}
 
 //==============================================================================
 // Handle -> our data, without locks: the audio thread only reads.
@@ -184,7 +152,19 @@ void prepareSequence (Instance& instance, uint32_t numSamples) noexcept
                 continue;
             }
 
-            const auto message = instance.reader.read (reinterpret_cast<const LV2_Atom_Object&> (event->body));
+            const auto& object = reinterpret_cast<const LV2_Atom_Object&> (event->body);
+
+            // Most blocks' messages only say that the transport went on as it was going: then
+            // there is nothing to take from them. Written down in full while logging.
+            if (event->time.frames == 0 && instance.log == nullptr)
+            {
+                tandrel::lv2::ReportedPlace place;
+
+                if (instance.reader.readContinuation (object, place) && instance.transport.isContinuedBy (place))
+                    continue;
+            }
+
+            const auto message = instance.reader.read (object);
 
             if (instance.log != nullptr)
                 logPosition (instance, event->time.frames);
@@ -195,6 +175,7 @@ void prepareSequence (Instance& instance, uint32_t numSamples) noexcept
     }
 
     instance.sequence.begin (instance.transport.isKnown() ? &instance.transport.getPosition() : nullptr);
+    instance.parameters.appendChanges (instance.sequence);
 
     if (hostHasOtherEvents)
     {
@@ -213,7 +194,7 @@ void prepareSequence (Instance& instance, uint32_t numSamples) noexcept
 //==============================================================================
 LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bundlePath, const LV2_Feature* const* features)
 {
-    const auto* wrapped = getWrappedPlugin().descriptor;
+    const auto* wrapped = WrappedBinary::get().plugin;
 
     if (wrapped == nullptr)
         return nullptr;
@@ -232,7 +213,7 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
     if (handle == nullptr)
         return nullptr;
 
-    auto instance = std::make_unique<Instance> (*map, sampleRate);
+    auto instance = std::make_unique<Instance> (*map, wrapped->URI, sampleRate);
     wrapped->connect_port (handle, eventInputPort, instance->sequence.getData());
 
     if (! registerInstance (handle, instance.get()))
@@ -247,15 +228,18 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
 
 void connectPort (LV2_Handle handle, uint32_t port, void* data)
 {
-    const auto* wrapped = getWrappedPlugin().descriptor;
+    const auto* wrapped = WrappedBinary::get().plugin;
 
-    if (port == eventInputPort)
+    if (auto* instance = findInstance (handle))
     {
-        if (auto* instance = findInstance (handle))
+        if (port == eventInputPort)
         {
             instance->hostSequence = static_cast<const LV2_Atom_Sequence*> (data);
             return;
         }
+
+        if (instance->parameters.connect (port, data))
+            return;
     }
 
     wrapped->connect_port (handle, port, data);
@@ -263,7 +247,7 @@ void connectPort (LV2_Handle handle, uint32_t port, void* data)
 
 void activate (LV2_Handle handle)
 {
-    if (auto* function = getWrappedPlugin().descriptor->activate)
+    if (auto* function = WrappedBinary::get().plugin->activate)
         function (handle);
 }
 
@@ -274,7 +258,7 @@ void run (LV2_Handle handle, uint32_t numSamples)
     if (instance != nullptr)
         prepareSequence (*instance, numSamples);
 
-    getWrappedPlugin().descriptor->run (handle, numSamples);
+    (instance != nullptr ? instance->wrapped : *WrappedBinary::get().plugin).run (handle, numSamples);
 
     if (instance != nullptr)
     {
@@ -291,7 +275,7 @@ void deactivate (LV2_Handle handle)
     if (auto* instance = findInstance (handle); instance != nullptr && instance->log != nullptr)
         instance->log->flush();
 
-    if (auto* function = getWrappedPlugin().descriptor->deactivate)
+    if (auto* function = WrappedBinary::get().plugin->deactivate)
         function (handle);
 }
 
@@ -304,12 +288,12 @@ void cleanup (LV2_Handle handle)
         instance->log->flush();
 
     instance.reset();
-    getWrappedPlugin().descriptor->cleanup (handle);
+    WrappedBinary::get().plugin->cleanup (handle);
 }
 
 const void* extensionData (const char* uri)
 {
-    const auto* wrapped = getWrappedPlugin().descriptor;
+    const auto* wrapped = WrappedBinary::get().plugin;
     return wrapped != nullptr && wrapped->extension_data != nullptr ? wrapped->extension_data (uri) : nullptr;
 }
 } // namespace
@@ -321,10 +305,10 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 
     static const LV2_Descriptor descriptor = []
     {
-        const auto* wrapped = getWrappedPlugin().descriptor;
+        const auto* wrapped = WrappedBinary::get().plugin;
         return LV2_Descriptor { wrapped != nullptr ? wrapped->URI : "", instantiate, connectPort, activate, run,
                                 deactivate, cleanup, extensionData };
     }();
 
-    return getWrappedPlugin().descriptor != nullptr ? &descriptor : nullptr;
+    return WrappedBinary::get().plugin != nullptr ? &descriptor : nullptr;
 }

@@ -11,6 +11,10 @@ Ardour's tempo map places it. A case passes when every beat starts a click withi
 TOLERANCE samples, no click sounds anywhere else, and the accents fall on the bar downbeats
 and nowhere else.
 
+ardour7-lua 7.3 now and then corrupts its heap during an export and dies, whatever the plug-in
+(see HOST_HEAP_ABORT): a case whose run died that way is played again, at most
+ARDOUR_DEATHS_PER_CASE times, and every death is reported.
+
 Ardour runs with a HOME and XDG folders of its own inside WORK_DIR. It reads VST3 plug-ins
 only from its cache, so Ardour's own scanner runs on the bundle first. ardour7-lua sometimes
 crashes at exit after a complete export: the exported file is judged, not the exit status.
@@ -23,7 +27,8 @@ With TANDREL_ARDOUR_RECORD=FOLDER, every case also records what Ardour sends: th
 entry writes down the time:Position messages it receives (ardour-lv2-CASE.txt), and our VST3
 transport recorder (RECORDER_BUNDLE) the ProcessContext of every cycle (ardour-vst3-CASE.txt).
 TANDREL_ARDOUR_CASES=NAME,NAME runs only those cases ("parameters" names the parameter check),
-TANDREL_ARDOUR_FORMATS=VST3 or LV2 only that format.
+TANDREL_ARDOUR_FORMATS=VST3 or LV2 only that format, TANDREL_ARDOUR_TIMEOUT the seconds one
+ardour7-lua run may take (90; more when it runs under valgrind or gdb).
 
 Exit status 77 (skipped) when ardour7-lua is not installed.
 """
@@ -39,7 +44,7 @@ TOLERANCE = 1          # samples between a click's start and Ardour's beat
 SILENCE = 1.0e-5       # below this a sample counts as silent
 QUIET_BEFORE = 256     # silent samples that must come before a click's start
 ACCENT_SHARE = 0.85    # a click this loud against the loudest is an accent
-ARDOUR_TIMEOUT = 90    # seconds for one ardour7-lua run; a case takes a few
+ARDOUR_TIMEOUT = int(os.environ.get("TANDREL_ARDOUR_TIMEOUT", "90"))    # seconds for one ardour7-lua run; a case takes a few
 GHOST_SHARE = 0.2      # a click this quiet is a ghost click between the beats: not checked
 # Every bundled sound begins with one zero frame (it starts on a zero crossing), so a click
 # starts on the sample before its first one above SILENCE.
@@ -62,10 +67,7 @@ CASES = [
 FORMATS = ("VST3", "LV2")
 
 # (format, case): fails today, with the reason.
-KNOWN_FAILING = {
-    ("LV2", "parameters"): "Ardour 7.3 shows a patch property as 0 until Ardour itself sets it (a value "
-                           "it set survives a reload); nothing the plug-in sends reaches that display",
-}
+KNOWN_FAILING = {}
 
 EXPORT_PRESET_ID = "6a1b93c4-7d0e-4c55-9a43-1e5f0d2c7b61"
 # Debian's "BWAV 32float Export" format: float samples, no dither, session rate.
@@ -235,48 +237,98 @@ def judge(case_dir, start):
 
 
 def ttl_defaults(bundle):
-    """The plug-in's own parameter defaults, as its Turtle declares them: {name: value}."""
-    defaults, subject = {}, None
+    """The plug-in's own parameter defaults, as its Turtle declares them: {label: value}, with
+    the label's spaces written as underscores, as export_session.lua prints it."""
+    defaults, subject, label = {}, None, None
     with open(os.path.join(bundle, "dsp.ttl")) as f:
         for line in f:
             if line[:1] not in ("", " ", "\t", "\n"):
-                subject = line.split()[0][len("plug:"):] if line.startswith("plug:") else None
-            elif subject and line.strip() == "a lv2:Parameter ;":
-                defaults[subject] = None
-            elif subject in defaults and line.strip().startswith("lv2:default"):
-                defaults[subject] = float(line.split()[1])
-    defaults = {name: value for name, value in defaults.items() if value is not None}
+                subject, label = (line.split()[0] if line.startswith("plug:") else None), None
+            elif subject and line.strip().startswith("rdfs:label"):
+                label = line.split('"')[1].replace(" ", "_")
+            elif subject and label and line.strip().startswith("lv2:default"):
+                defaults[label] = float(line.split()[1])
     return defaults
 
 
+# The parameter check loads this factory preset in Ardour, then sets one parameter, before it
+# saves and reloads the session. The preset's volumes are the plug-in's own (its program); it
+# moves no downbeat (no pocket).
+PRESET = ("Wood & Glass", {"Accent_Volume": 100.0, "Normal_Volume": 72.0, "Ghost_Volume": 28.0})
+PARAMETER_SET = ("Normal Mute", 1.0)
+
+
 def check_parameters(work, env, lv2_bundle, lv2_uri):
-    """What Ardour shows for the LV2 build's parameters when it is added, and after the
-    session is saved and loaded again, against the plug-in's own values (its defaults)."""
-    case = ("parameters", "4/4@0", "120/4@0", 0, 1, 1024)
-    _, output = run_case(work, env, "LV2", lv2_uri, case, {"TANDREL_PROBE": "1", "TANDREL_RELOAD": "1"})
-    expected = ttl_defaults(lv2_bundle)
+    """Returns (problems, whether the last run's ardour7-lua died of the known crash), playing
+    the check again after such a death as the cases are."""
+    for attempt in range(ARDOUR_DEATHS_PER_CASE + 1):
+        problems, output = check_parameters_once(work, env, lv2_bundle, lv2_uri)
+        if not (problems and ardour_died(output)):
+            return problems, False
+    return problems, True
+
+
+def check_parameters_once(work, env, lv2_bundle, lv2_uri):
+    """What Ardour shows for the LV2 build's parameters when it is added, after a factory preset
+    is chosen in Ardour, and (with one parameter then set in Ardour) after the session is
+    saved and loaded again, against the plug-in's values; and that the reloaded plug-in plays
+    what Ardour shows (normal clicks muted: only the downbeats sound)."""
+    case = ("parameters", "4/4@0", "120/4@0", 0, 3, 1024)
+    setting = f"{PARAMETER_SET[0]}={PARAMETER_SET[1]:g}"
+    case_dir, output = run_case(work, env, "LV2", lv2_uri, case,
+                                {"TANDREL_PRESET": PRESET[0], "TANDREL_PARAMETERS": setting, "TANDREL_RELOAD": "1"})
+    defaults = ttl_defaults(lv2_bundle)
+    if not defaults:
+        return ["the bundle's Turtle declares no parameters"], output
+    with_preset = dict(defaults, **PRESET[1])
+    reloaded = dict(with_preset, **{PARAMETER_SET[0].replace(" ", "_"): PARAMETER_SET[1]})
+    expectations = {"added": defaults, "preset": with_preset, "reloaded": reloaded}
     shown = {}
     for line in output.splitlines():
         fields = line.split()
-        if len(fields) == 4 and fields[0] == "parameter" and ":" in fields[2]:
-            shown[(fields[1], fields[2].rsplit(":", 1)[1])] = float(fields[3])
+        if len(fields) == 4 and fields[0] == "parameter":
+            shown[(fields[1], fields[2])] = float(fields[3])
     problems = []
-    for when in ("added", "reloaded"):
+    for when, expected in expectations.items():
         for name, value in sorted(expected.items()):
             if (when, name) not in shown:
                 problems.append(f"{when}: Ardour lists no parameter {name}")
             elif abs(shown[(when, name)] - value) > 1.0e-3 * max(1.0, abs(value)):
                 problems.append(f"{when}: {name} reads {shown[(when, name)]:g}, the plug-in's value is {value:g}")
-    return problems
+        # Ardour names the ports it keeps from the user (enabled, free-wheeling) "hidden".
+        listed = sorted(name for (w, name) in shown if w == when and name != "hidden")
+        if len(listed) != len(expected):
+            problems.append(f"{when}: Ardour lists {len(listed)} parameters: {' '.join(listed)}")
+    exports = glob.glob(os.path.join(case_dir, "*.wav"))
+    if "\nexported" not in output or not exports:
+        return problems + ["the export did not finish: " + last_lines(os.path.join(case_dir, "ardour.log"))], output
+    samples = read_wav_left(exports[0])
+    clicks = clicks_of(samples)
+    if not clicks:
+        return problems + ["after the reload: a silent export"], output
+    loudest = max(peak for _, peak in clicks)
+    onsets = [onset for onset, peak in clicks if peak >= GHOST_SHARE * loudest and onset < len(samples) - 100]
+    downbeats = [sample for sample, _, beat in read_grid(os.path.join(case_dir, "grid.txt"), case[3])
+                 if beat == 1 and sample < len(samples) - 100]
+    for onset in onsets:
+        if not any(abs(onset - d) <= TOLERANCE for d in downbeats):
+            problems.append(f"after the reload: a click at {onset}, where only the downbeats should sound")
+    for downbeat in downbeats:
+        if not any(abs(onset - downbeat) <= TOLERANCE for onset in onsets):
+            problems.append(f"after the reload: no click on the downbeat at {downbeat}")
+    return problems, output
 
 
-# Now and then ardour7-lua dies with Tandrel loaded, in either format and more often in LV2,
-# most times in glibc's heap checks ("free(): invalid size", "munmap_chunk(): invalid pointer"),
-# otherwise silently by a signal; never with the small recorder plug-in. It is heap corruption
-# that is still being looked for (once it left a silent export behind before it aborted). A case
-# that fails in a run of ardour7-lua that died that way is reported as this known crash (it fails
-# the run with TANDREL_ARDOUR_STRICT=1); a case whose Ardour lived is judged as always, and an
-# Ardour that exits cleanly without exporting fails.
+# Now and then ardour7-lua corrupts its heap during a scripted export and dies in glibc's
+# checks ("free(): invalid next size", "double free or corruption", "corrupted size vs.
+# prev_size"), most often when the export's channels are freed
+# (ARDOUR::PortExportChannel::~PortExportChannel), otherwise by a signal. It is Ardour 7.3's own:
+# it happens with Ardour's a-reverb in Tandrel's place too (less often). A case that fails in
+# a run of ardour7-lua that died that way is reported as this known crash (it fails the run
+# with TANDREL_ARDOUR_STRICT=1); a case whose Ardour lived is judged as always, and an Ardour
+# that exits cleanly without exporting fails.
+# How many runs of one case may die of that crash before the case is reported as it.
+ARDOUR_DEATHS_PER_CASE = 2
 HOST_HEAP_ABORT = "ardour7-lua died in this run: the known crash"
 HEAP_ABORT_MARKERS = ("free(): ", "munmap_chunk(): ", "malloc(): ", "malloc_consolidate(): ", "double free or corruption",
                       "corrupted size vs. prev_size", "(ardour7-lua ended by signal")
@@ -324,12 +376,21 @@ def main():
                 extra["TANDREL_LV2_POSITION_LOG"] = os.path.join(os.path.abspath(record), f"ardour-lv2-{case[0]}.txt")
                 if os.path.exists(extra["TANDREL_LV2_POSITION_LOG"]):
                     os.remove(extra["TANDREL_LV2_POSITION_LOG"])
-            case_dir, output = run_case(work, env, plugin_type, ids[plugin_type], case, extra)
-            worst, problems = judge(case_dir, case[3])
+            # A run in which Ardour died of its own crash measured nothing: the case is played
+            # again, a bounded number of times, and every such death is reported.
+            deaths = 0
+            while True:
+                case_dir, output = run_case(work, env, plugin_type, ids[plugin_type], case, extra)
+                worst, problems = judge(case_dir, case[3])
+                if not (problems and ardour_died(output)) or deaths == ARDOUR_DEATHS_PER_CASE:
+                    break
+                deaths += 1
             known = KNOWN_FAILING.get((plugin_type, case[0]))
             if problems and ardour_died(output):
                 known = HOST_HEAP_ABORT
             figure = "no clicks" if worst is None else f"worst error {worst} samples"
+            if deaths and not (problems and ardour_died(output)):
+                figure += f" (played again after ardour7-lua died {deaths}x: the known crash)"
             label = f"{plugin_type:4} {case[0]:24} {figure}"
             if not problems:
                 if known and not strict:
@@ -348,8 +409,8 @@ def main():
             if len(problems) > 12:
                 print(f"    ... and {len(problems) - 12} more")
     if not only or "parameters" in only.split(","):
-        problems = check_parameters(work, env, lv2, lv2_uri)
-        known = KNOWN_FAILING.get(("LV2", "parameters"))
+        problems, died = check_parameters(work, env, lv2, lv2_uri)
+        known = HOST_HEAP_ABORT if died else KNOWN_FAILING.get(("LV2", "parameters"))
         label = f"{'LV2':4} {'parameters':24} {len(problems)} wrong"
         if not problems:
             print(f"{label}: " + ("passes, but is listed as known to fail: take it off KNOWN_FAILING" if known and not strict else "ok"))

@@ -12,8 +12,12 @@
 --   TANDREL_METERS        "N/D@QUARTER ..."     e.g. "3/4@0 4/4@3"
 --   TANDREL_START         first sample of the export
 --   TANDREL_LENGTH        samples to export
+--   TANDREL_PRESET        optional: the label of a preset to load after the plug-in is added
 --   TANDREL_PARAMETERS    optional "NAME=VALUE,..." set on the plug-in's automatable parameters
+--                         after that
 --   TANDREL_PROBE         optional: only print the plug-in's parameters (no export)
+--   TANDREL_RELOAD        optional: save, close and load the session again before the export,
+--                         printing the parameters as Ardour shows them after the reload
 
 local function env (name, fallback)
 	local value = os.getenv (name)
@@ -52,6 +56,7 @@ for n, d, q in env ("TANDREL_METERS"):gmatch ("(%d+)/(%d+)@([%d%.]+)") do
 	map:set_meter (Temporal.Meter (tonumber (n), tonumber (d)), at_quarter (tonumber (q)))
 end
 Temporal.TempoMap.update (map)
+map = nil
 
 -- A bus: nothing reaches its input, so all it plays is the plug-in.
 local routes = session:new_audio_route (2, 2, nil, 1, "Click", ARDOUR.PresentationInfo.Flag.AudioBus, -1)
@@ -60,7 +65,6 @@ local kind = env ("TANDREL_PLUGIN_TYPE") == "LV2" and ARDOUR.PluginType.LV2 or A
 local plugin = ARDOUR.LuaAPI.new_plugin (session, env ("TANDREL_PLUGIN_ID"), kind, "")
 assert (not plugin:isnil (), "Ardour cannot load the plug-in " .. env ("TANDREL_PLUGIN_ID"))
 assert (bus:add_processor_by_index (plugin, 0, nil, true) == 0, "the plug-in cannot be added")
-local insert = plugin:to_insert ()
 local automatable = plugin:to_automatable ()
 
 -- The plug-in's automatable parameters as Ardour shows them: "name value" lines.
@@ -77,8 +81,20 @@ end
 
 local function print_parameters (label)
 	for _, p in ipairs (parameters ()) do
-		print (string.format ("parameter %s %s %.6g", label, p.name, p.control:get_value ()))
+		print (string.format ("parameter %s %s %.6g", label, p.name:gsub (" ", "_"), p.control:get_value ()))
 	end
+end
+
+print_parameters ("added")
+
+-- A factory preset chosen in Ardour, as its preset menu does: what Ardour shows after it.
+local preset_name = os.getenv ("TANDREL_PRESET")
+if preset_name ~= nil and preset_name ~= "" then
+	local instance = plugin:to_insert ():plugin (0)
+	local preset = instance:preset_by_label (preset_name)
+	assert (preset and preset.valid, "no preset named " .. preset_name)
+	assert (instance:load_preset (preset), "the preset does not load")
+	print_parameters ("preset")
 end
 
 local wanted = os.getenv ("TANDREL_PARAMETERS") or ""
@@ -93,9 +109,7 @@ for name, value in wanted:gmatch ("([^=,]+)=([^,]+)") do
 	assert (done, "no parameter named " .. name)
 end
 
-print_parameters ("added")
-
-if os.getenv ("TANDREL_PROBE") == nil then
+local function export_range ()
 	-- Ardour's grid over the exported range: the first sample of every beat, with its bar and
 	-- beat. Beats are walked in the musical time of the map (whole ticks), and each is turned
 	-- into samples by the map itself: bbt_at() of a sample rounds to a tick, this does not.
@@ -126,21 +140,44 @@ if os.getenv ("TANDREL_PROBE") == nil then
 	-- Deactivating is when the plug-ins write down what they recorded: ardour7-lua may crash
 	-- on its way out, before it gets to that.
 	plugin:deactivate ()
+	-- Ardour 7.3 may have corrupted its heap during the export, whatever the plug-in (it
+	-- happens with its own a-reverb too); freeing the export is where glibc usually notices.
+	-- Collected now, after everything this script reports, while the session is still whole.
+	export = nil
+	collectgarbage ()
+end
+
+-- Lets go of every object of the session this script holds before the session goes. Ardour
+-- destroys what Lua still holds when Lua collects it: a route, a plug-in or an export kept past
+-- close_session() is destroyed later inside a freed session, which corrupts the heap (valgrind
+-- shows a route's destructor reading the deleted session) and kills ardour7-lua at random.
+local function release_session_objects ()
+	routes, bus, plugin, automatable = nil, nil, nil, nil
+	collectgarbage ()
+	collectgarbage ()
 end
 
 if os.getenv ("TANDREL_RELOAD") ~= nil then
 	session:save_state ("", false, false, false, false, false)
+	release_session_objects ()
 	close_session ()
 	session = load_session (dir .. "/session", "case")
 	assert (session, "the session does not load again")
 	for r in session:get_routes ():iter () do
 		local p = r:nth_plugin (0)
 		if not p:isnil () then
-			insert = p:to_insert ()
+			plugin = p
+			automatable = p:to_automatable ()
 		end
 	end
 	print_parameters ("reloaded")
 end
 
+-- After a reload the export plays what the reloaded session holds.
+if os.getenv ("TANDREL_PROBE") == nil then
+	export_range ()
+end
+
+release_session_objects ()
 close_session ()
 quit ()

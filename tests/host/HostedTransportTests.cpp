@@ -507,10 +507,20 @@ TEST (HostedLv2Transport, clicksOnTheBeatsFollowsParametersAndKeepsItsState)
     scenario.play (1.5, 5.0, Meter {});   // a relocation back
     expectClicksAt (run (*plugin, scenario), scenario.expected);
 
-    // A parameter the host sets reaches the plug-in as a patch:Set message.
+    // A parameter the host sets in its control port reaches the plug-in as a patch:Set
+    // message. JUCE's LV2 host writes the port only in its next block, and its prepareToPlay
+    // starts a new instance from the ports' values: so the value is set while playing.
     auto* accentMute = findParameter (*plugin, "Accent Mute");
     ASSERT_NE (accentMute, nullptr);
-    accentMute->setValueNotifyingHost (1.0f);
+    {
+        plugin->prepareToPlay (sampleRate, maxBlock);
+        accentMute->setValueNotifyingHost (1.0f);
+        juce::AudioBuffer<float> block (2, maxBlock);
+        juce::MidiBuffer midi;
+        block.clear();
+        plugin->processBlock (block, midi);
+        plugin->releaseResources();
+    }
 
     std::vector<int64_t> withoutDownbeats;
     for (auto sample : scenario.expected)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 // How the LV2 entry turns a host's time:Position messages into the quarter-note position the
 // processor needs at the start of every block.
 
@@ -131,5 +134,107 @@ TEST (HostTimePosition, staysUnknownWithoutAPlaceOrATempoAndIgnoresNonsense)
     EXPECT_EQ (transport.getPosition().beatsPerBar, 4);
     EXPECT_DOUBLE_EQ (transport.getPosition().quarterNotesPerMinute, 120.0);
     EXPECT_DOUBLE_EQ (transport.getPosition().ppq, 4.0);
+}
+} // namespace
+
+//==============================================================================
+// The LV2 entry skips a message the transport already agrees with; skipping must never
+// place the transport anywhere else than applying would.
+namespace
+{
+using tandrel::lv2::ReportedPlace;
+
+ReportedPlace placeOf (const TimePositionMessage& message)
+{
+    ReportedPlace place;
+    place.hasFrame = message.frame.has_value();
+    place.frame = message.frame.value_or (0);
+    place.hasBar = message.bar.has_value();
+    place.bar = message.bar.value_or (0);
+    place.hasBarBeat = message.barBeat.has_value();
+    place.barBeat = message.barBeat.value_or (0.0);
+    place.hasBeat = message.beat.has_value();
+    place.beat = message.beat.value_or (0.0);
+    return place;
+}
+
+TEST (HostTimePosition, skippingTheMessagesItAgreesWithPlacesEveryBlockAsApplyingThem)
+{
+    // A host reporting every 64-sample block as JUCE's LV2 host does (barBeat a float), in
+    // meters whose barBeat reads differently, with a relocation in the middle.
+    struct Meter
+    {
+        int beatsPerBar, beatUnit;
+        double bpm;
+    };
+
+    for (const auto meter : { Meter { 4, 4, 120.0 }, Meter { 6, 8, 180.0 }, Meter { 2, 2, 60.0 }, Meter { 5, 4, 137.0 } })
+    {
+        SCOPED_TRACE (std::to_string (meter.beatsPerBar) + "/" + std::to_string (meter.beatUnit));
+        HostTimePosition applied, skipping;
+        const auto quartersPerBeat = 4.0 / meter.beatUnit;
+        const auto quartersPerBar = meter.beatsPerBar * quartersPerBeat;
+        int skipped = 0;
+
+        for (int block = 0; block < 4000; ++block)
+        {
+            const int64_t frame = block < 2000 ? block * 64 : 1000000 + (block - 2000) * 64;
+            const auto ppq = (double) frame / rate * meter.bpm / 60.0;   // the tempo in quarter notes
+            const auto bar = (int64_t) std::floor (ppq / quartersPerBar + 1.0e-9);
+            const auto intoBar = ppq - (double) bar * quartersPerBar;
+            const auto wholeBeats = std::floor (intoBar / quartersPerBeat + 1.0e-9);
+            const auto barBeat = (double) (float) (wholeBeats + intoBar - wholeBeats * quartersPerBeat);
+            const auto message = jalvMessage (frame, 1, bar, barBeat, meter.beatUnit, meter.beatsPerBar, meter.bpm);
+
+            applied.apply (message, 0, rate);
+
+            if (skipping.isContinuedBy (placeOf (message)))
+                ++skipped;
+            else
+                skipping.apply (message, 0, rate);
+
+            ASSERT_EQ (skipping.isKnown(), applied.isKnown()) << block;
+            // Well within a sample at this tempo (a quarter is at least 16000 samples).
+            ASSERT_NEAR (skipping.getPosition().ppq, applied.getPosition().ppq, 2.0e-5) << block;
+            ASSERT_EQ (skipping.getPosition().frame, applied.getPosition().frame) << block;
+            ASSERT_EQ (skipping.getPosition().bar, applied.getPosition().bar) << block;
+            ASSERT_EQ (skipping.getPosition().quarterNotesPerMinute, applied.getPosition().quarterNotesPerMinute) << block;
+
+            applied.advance (64, rate);
+            skipping.advance (64, rate);
+        }
+
+        EXPECT_GT (skipped, 3000);
+    }
+}
+
+TEST (HostTimePosition, aMessageThatPutsTheTransportElsewhereIsNotSkipped)
+{
+    HostTimePosition transport;
+    transport.apply (jalvMessage (0, 1, 0, 0.0, 4, 4, 120), 0, rate);
+    transport.apply (jalvMessage (48000, 1, 0, 2.0, 4, 4, 120), 0, rate);   // two quarters a second: quarter notes
+    transport.advance (64, rate);
+    const auto at = transport.getPosition();
+    ASSERT_TRUE (transport.isContinuedBy (placeOf (jalvMessage (at.frame, 1, at.bar, at.ppq - 4.0 * (double) at.bar, 4, 4, 120))));
+
+    auto withoutFrame = jalvMessage (0, 1, at.bar, at.ppq - 4.0 * (double) at.bar, 4, 4, 120);
+    withoutFrame.frame.reset();
+
+    const struct
+    {
+        const char* what;
+        TimePositionMessage message;
+    } cases[] {
+        { "a frame one sample on", jalvMessage (at.frame + 1, 1, at.bar, at.ppq - 4.0 * (double) at.bar, 4, 4, 120) },
+        { "another bar",           jalvMessage (at.frame, 1, at.bar + 1, at.ppq - 4.0 * (double) at.bar, 4, 4, 120) },
+        { "a tenth of a beat on",  jalvMessage (at.frame, 1, at.bar, at.ppq - 4.0 * (double) at.bar + 0.1, 4, 4, 120) },
+        { "no frame",              withoutFrame },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FALSE (transport.isContinuedBy (placeOf (c.message))) << c.what;
+
+    // Before the transport is known nothing is skipped.
+    EXPECT_FALSE (HostTimePosition().isContinuedBy (placeOf (jalvMessage (0, 1, 0, 0.0, 4, 4, 120))));
 }
 } // namespace

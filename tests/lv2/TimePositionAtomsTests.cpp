@@ -293,3 +293,69 @@ TEST (PositionSequence, anEventClaimingGigabytesIsRefusedUnread)
     EXPECT_EQ (readBack (uris, urids, sequence.getData()).numEvents, 1);
 }
 } // namespace
+
+//==============================================================================
+// The fast path for a block whose message only continues the last one.
+namespace
+{
+using tandrel::lv2::ReportedPlace;
+
+/** The Ardour message above with other moving values. */
+std::vector<Property> movedOn (int64_t frame, int64_t bar, double barBeat)
+{
+    auto message = ardourMessage;
+    message[0].value = (double) frame;
+    message[2].value = (double) bar;
+    message[3].value = barBeat;
+    return message;
+}
+
+TEST (PositionMessageReader, aMessageThatOnlyMovesOnIsReadWithoutAFullRead)
+{
+    UridMap uris;
+    const TimeUrids urids (uris.map);
+    PositionMessageReader reader (urids);
+    ReportedPlace place;
+
+    // Nothing to compare with before a first full read.
+    EXPECT_FALSE (reader.readContinuation (asObject (forgePosition (uris, ardourMessage)), place));
+
+    reader.read (asObject (forgePosition (uris, ardourMessage)));
+    ASSERT_TRUE (reader.readContinuation (asObject (forgePosition (uris, movedOn (97024, 3, 0.25))), place));
+    EXPECT_TRUE (place.hasFrame && place.hasBar && place.hasBarBeat);
+    EXPECT_FALSE (place.hasBeat);
+    EXPECT_EQ (place.frame, 97024);
+    EXPECT_EQ (place.bar, 3);
+    EXPECT_EQ (place.barBeat, 0.25);
+
+    // Anything but the moving values is read in full.
+    struct Case
+    {
+        const char* what;
+        std::vector<Property> message;
+    };
+
+    auto tempo = ardourMessage;
+    tempo[6].value = 121.0;
+    auto meter = ardourMessage;
+    meter[5].value = 3.0;
+    auto stopped = ardourMessage;
+    stopped[1].value = 0.0;
+    auto reordered = ardourMessage;
+    std::swap (reordered[4], reordered[5]);
+    auto otherType = ardourMessage;
+    otherType[3].type = 'D';
+    auto longer = ardourMessage;
+    longer.push_back ({ LV2_TIME__beat, 'D', 6.0 });
+
+    for (const auto& c : { Case { "a tempo change", tempo }, Case { "a meter change", meter }, Case { "a stop", stopped },
+                           Case { "the keys in another order", reordered }, Case { "barBeat as a Double", otherType },
+                           Case { "one more key", longer } })
+        EXPECT_FALSE (reader.readContinuation (asObject (forgePosition (uris, c.message)), place)) << c.what;
+
+    // A full read of a changed message makes that the one continued from.
+    reader.read (asObject (forgePosition (uris, tempo)));
+    EXPECT_TRUE (reader.readContinuation (asObject (forgePosition (uris, tempo)), place));
+    EXPECT_FALSE (reader.readContinuation (asObject (forgePosition (uris, ardourMessage)), place));
+}
+} // namespace
