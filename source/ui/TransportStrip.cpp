@@ -222,15 +222,19 @@ void TransportStrip::resized()
         area.removeFromLeft (gapAfter);
     };
 
+    // Start, tempo and tap on the left; the count-in flush with the rows' right edge; the meter between.
+    countInSelector.setBounds (area.removeFromRight (juce::jmin (area.getWidth(), 90)));
+    area.removeFromRight (juce::jmin (area.getWidth(), 6));
+    countInLabel.setBounds (area.removeFromRight (juce::jmin (area.getWidth(), 60)));
+    area.removeFromRight (juce::jmin (area.getWidth(), 28));
+
     place (startStopButton, 76, 12);
     place (tempoField, 140, 6);
-    place (tapButton, 52, 24);
+    place (tapButton, 52, 40);
     place (meterLabel, 44, 6);
     place (beatsSelector, 62, 0);
     place (slashLabel, 14, 0);
-    place (noteValueSelector, 68, 24);
-    place (countInLabel, 60, 6);
-    place (countInSelector, 90, 0);
+    place (noteValueSelector, 68, 0);
 }
 
 } // namespace tandrel::ui
