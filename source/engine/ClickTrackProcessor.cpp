@@ -126,7 +126,8 @@ void ClickTrackProcessor::processStandaloneBlock (juce::AudioBuffer<float>& buff
     {
         const auto length = standaloneTransport.beginSegment (numSamples - start);
         const auto position = standaloneTransport.getPosition();
-        const auto capture = positionTracker.captureStandaloneTransport (position, time.nowMs);
+        auto capture = positionTracker.captureStandaloneTransport (position, time.nowMs);
+        capture.hasPlayHead = getPlayHead() != nullptr;
         juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
 
         const auto& pattern = position.countingIn ? countInPatterns[(size_t) juce::jlimit (0, 6, position.meter.numerator)]

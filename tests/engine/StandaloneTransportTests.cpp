@@ -210,8 +210,8 @@ namespace
         double stopSeconds;
     };
 
-    /** Plays a scenario in blocks of random sizes and returns the worst click error. */
-    int64_t playScenario (const Scenario& scenario, unsigned seed)
+    /** Plays a scenario in blocks of random sizes and returns the worst click error and the clicks compared. */
+    std::pair<int64_t, size_t> playScenario (const Scenario& scenario, unsigned seed)
     {
         SCOPED_TRACE (scenario.name);
         StandaloneHarness standalone (scenario.sampleRate);
@@ -259,7 +259,7 @@ namespace
 
         const auto grid = expectedGrid (scenario.sampleRate, scenario.countInBars, scenario.first, scenario.second,
                                         changeAt, stopAt);
-        return compareWithGrid (grid, findClicks (standalone.output), standalone.processor());
+        return { compareWithGrid (grid, findClicks (standalone.output), standalone.processor()), grid.size() };
     }
 } // namespace
 
@@ -276,9 +276,9 @@ TEST (StandaloneTransport, clicksOnTheGridThroughCountInTempoAndMeterChangesAndS
 
     for (const auto& scenario : scenarios)
     {
-        const auto worst = playScenario (scenario, 11);
+        const auto [worst, clicks] = playScenario (scenario, 11);
         EXPECT_EQ (worst, 0) << scenario.name;
-        std::cout << "[ worst click error ] " << scenario.name << ": " << worst << " samples" << std::endl;
+        std::cout << "[ worst click error ] " << scenario.name << ": " << worst << " samples over " << clicks << " clicks" << std::endl;
     }
 }
 
