@@ -46,6 +46,9 @@ TempoField::TempoField()
     typing.setColour (juce::TextEditor::textColourId, Palette::textPrimary);
     typing.setColour (juce::TextEditor::outlineColourId, Palette::borderStrong);
     typing.setColour (juce::TextEditor::focusedOutlineColourId, Palette::borderStrong);
+    typing.setColour (juce::TextEditor::highlightColourId, Palette::selectedFill);
+    typing.setColour (juce::TextEditor::highlightedTextColourId, Palette::textPrimary);
+    typing.setColour (juce::CaretComponent::caretColourId, Palette::textPrimary);
     typing.setWantsKeyboardFocus (false);
     typing.onReturnKey = [this] { finishTyping (true); };
     typing.onEscapeKey = [this] { finishTyping (false); };
