@@ -26,6 +26,7 @@ ClickTrackProcessor::ClickTrackProcessor (Services servicesToUse)
 
     for (size_t beats = 0; beats < countInPatterns.size(); ++beats)
         countInPatterns[beats] = std::make_shared<const tandrel::BeatPattern> (tandrel::createCountInPattern ((int) beats));
+
     applyFactoryPreset (currentProgramIndex);
 
     for (auto* parameter : getParameters())
