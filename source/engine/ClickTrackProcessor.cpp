@@ -1,6 +1,7 @@
 #include "engine/ClickTrackProcessor.h"
 #include "engine/BundledSampleLibrary.h"
 #include "engine/ProcessorParameters.h"
+#include "model/CountInPattern.h"
 
 namespace
 {
@@ -22,6 +23,10 @@ ClickTrackProcessor::ClickTrackProcessor (Services servicesToUse)
     settings.createParameters (*this);
     std::atomic_store (&editablePattern, std::make_shared<const tandrel::BeatPattern> (createInitialEditablePattern()));
     sampleBank.useBundledSamples (tandrel::BundledSampleLibrary::getShared());
+
+    for (size_t beats = 0; beats < countInPatterns.size(); ++beats)
+        countInPatterns[beats] = std::make_shared<const tandrel::BeatPattern> (tandrel::createCountInPattern ((int) beats));
+
     applyFactoryPreset (currentProgramIndex);
 
     for (auto* parameter : getParameters())
@@ -69,6 +74,7 @@ void ClickTrackProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     voices.prepare (currentSampleRate, getTotalNumOutputChannels(), maximumExpectedSamplesPerBlock);
     lastTriggeredSlot.store (0);
     positionTracker.reset();
+    standaloneTransport.prepare (currentSampleRate);
     scheduler.reset();
 
     if (observer != nullptr)
@@ -98,12 +104,50 @@ void ClickTrackProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     juce::ScopedNoDenormals noDenormals;
 
     const auto time = positionTracker.beginBlock();
-    const auto capture = positionTracker.capture (getPlayHead(), isStandalone(), currentSampleRate, time, numSamples);
-    const auto state = positionTracker.getState();
 
     for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);
 
+    if (isStandalone() && tandrel::HostPositionTracker::leavesPositionToStandaloneTransport (getPlayHead()))
+        processStandaloneBlock (buffer, time);
+    else
+        processCapturedBlock (buffer, positionTracker.capture (getPlayHead(), currentSampleRate, time), time,
+                              std::atomic_load (&editablePattern));
+}
+
+void ClickTrackProcessor::processStandaloneBlock (juce::AudioBuffer<float>& buffer, tandrel::HostPositionTracker::BlockTime time)
+{
+    // Each part of the block sees one tempo, one meter and one pattern, as in a host that cuts its blocks at
+    // tempo-map changes; the parts are views into the buffer, so nothing is copied or allocated.
+    const auto numSamples = buffer.getNumSamples();
+    const auto mainPattern = std::atomic_load (&editablePattern);
+    auto start = 0;
+
+    do
+    {
+        const auto length = standaloneTransport.beginSegment (numSamples - start);
+        const auto position = standaloneTransport.getPosition();
+        auto capture = positionTracker.captureStandaloneTransport (position, time.nowMs);
+        capture.hasPlayHead = getPlayHead() != nullptr;
+        juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+
+        const auto& pattern = position.countingIn ? countInPatterns[(size_t) juce::jlimit (0, 6, position.meter.numerator)]
+                                                  : mainPattern;
+        processCapturedBlock (part, capture, time, pattern);
+        standaloneTransport.advance (length);
+        start += length;
+        // A stall lies before the block, not between its parts.
+        time.callbackGap = false;
+    }
+    while (start < numSamples);
+}
+
+void ClickTrackProcessor::processCapturedBlock (juce::AudioBuffer<float>& buffer, const HostCaptureResult& capture,
+                                                tandrel::HostPositionTracker::BlockTime time,
+                                                const std::shared_ptr<const tandrel::BeatPattern>& pattern)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto state = positionTracker.getState();
     const auto gate = tandrel::HostPositionTracker::decideGate (capture, state, isStandalone());
     AudioRenderStats stats;
     auto reason = tandrel::ResetReason::none;
@@ -118,7 +162,7 @@ void ClickTrackProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     else
     {
         // One pattern snapshot per block: the cache refits it only when it or the time signature changed.
-        scheduler.updatePattern (std::atomic_load (&editablePattern), positionTracker.getEffectiveTimeSignature());
+        scheduler.updatePattern (pattern, positionTracker.getEffectiveTimeSignature());
 
         const auto blockLengthPpq = numSamples / tandrel::ranges::usableSampleRate (currentSampleRate) * state.bpm / secondsPerMinute;
         reason = positionTracker.detectReset (time.callbackGap, state, blockLengthPpq);

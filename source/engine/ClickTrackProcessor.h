@@ -11,12 +11,14 @@
 #include "engine/SampleBank.h"
 #include "engine/ScheduledSlotEvent.h"
 #include "engine/SoundRole.h"
+#include "engine/StandaloneTransport.h"
 #include "engine/StateCodec.h"
 #include "engine/VoicePool.h"
 #include "model/BeatPattern.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -31,6 +33,8 @@
     - ClickSettings: the host parameters and the plain settings the editor writes;
     - SampleBank: the bundled and custom samples the roles play;
     - HostPositionTracker: where the host is, whether a block may sound, the bar grid;
+    - StandaloneTransport: the Standalone application's own tempo, meter, count-in and start/stop,
+      followed in place of a host;
     - ClickScheduler: which slots sound in a block, and on which sample;
     - VoicePool: the voices that play them, the gains and the hi-cut;
     - StateCodec: the saved state both ways.
@@ -169,6 +173,10 @@ public:
         without sleeping. Set it only while no block is being processed. */
     void setClock (Clock newClock) noexcept { positionTracker.setClock (newClock); }
 
+    /** The Standalone application's own transport; a plug-in in a host never follows it. The transport's
+        requests are made from the message thread; the audio thread plays them. */
+    tandrel::StandaloneTransport& getStandaloneTransport() noexcept { return standaloneTransport; }
+
     /** The trigger gain of a sound: base level through volume, mute and master. */
     float getTriggerGainForSound (tandrel::SubdivisionSound sound) const { return voices.getTriggerGainForSound (sound); }
 
@@ -207,6 +215,11 @@ private:
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
     bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
+    /** Plays the Standalone's own transport, the block cut wherever the transport changes. */
+    void processStandaloneBlock (juce::AudioBuffer<float>&, tandrel::HostPositionTracker::BlockTime);
+    /** Gates, schedules and renders one block, or one part of one, from what was just captured. */
+    void processCapturedBlock (juce::AudioBuffer<float>&, const HostCaptureResult&, tandrel::HostPositionTracker::BlockTime,
+                               const std::shared_ptr<const tandrel::BeatPattern>& pattern);
     void silenceGatedBlock (bool callbackGap, const HostTransportState& state);
     void restartAtNewPosition (const HostTransportState& state);
     void anchorGrid (const HostTransportState& state);
@@ -219,6 +232,9 @@ private:
     tandrel::ClickSettings settings;
     tandrel::SampleBank sampleBank { settings };
     tandrel::HostPositionTracker positionTracker;
+    tandrel::StandaloneTransport standaloneTransport;
+    /** The count-in pattern of every meter, made before the audio thread needs one. */
+    std::array<std::shared_ptr<const tandrel::BeatPattern>, 7> countInPatterns;
     tandrel::ClickScheduler scheduler { settings, doubleTimeActive };
     tandrel::VoicePool voices { settings, sampleBank };
     tandrel::StateCodec stateCodec { settings, sampleBank };

@@ -10,8 +10,6 @@ namespace tandrel
 
 namespace
 {
-    constexpr double secondsPerMinute = 60.0;
-    constexpr double quarterNotesPerStandaloneBar = 4.0;
     /** A mirror not written for this long no longer describes the host. */
     constexpr uint32_t staleAfterMs = 2000;
 } // namespace
@@ -20,12 +18,6 @@ namespace
 uint32_t HostPositionTracker::readMillisecondCounter() const noexcept
 {
     return clock.millisecondCounter != nullptr ? clock.millisecondCounter() : juce::Time::getMillisecondCounter();
-}
-
-double HostPositionTracker::readMillisecondCounterHiRes() const noexcept
-{
-    return clock.millisecondCounterHiRes != nullptr ? clock.millisecondCounterHiRes()
-                                                    : juce::Time::getMillisecondCounterHiRes();
 }
 
 HostTransportState HostPositionTracker::getState() const
@@ -83,7 +75,8 @@ void HostPositionTracker::reset() noexcept
     lastTempoMs = 0;
     lastCallbackValid = false;
     lastCallbackMs = 0;
-    freeRunningValid = false;
+    followingStandaloneTransport = false;
+    standaloneRunValid = false;
 }
 
 HostPositionTracker::BlockTime HostPositionTracker::beginBlock() noexcept
@@ -116,8 +109,11 @@ PlaybackGate HostPositionTracker::decideGate (const HostCaptureResult& capture, 
 ResetReason HostPositionTracker::detectReset (bool callbackGap, const HostTransportState& state,
                                               double blockLengthPpq) const noexcept
 {
-    return scheduling::decideResetReason (callbackGap, wasPlaying, expectedPpqValid, state.ppqPosition,
-                                          expectedNextPpq, blockLengthPpq);
+    // The Standalone's transport never jumps, and the sample a new tempo starts on would look like a jump
+    // of up to a sample at the old tempo, which a block of one sample at a much slower new tempo would take
+    // for a relocation and cut the ringing clicks.
+    return scheduling::decideResetReason (callbackGap, wasPlaying, expectedPpqValid && ! followingStandaloneTransport,
+                                          state.ppqPosition, expectedNextPpq, blockLengthPpq);
 }
 
 void HostPositionTracker::noteRenderedBlock (const HostTransportState& state, double blockLengthPpq) noexcept
@@ -182,73 +178,70 @@ void HostPositionTracker::clearTransportFlags() noexcept
     m.hasBarCount.store (false);
 }
 
-void HostPositionTracker::captureFreeRunningTransport (double rate, uint32_t nowMs, int numSamples, bool callbackGap)
+bool HostPositionTracker::leavesPositionToStandaloneTransport (juce::AudioPlayHead* hostPlayHead)
 {
-    const auto sampleRate = ranges::usableSampleRate (rate);
+    if (hostPlayHead == nullptr)
+        return true;
 
-    // The wall clock only says where the transport starts (and restarts after the audio stalled); from then on
-    // the position moves by exactly the samples processed, so late callbacks cannot shift the clicks.
-    if (! freeRunningValid || callbackGap)
-    {
-        const auto startSeconds = readMillisecondCounterHiRes() / 1000.0;
-        freeRunningStartPpq = startSeconds * scheduling::standaloneBpm / secondsPerMinute;
-        freeRunningStartSample = (int64_t) std::floor (startSeconds * sampleRate);
-        freeRunningSamplesProcessed = 0;
-        freeRunningValid = true;
-    }
+    const auto position = hostPlayHead->getPosition();
+    return ! position.hasValue() || ! position->getPpqPosition().hasValue();
+}
 
-    const auto processed = freeRunningSamplesProcessed;
-    const auto ppq = freeRunningStartPpq + (double) processed / sampleRate * scheduling::standaloneBpm / secondsPerMinute;
-    const auto barCount = (int64_t) std::floor (ppq / quarterNotesPerStandaloneBar);
-    freeRunningSamplesProcessed += std::max (0, numSamples);
+HostCaptureResult HostPositionTracker::captureStandaloneTransport (const StandaloneTransport::Position& position,
+                                                                   uint32_t nowMs)
+{
+    followingStandaloneTransport = true;
+
+    // A new run is a new start, even when no stopped block came between the two.
+    if (standaloneRunValid && position.runNumber != standaloneRunNumber)
+        wasPlaying = false;
+
+    standaloneRunValid = true;
+    standaloneRunNumber = position.runNumber;
 
     auto& m = mirror;
-    m.bpm.store (scheduling::standaloneBpm);
+    m.bpm.store (position.bpm);
     m.hasTempo.store (true);
-    m.isPlaying.store (true);
+    m.isPlaying.store (position.playing);
     m.isRecording.store (false);
-    m.numerator.store (4);
-    m.denominator.store (4);
+    m.numerator.store (position.meter.numerator);
+    m.denominator.store (position.meter.denominator);
     m.hasTimeSignature.store (true);
-    m.ppqPosition.store (ppq);
+    m.ppqPosition.store (position.ppq);
     m.hasPpq.store (true);
     m.hostReportedPpq.store (true);
     m.ppqExtrapolated.store (false);
-    m.timeInSamples.store (freeRunningStartSample + processed);
+    m.timeInSamples.store (position.sample);
     m.hasTimeInSamples.store (true);
-    m.barCount.store (barCount);
+    m.barCount.store (position.barIndex);
     m.hasBarCount.store (true);
-    m.lastBarStartPpq.store ((double) barCount * quarterNotesPerStandaloneBar);
+    m.lastBarStartPpq.store (position.barStartPpq);
     m.hasLastBarStart.store (true);
 
     tempoHoldValid = true;
     lastTempoMs = nowMs;
     lastHostPpqValid = false;
     positionEstimator.reset();
+
+    HostCaptureResult capture;
+    capture.hasPosition = true;
+    capture.hostReportedTempo = true;
+    capture.hostReportedPpq = true;
+    return capture;
 }
 
-HostCaptureResult HostPositionTracker::capture (juce::AudioPlayHead* hostPlayHead, bool isStandalone,
-                                                double sampleRate, BlockTime time, int numSamples)
+HostCaptureResult HostPositionTracker::capture (juce::AudioPlayHead* hostPlayHead, double sampleRate, BlockTime time)
 {
     const auto nowMs = time.nowMs;
     HostCaptureResult capture;
     capture.hasPlayHead = hostPlayHead != nullptr;
+    followingStandaloneTransport = false;
+    standaloneRunValid = false;
 
     juce::Optional<juce::AudioPlayHead::PositionInfo> position;
 
     if (hostPlayHead != nullptr)
         position = hostPlayHead->getPosition();
-
-    // JUCE's standalone player hands over a play head whose position carries only a sample count: that is
-    // "no position" for a click track, and the standalone application runs its own transport instead.
-    if (isStandalone && (! position.hasValue() || ! position->getPpqPosition().hasValue()))
-    {
-        captureFreeRunningTransport (sampleRate, nowMs, numSamples, time.callbackGap);
-        capture.hasPosition = true;
-        capture.hostReportedTempo = true;
-        capture.hostReportedPpq = true;
-        return capture;
-    }
 
     auto& m = mirror;
 

@@ -3,6 +3,7 @@
 #include "engine/ClickScheduling.h"
 #include "engine/HostTransportState.h"
 #include "engine/RoundedPositionEstimator.h"
+#include "engine/StandaloneTransport.h"
 #include "model/BarPlaybackPlan.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -18,7 +19,7 @@ namespace tandrel
     Where the host is: reads the play head once per block, mirrors what it read into atomics
     that any thread may read, decides whether the block may sound, notices jumps, loops and
     stalls, and keeps the bar grid the clicks are placed on. The standalone application, whose
-    player reports no musical position, gets a free-running transport of its own.
+    player reports no musical position, follows its own StandaloneTransport instead.
 
     Threads: beginBlock, capture and every grid and reset call belong to the audio thread (or
     to a caller holding it off); getState and getEffectiveTimeSignature are safe anywhere.
@@ -59,11 +60,16 @@ public:
     /** Stamps the mirror with the block's time and tells whether the callbacks stalled. */
     BlockTime beginBlock() noexcept;
 
-    /** Reads the play head into the mirror. A standalone player without a musical position
-        runs the free-running transport instead. While the host plays on at one tempo, the
-        position is the estimate behind its rounded reports (RoundedPositionEstimator). */
-    HostCaptureResult capture (juce::AudioPlayHead* playHead, bool isStandalone, double sampleRate,
-                               BlockTime time, int numSamples);
+    /** Reads the play head into the mirror. While the host plays on at one tempo, the position
+        is the estimate behind its rounded reports (RoundedPositionEstimator). */
+    HostCaptureResult capture (juce::AudioPlayHead* playHead, double sampleRate, BlockTime time);
+
+    /** Whether a standalone application's play head leaves the musical position to the application's
+        own transport: JUCE's standalone player hands over a sample count only. */
+    static bool leavesPositionToStandaloneTransport (juce::AudioPlayHead* playHead);
+
+    /** Reads the Standalone's own transport into the mirror, as a host that reports everything. */
+    HostCaptureResult captureStandaloneTransport (const StandaloneTransport::Position& position, uint32_t nowMs);
 
     /** The mirror as one state. Any thread. */
     HostTransportState getState() const;
@@ -101,9 +107,7 @@ public:
     static double computeReferenceBarStart (const HostTransportState& state, int numBeats) noexcept;
 
 private:
-    double readMillisecondCounterHiRes() const noexcept;
     void clearTransportFlags() noexcept;
-    void captureFreeRunningTransport (double sampleRate, uint32_t nowMs, int numSamples, bool callbackGap);
 
     // One atomic per field, written by the audio thread.
     struct TransportMirror
@@ -146,12 +150,11 @@ private:
     bool lastCallbackValid = false;
     uint32_t lastCallbackMs = 0;
 
-    // The standalone application's own transport: anchored to the wall clock when audio starts, then
-    // advanced by the samples processed, so that its clicks are spaced exactly.
-    bool freeRunningValid = false;
-    double freeRunningStartPpq = 0.0;
-    int64_t freeRunningStartSample = 0;
-    int64_t freeRunningSamplesProcessed = 0;
+    // The Standalone's own transport: its positions follow one another by construction, and each of its
+    // runs is a new start.
+    bool followingStandaloneTransport = false;
+    bool standaloneRunValid = false;
+    uint32_t standaloneRunNumber = 0;
 };
 
 } // namespace tandrel

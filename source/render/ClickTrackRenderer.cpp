@@ -1,6 +1,7 @@
 #include "render/ClickTrackRenderer.h"
 
 #include "engine/ClickTrackProcessor.h"
+#include "model/CountInPattern.h"
 #include "render/ClickTrackPlayHead.h"
 
 #include <algorithm>
@@ -107,17 +108,6 @@ namespace
         if (settings.hiCutHz)
             setParameter (processor.getSettings().getHiCutParameter(), *settings.hiCutHz);
     }
-
-    /** Count-in bars click the beats only: the first accented, the others normal. */
-    BeatPattern createCountInPattern (int beats)
-    {
-        BeatPattern pattern;
-
-        for (int beat = 0; beat < beats; ++beat)
-            pattern.push_back ({ beat == 0 ? SubdivisionSound::orange : SubdivisionSound::green });
-
-        return pattern;
-    }
 } // namespace
 
 ClickTrackRenderer::ClickTrackRenderer (const RenderSettings& settingsToUse)
@@ -217,6 +207,7 @@ juce::Result ClickTrackRenderer::render (const BlockSink& sink, const ProgressCa
     const auto tailStart = mainEndSample;
     const auto total = totalSamples;
 
+    // Count-in bars click the beats only: the first accented, the others normal.
     if (settings.countInBars > 0)
         processor.setEditablePattern (createCountInPattern (song.firstMeter.numerator));
 

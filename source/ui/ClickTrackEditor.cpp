@@ -10,6 +10,10 @@ namespace
 {
     constexpr int refreshIntervalMs = 100;
     constexpr int tooltipDelayMs = 650;
+    /** The transport strip and the gap below it, above the rows the plug-in window shows. */
+    constexpr int transportStripGap = 12;
+    constexpr int transportStripMarginX = 24;
+    constexpr int transportStripMarginTop = 20;
 
     /** Fills every empty connection with the product's own. */
     ClickTrackEditor::Connections withDefaults (ClickTrackEditor::Connections c,
@@ -84,9 +88,26 @@ ClickTrackEditor::ClickTrackEditor (ClickTrackProcessor& p, Connections c)
     addAndMakeVisible (*statusFooter);
     patternEditor->setVisible (patternEditorVisible);
 
+    // Only the Standalone plays a transport of its own; in a host the host's transport rules.
+    if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+    {
+        transportStrip = std::make_unique<tandrel::ui::TransportStrip> (processorRef.getStandaloneTransport());
+        transportStrip->onKeysReleased = [this]
+        {
+            if (isShowing())
+                grabKeyboardFocus();
+        };
+        addAndMakeVisible (*transportStrip);
+        // The window keeps the keys for the space bar.
+        setWantsKeyboardFocus (true);
+    }
+
     setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
 
-    userScalePercent = userSettings.getScalePercent();
+    // The Standalone keeps its window size in its own settings (useStandaloneSettings).
+    if (transportStrip == nullptr)
+        userScalePercent = userSettings.getScalePercent();
+
     statusFooter->showScalePercent (userScalePercent);
 
     if (userScalePercent != tandrel::ui::defaultEditorScalePercent)
@@ -123,7 +144,13 @@ int ClickTrackEditor::getTargetEditorHeight() const
 {
     const auto formVisible = feedbackPanel != nullptr && feedbackPanel->isVisible();
     return tandrel::ui::targetEditorHeight (formVisible, patternEditorVisible,
-                                            formVisible || ! patternEditorVisible ? 0 : countBeats());
+                                            formVisible || ! patternEditorVisible ? 0 : countBeats())
+         + (formVisible ? 0 : getTransportStripSpace());
+}
+
+int ClickTrackEditor::getTransportStripSpace() const noexcept
+{
+    return transportStrip != nullptr ? transportStripMarginTop + tandrel::ui::TransportStrip::height + transportStripGap : 0;
 }
 
 void ClickTrackEditor::resized()
@@ -138,11 +165,18 @@ void ClickTrackEditor::resized()
         return;
     }
 
-    const auto bounds = tandrel::ui::computeEditorBounds (getWidth(), getHeight(), patternEditorVisible);
-    statusFooter->setBounds (bounds.statusFooter);
-    firstRow->setBounds (bounds.firstRow);
-    secondRow->setBounds (bounds.secondRow);
-    patternEditor->setBounds (bounds.patternEditor);
+    // The Standalone's strip takes a band at the top; the plug-in window's layout follows below it.
+    const auto stripSpace = getTransportStripSpace();
+
+    if (transportStrip != nullptr)
+        transportStrip->setBounds (transportStripMarginX, transportStripMarginTop,
+                                   juce::jmax (0, getWidth() - 2 * transportStripMarginX), tandrel::ui::TransportStrip::height);
+
+    const auto bounds = tandrel::ui::computeEditorBounds (getWidth(), juce::jmax (0, getHeight() - stripSpace), patternEditorVisible);
+    statusFooter->setBounds (bounds.statusFooter.translated (0, stripSpace));
+    firstRow->setBounds (bounds.firstRow.translated (0, stripSpace));
+    secondRow->setBounds (bounds.secondRow.translated (0, stripSpace));
+    patternEditor->setBounds (bounds.patternEditor.translated (0, stripSpace));
 
     checkForOverflow();
     writeMetricsLine();
@@ -150,7 +184,8 @@ void ClickTrackEditor::resized()
 
 void ClickTrackEditor::checkForOverflow()
 {
-    const auto required = tandrel::ui::requiredEditorHeight (patternEditorVisible, patternEditorVisible ? countBeats() : 0);
+    const auto required = tandrel::ui::requiredEditorHeight (patternEditorVisible, patternEditorVisible ? countBeats() : 0)
+                        + getTransportStripSpace();
 
     // One line per stretch of too-small sizes, so a host that keeps the window small does not
     // flood its log.
@@ -210,7 +245,12 @@ void ClickTrackEditor::setScaleFactor (float hostScale)
 void ClickTrackEditor::setUserScalePercent (int percent)
 {
     userScalePercent = tandrel::ui::nearestEditorScalePercent ((double) percent);
-    userSettings.setScalePercent (userScalePercent);
+
+    if (transportStrip != nullptr)
+        standalonePreferences.setScalePercent (userScalePercent);
+    else
+        userSettings.setScalePercent (userScalePercent);
+
     statusFooter->showScalePercent (userScalePercent);
     applyScale();
 }
@@ -236,6 +276,15 @@ void ClickTrackEditor::timerCallback()
 
         if (processorRef.wrapperType != juce::AudioProcessor::wrapperType_Undefined)
             connections.startUpdateCheck();
+    }
+
+    // The Standalone's window takes the keys once it shows, so that the space bar reaches it.
+    if (transportStrip != nullptr && ! keysTaken && isShowing())
+    {
+        keysTaken = true;
+
+        if (! hasKeyboardFocus (true))
+            grabKeyboardFocus();
     }
 
     refreshHostStateDisplay();
@@ -270,6 +319,34 @@ void ClickTrackEditor::refreshHostStateDisplay()
 }
 
 //==============================================================================
+void ClickTrackEditor::useStandaloneSettings (juce::PropertySet* settings)
+{
+    if (transportStrip == nullptr)
+        return;
+
+    standalonePreferences = tandrel::ui::StandalonePreferences (settings);
+    transportStrip->useSettings (standalonePreferences);
+
+    userScalePercent = standalonePreferences.getScalePercent();
+    statusFooter->showScalePercent (userScalePercent);
+    applyScale();
+}
+
+bool ClickTrackEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (transportStrip == nullptr || feedbackPanel->isVisible())
+        return false;
+
+    if (key == juce::KeyPress::spaceKey)
+    {
+        transportStrip->toggleRunning();
+        return true;
+    }
+
+    return false;
+}
+
+//==============================================================================
 void ClickTrackEditor::setPatternEditorVisible (bool visible)
 {
     patternEditorVisible = visible;
@@ -287,6 +364,9 @@ void ClickTrackEditor::openFeedbackForm()
     for (auto* child : std::initializer_list<juce::Component*> { firstRow.get(), secondRow.get(), patternEditor.get(), statusFooter.get() })
         child->setEnabled (false);
 
+    if (transportStrip != nullptr)
+        transportStrip->setVisible (false);
+
     feedbackPanel->open();
     setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
     resized();
@@ -298,6 +378,9 @@ void ClickTrackEditor::closeFeedbackForm()
 
     for (auto* child : std::initializer_list<juce::Component*> { firstRow.get(), secondRow.get(), patternEditor.get(), statusFooter.get() })
         child->setEnabled (true);
+
+    if (transportStrip != nullptr)
+        transportStrip->setVisible (true);
 
     setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
     resized();

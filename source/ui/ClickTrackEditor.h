@@ -11,7 +11,9 @@
 #include "ui/PatternEditor.h"
 #include "ui/PatternEditorToggle.h"
 #include "ui/PatternToggleAndControlsRow.h"
+#include "ui/StandalonePreferences.h"
 #include "ui/StatusFooter.h"
+#include "ui/TransportStrip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -23,6 +25,9 @@
     The plug-in window: a fixed-width column of the first row, the second row, the pattern
     editor (while expanded) and the status footer, with the feedback form over all of it while
     it is open.
+
+    In the Standalone application a transport strip (tempo, meter, count-in, start / stop) sits
+    above the rows, and the space bar starts and stops the transport; plug-in windows have neither.
 
     The window sizes itself: 749 wide, and as high as what it shows needs. A 100 ms timer
     follows the update check, the pattern's beat count and everything the host, presets or the
@@ -69,6 +74,13 @@ public:
     void setUserScalePercent (int percent);
     int getUserScalePercent() const noexcept                  { return userScalePercent; }
 
+    /** The Standalone's own settings (transport and window size), which the caller keeps: the strip
+        takes the remembered values and remembers every change there. Only the Standalone has them. */
+    void useStandaloneSettings (juce::PropertySet* settings);
+
+    /** The space bar starts and stops the Standalone's transport; no other key does anything here. */
+    bool keyPressed (const juce::KeyPress&) override;
+
     /** The second row's switch: shows or hides the pattern editor and resizes the window. */
     void setPatternEditorVisible (bool visible);
     bool isPatternEditorVisible() const noexcept        { return patternEditorVisible; }
@@ -85,6 +97,8 @@ public:
     tandrel::ui::StatusFooter& getStatusFooter() noexcept          { return *statusFooter; }
     tandrel::ui::FeedbackPanel& getFeedbackPanel() noexcept        { return *feedbackPanel; }
     juce::TooltipWindow* getTooltipWindow() noexcept         { return tooltipWindow.get(); }
+    /** The Standalone's transport strip; null in a plug-in window. */
+    tandrel::ui::TransportStrip* getTransportStrip() noexcept { return transportStrip.get(); }
 
 private:
     void timerCallback() override;
@@ -92,6 +106,8 @@ private:
     void checkForOverflow();
     void writeMetricsLine();
     void applyScale();
+    /** The height above the rows taken by the Standalone's transport strip (0 in a plug-in). */
+    int getTransportStripSpace() const noexcept;
 
     ClickTrackProcessor& processorRef;
     Connections connections;
@@ -101,6 +117,10 @@ private:
     std::unique_ptr<tandrel::ui::PatternEditor> patternEditor;
     std::unique_ptr<tandrel::ui::StatusFooter> statusFooter;
     std::unique_ptr<tandrel::ui::FeedbackPanel> feedbackPanel;
+    std::unique_ptr<tandrel::ui::TransportStrip> transportStrip;
+    tandrel::ui::StandalonePreferences standalonePreferences { nullptr };
+    /** The Standalone's window has been given the keys once. */
+    bool keysTaken = false;
     /** An overflow line has been written and the window has not fitted since. */
     bool layoutOverflowLogged = false;
     /** Not saved: every new window opens collapsed. */

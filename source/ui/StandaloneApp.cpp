@@ -3,8 +3,8 @@
 #if JucePlugin_Build_Standalone
 
 //==============================================================================
-/** The Standalone application: one Tandrel window, its settings kept in the user's
-    configuration folder as the framework's own Standalone keeps them. */
+/** The Standalone application: one Tandrel window, its settings (audio device, window place and
+    size, transport, plug-in state) kept in Tandrel.settings in the user's configuration folder. */
 class StandaloneApp : public juce::JUCEApplication
 {
 public:
@@ -15,7 +15,8 @@ public:
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
        #if JUCE_LINUX || JUCE_BSD
-        options.folderName = "~/.config";
+        // $XDG_CONFIG_HOME when set, else ~/.config, where the file has always been.
+        options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getFullPathName();
        #endif
         properties.setStorageParameters (options);
     }

@@ -3,6 +3,7 @@
 #if JucePlugin_Build_Standalone
 
 #include "ui/AppStyle.h"
+#include "ui/ClickTrackEditor.h"
 
 namespace
 {
@@ -17,6 +18,23 @@ StandaloneWindow::StandaloneWindow (const juce::String& applicationName, juce::P
     : juce::StandaloneFilterWindow (applicationName, AppStyle::Palette::canvasBackground, settings, false,
                                     {}, nullptr, channelConfiguration())
 {
+    connectEditorToSettings();
+}
+
+void StandaloneWindow::connectEditorToSettings()
+{
+    if (auto* processor = getAudioProcessor())
+        if (auto* editor = dynamic_cast<ClickTrackEditor*> (processor->getActiveEditor()))
+            editor->useStandaloneSettings (pluginHolder->settings.get());
+}
+
+bool StandaloneWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (auto* processor = getAudioProcessor())
+        if (auto* editor = dynamic_cast<ClickTrackEditor*> (processor->getActiveEditor()))
+            return editor->keyPressed (key);
+
+    return false;
 }
 
 juce::Array<juce::StandalonePluginHolder::PluginInOuts> StandaloneWindow::channelConfiguration()
@@ -45,7 +63,7 @@ void StandaloneWindow::handleOptionsMenuResult (int result)
         case audioSettingsItem: showOutputSettingsDialog(); break;
         case saveStateItem:     pluginHolder->askUserToSaveState (stateFileSuffix); break;
         case loadStateItem:     pluginHolder->askUserToLoadState (stateFileSuffix); break;
-        case resetItem:         resetToDefaultState(); break;
+        case resetItem:         resetToDefaultState(); connectEditorToSettings(); break;
         default:                break;
     }
 }

@@ -14,7 +14,8 @@ namespace tandrel::ui
 /**
     The Standalone's window, made for a click track: the plug-in's output only. No input
     device is opened, so there is no feedback loop to warn about and no input to mute, and the
-    title bar and the Options menu name Tandrel.
+    title bar and the Options menu name Tandrel. The editor shows the Standalone's transport strip,
+    which keeps its tempo, meter and count-in, and the window size, in the application's settings.
 */
 class StandaloneWindow : public juce::StandaloneFilterWindow
 {
@@ -35,6 +36,9 @@ public:
     /** The audio settings: output device and channels only. */
     void showOutputSettingsDialog();
 
+    /** The space bar reaches the transport even when no part of the window holds the keys. */
+    bool keyPressed (const juce::KeyPress&) override;
+
     static constexpr short outputChannels = 2;
 
 private:
@@ -47,6 +51,8 @@ private:
     };
 
     void buttonClicked (juce::Button*) override;
+    /** Hands the application's settings to the editor (made anew by a reset). */
+    void connectEditorToSettings();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneWindow)
 };

@@ -57,7 +57,7 @@ TEST (HostPositionTrackerAlone, theGateFollowsWhatThePlayHeadReports)
         c.edit (playHead.position);
 
         const auto time = tracker.beginBlock();
-        const auto capture = tracker.capture (c.hasPlayHead ? &playHead : nullptr, false, rate, time, 512);
+        const auto capture = tracker.capture (c.hasPlayHead ? &playHead : nullptr, rate, time);
         EXPECT_EQ (HostPositionTracker::decideGate (capture, tracker.getState(), false), c.expected);
     }
 }
@@ -70,7 +70,7 @@ TEST (HostPositionTrackerAlone, theMirrorHoldsTheLastPositionAndJumpsAreNoticed)
     playHead.position.ppq = 2.5;
     playHead.position.timeSignature = std::make_pair (3, 8);
 
-    tracker.capture (&playHead, false, rate, tracker.beginBlock(), 512);
+    tracker.capture (&playHead, rate, tracker.beginBlock());
     const auto state = tracker.getState();
     EXPECT_DOUBLE_EQ (state.ppqPosition, 2.5);
     EXPECT_EQ (state.numerator, 3);

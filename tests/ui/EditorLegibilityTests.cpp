@@ -224,6 +224,36 @@ TEST (EditorLegibility, everyTextOfTheEditorHasCapitalsOfSixPixelsAndReadsAtFour
               << ":1 (" << lowestPair << ")" << std::endl;
 }
 
+TEST (EditorLegibility, theStandalonesTransportStripReadsAsWellAt1x)
+{
+    CapturedDiagnosticLines quiet;
+    EditorWorld world;
+    StandaloneEditor standalone (world);
+    standalone.transport().setCountInBars (2);
+    standalone.strip().refreshFromTransport();
+
+    const auto measure = [&] (const char* state)
+    {
+        juce::Image image (juce::Image::ARGB, standalone->getWidth(), standalone->getHeight(), true);
+        TextMeasuringRenderer renderer (image);
+        {
+            juce::Graphics g (renderer);
+            standalone->paintEntireComponent (g, true);
+        }
+
+        SCOPED_TRACE (state);
+        EXPECT_GE (renderer.smallestCapitals, 6.0f);
+        EXPECT_GE (renderer.lowestContrast, 4.5) << renderer.lowestContrastPair.toStdString();
+    };
+
+    measure ("stopped");
+    standalone.strip().toggleRunning();
+    measure ("running");
+    standalone.strip().getTempoField().beginTyping();
+    measure ("typing a tempo");
+    standalone.strip().toggleRunning();
+}
+
 //==============================================================================
 TEST (EditorDiscoverability, everyControlsTooltipNamesItsHiddenGestures)
 {

@@ -78,3 +78,29 @@ TEST (EditorSnapshots, feelModeFeedbackFormAndUpdateAvailable)
     // The Update button sits at 533..609 inside the footer at (24, 302).
     EXPECT_FALSE (sameRgb (updateImage.getPixelAt (24 + 533 + 38, 302 + 11), Palette::canvasBackground, 2));
 }
+
+TEST (EditorSnapshots, standaloneWithItsTransportStrip)
+{
+    CapturedDiagnosticLines quiet;
+    EditorWorld world;
+    world.update.status = tandrel::UpdateStatus::upToDate;
+    StandaloneEditor standalone (world);
+    standalone.transport().setTempo (87.0);
+    standalone.transport().setMeter ({ 6, 8 });
+    standalone.transport().setCountInBars (1);
+    standalone.strip().refreshFromTransport();
+
+    writeSnapshot (*standalone.editor, "editor-standalone");
+    const auto stopped = renderAtOneToOne (*standalone.editor);
+    EXPECT_EQ (stopped.getHeight(), 344 + 72);
+    // The strip's Start button face, at the strip's left (24, 20), on the control background.
+    EXPECT_TRUE (sameRgb (stopped.getPixelAt (24 + 10, 20 + 20), Palette::controlBackground, 12));
+    // The rows below it, as in the plug-in window: the pattern editor switch's warm surface.
+    EXPECT_TRUE (sameRgb (stopped.getPixelAt (24 + 100, 72 + 240 + 26 + 4), Palette::warmAccentSurface));
+
+    standalone.strip().toggleRunning();
+    writeSnapshot (*standalone.editor, "editor-standalone-running");
+    // Running: the Stop button lights up.
+    EXPECT_TRUE (sameRgb (renderAtOneToOne (*standalone.editor).getPixelAt (24 + 10, 20 + 20), Palette::selectedFill, 20));
+    standalone.strip().toggleRunning();
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "BeatPattern.h"
+
+namespace tandrel
+{
+
+/** The pattern of a count-in bar: the beats only, one slot each, the first accented (orange) and the
+    others normal (green); empty below one beat. */
+BeatPattern createCountInPattern (int beats);
+
+} // namespace tandrel

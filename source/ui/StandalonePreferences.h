@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/StandaloneTransport.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace tandrel::ui
+{
+
+//==============================================================================
+/**
+    What the Standalone application remembers across launches in its own settings file, apart
+    from the plug-in state: the transport's tempo, meter and count-in, and the window size. A
+    saved plug-in project never holds them.
+
+    Values are checked on the way in: anything missing, damaged or out of range gives the
+    default (120 BPM, 4/4, no count-in, 100 %). Each change is written at once when the set is a
+    file, so an application that is killed keeps it.
+*/
+class StandalonePreferences
+{
+public:
+    /** Reads and writes the given set, which the caller keeps; a null set remembers nothing. */
+    explicit StandalonePreferences (juce::PropertySet* settingsToUse) : settings (settingsToUse) {}
+
+    /** Sets the transport's tempo, meter and count-in to the remembered ones. */
+    void restoreTransport (tandrel::StandaloneTransport&) const;
+    /** Remembers the transport's tempo, meter and count-in. */
+    void storeTransport (const tandrel::StandaloneTransport&);
+
+    /** The remembered window size in percent (one of the offered sizes), 100 when none is. */
+    int getScalePercent() const;
+    void setScalePercent (int percent);
+
+    bool isConnected() const noexcept { return settings != nullptr; }
+
+    static constexpr const char* tempoKey = "transportTempo";
+    static constexpr const char* meterKey = "transportMeter";
+    static constexpr const char* countInKey = "transportCountInBars";
+    static constexpr const char* scaleKey = "windowScalePercent";
+
+private:
+    void save();
+
+    juce::PropertySet* settings = nullptr;
+};
+
+} // namespace tandrel::ui

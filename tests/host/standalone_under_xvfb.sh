@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The built Standalone as a user meets it, on a virtual display: it opens stopped, the space bar
+# starts and stops it, and a tempo set with the + button survives a restart that began with an
+# empty settings folder.
+#
+#   standalone_under_xvfb.sh STANDALONE_APP
+#
+# The app reports its transport on standard error ("Tandrel standalone transport: ..."), once when
+# its window opens and at every start and stop. There is no sound card here, so the audio callback
+# never runs: what is checked is what the window asks of the transport (the clicks themselves are
+# checked sample by sample in tandrel_engine_tests).
+set -euo pipefail
+
+app="$1"
+[[ -x "$app" ]] || { echo "No Standalone app at $app" >&2; exit 1; }
+for tool in xvfb-run xdotool; do
+    command -v "$tool" >/dev/null || { echo "Needs $tool (scripts/install-dependencies.sh installs it)." >&2; exit 1; }
+done
+
+# A home of its own, inside the sandbox's, with an empty settings folder.
+work="$(mktemp -d "${HOME:-/tmp}/standalone-xvfb.XXXXXX")"
+trap '[[ -n "${TANDREL_KEEP_XVFB_HOME:-}" ]] || rm -rf "$work"' EXIT
+export HOME="$work" XDG_CONFIG_HOME="$work/.config" TANDREL_DIAGNOSTICS_DIRECTORY="$work/logs"
+export GSETTINGS_BACKEND=memory
+mkdir -p "$XDG_CONFIG_HOME"
+
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -s "$app" "$work" <<'SESSION'
+set -euo pipefail
+app="$1"; work="$2"
+settings="$XDG_CONFIG_HOME/Tandrel.settings"
+app_pid=""
+
+fail() { echo "FAIL: $*" >&2; [[ -z "$app_pid" ]] || kill "$app_pid" 2>/dev/null || true; exit 1; }
+
+# Waits (up to 30 s, polling) until the command succeeds.
+wait_for() {
+    local what="$1"; shift
+    for _ in $(seq 300); do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    fail "$what"
+}
+
+transport_line() { grep -F "Tandrel standalone transport: $2" "$1"; }
+
+launch() {
+    local log="$1"
+    "$app" >"$log" 2>&1 &
+    app_pid=$!
+    wait_for "the window reports its transport ($log)" transport_line "$log" ""
+    window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Tandrel$' | head -n 1)"
+    [[ -n "$window" ]] || fail "no Tandrel window"
+    xdotool windowfocus --sync "$window"
+}
+
+quit() {
+    # Ctrl-C, as a terminal user would: the framework quits the application cleanly.
+    kill -INT "$app_pid"
+    for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    ! kill -0 "$app_pid" 2>/dev/null || fail "the app did not quit"
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+}
+
+[[ ! -e "$settings" ]] || fail "the settings folder is not empty"
+
+# First launch: the defaults, stopped.
+launch "$work/first.log"
+transport_line "$work/first.log" "" | head -n 1 | grep -qF "stopped tempo=120.0 meter=4/4 countIn=0" \
+    || fail "the first launch does not open stopped at the defaults: $(transport_line "$work/first.log" "")"
+
+xdotool key --clearmodifiers space
+wait_for "the space bar starts the transport" transport_line "$work/first.log" "running tempo=120.0"
+xdotool key --clearmodifiers space
+wait_for "the space bar stops the transport" test "$(transport_line "$work/first.log" "stopped" | wc -l)" -ge 2
+
+# The + button of the tempo field: in the window's content (the editor, 749 × 416 for the
+# Standalone's collapsed window), 238 pixels from the left and 40 from the top, below the
+# window's own frame and title bar.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+border=$(( (WIDTH - 749) / 2 ))
+content_top=$(( HEIGHT - border - 416 ))
+xdotool mousemove --window "$window" $(( border + 238 )) $(( content_top + 40 )) click 1
+wait_for "the new tempo is written to the settings file" grep -qF 'name="transportTempo" val="121.0"' "$settings"
+quit
+
+# Second launch: the tempo is back, and the app still opens stopped.
+launch "$work/second.log"
+transport_line "$work/second.log" "" | head -n 1 | grep -qF "stopped tempo=121.0 meter=4/4 countIn=0" \
+    || fail "the restart did not bring the tempo back: $(transport_line "$work/second.log" "")"
+xdotool key --clearmodifiers space
+wait_for "the space bar starts the restarted transport" transport_line "$work/second.log" "running tempo=121.0"
+quit
+echo "The Standalone opens stopped, starts and stops with the space bar, and keeps its tempo across a restart."
+SESSION
