@@ -48,6 +48,11 @@ public:
     /** Filters in place; passes the samples untouched while the filter is left out. */
     void process (float* samples, int numSamples) noexcept;
 
+    /** Two filters over two channels of the same length, as each one's process would, in one pass:
+        a stereo pair costs little more than one channel. */
+    static void processPair (HiCutFilter& first, float* firstSamples, HiCutFilter& second, float* secondSamples,
+                             int numSamples) noexcept;
+
 private:
     Coefficients coefficients;
     // Double precision: with a low cutoff at a high rate the poles sit so close to 1 that

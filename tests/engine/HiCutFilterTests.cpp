@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace tandrel::testing;
 using tandrel::HiCutFilter;
@@ -20,6 +21,13 @@ namespace
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (double) i / sampleRate);
         return samples;
+    }
+
+    uint32_t bitsOf (float value)
+    {
+        uint32_t bits = 0;
+        std::memcpy (&bits, &value, sizeof (bits));
+        return bits;
     }
 
     float peakAfter (const std::vector<float>& samples, size_t start)
@@ -102,6 +110,54 @@ TEST (HiCutFilter, settlesOnceItsInputHasDiedAway)
 
     filter.process (block.data() + 64, (int) block.size() - 64);
     EXPECT_TRUE (filter.isSettled());
+}
+
+// A stereo pair filtered in one pass must come out bit for bit as each channel alone: the
+// rendered click track may not move by a single bit for being cheaper.
+TEST (HiCutFilter, aPairFilteredTogetherMatchesEachChannelAloneBitForBit)
+{
+    struct Case { double rate, firstCutoff, secondCutoff; int length; };
+    const Case cases[] {
+        { 48000.0, 20000.0, 20000.0, 64 },     // the default hi-cut, an even block
+        { 44100.0, 700.0, 700.0, 37 },         // a low cutoff, an odd block
+        { 96000.0, 5000.0, 5000.0, 1 },        // a single frame
+        { 48000.0, 300.0, 9000.0, 50 },        // two different cutoffs
+        { 32000.0, 16000.0, 2000.0, 64 },      // the first left out, the second cutting
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.firstCutoff) + " / " + juce::String (c.secondCutoff)
+                      + " Hz, " + juce::String (c.length) + " frames");
+
+        HiCutFilter firstAlone, secondAlone, firstPaired, secondPaired;
+        firstAlone.setCutoff (c.rate, c.firstCutoff);
+        firstPaired.setCutoff (c.rate, c.firstCutoff);
+        secondAlone.setCutoff (c.rate, c.secondCutoff);
+        secondPaired.setCutoff (c.rate, c.secondCutoff);
+
+        // Several blocks, so that the state each block leaves behind is compared too.
+        for (int block = 0; block < 5; ++block)
+        {
+            auto left = sine (997.0 + 1000.0 * block, c.rate, c.length);
+            auto right = sine (13000.0 - 2000.0 * block, c.rate, c.length);
+            if (block == 2)
+                std::fill (left.begin(), left.end(), 0.0f);   // one channel falls silent while its filter rings
+
+            auto leftPaired = left, rightPaired = right;
+            firstAlone.process (left.data(), c.length);
+            secondAlone.process (right.data(), c.length);
+            HiCutFilter::processPair (firstPaired, leftPaired.data(), secondPaired, rightPaired.data(), c.length);
+
+            for (int i = 0; i < c.length; ++i)
+            {
+                ASSERT_EQ (bitsOf (leftPaired[(size_t) i]), bitsOf (left[(size_t) i]))
+                    << "block " << block << ", left sample " << i;
+                ASSERT_EQ (bitsOf (rightPaired[(size_t) i]), bitsOf (right[(size_t) i]))
+                    << "block " << block << ", right sample " << i;
+            }
+        }
+    }
 }
 
 //==============================================================================
