@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace tandrel
 {
@@ -190,10 +191,47 @@ namespace
         return ended;
     }
 
+    /** The same for a voice that reads its sample frame by frame (no pitch, the sample at the host's
+        rate) and is not fading: its frames follow one another, so each channel is one run of
+        multiply-adds that the compiler can vectorise. The position stays a whole number, which
+        adding the frames at once keeps exactly as adding one at a time would. */
+    template <int fixedChannels>
+    bool playFrameRun (VoicePool::Voice& voice, const float* const* sources, int64_t numFrames, float* const* outputs,
+                       int numChannels, int startSample, int endSample, int64_t& writes) noexcept
+    {
+        const auto channels = fixedChannels > 0 ? fixedChannels : numChannels;
+        const auto firstFrame = (int64_t) voice.position;
+        const auto wanted = endSample - startSample;
+        const auto count = (int) std::clamp<int64_t> (numFrames - firstFrame, 0, wanted);
+        const auto gain = voice.gain;
+        int audible = 0;
+
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            const auto* source = sources[channel] + firstFrame;
+            auto* output = outputs[channel] + startSample;
+
+            for (int k = 0; k < count; ++k)
+            {
+                const auto value = source[k] * gain;
+                output[k] += value;
+                audible += std::abs (value) > audibleThreshold ? 1 : 0;
+            }
+        }
+
+        writes += audible;
+        voice.position += (double) count;
+        return count < wanted;
+    }
+
     template <int fixedChannels>
     bool playFrames (VoicePool::Voice& voice, const float* const* sources, int64_t numFrames, float* const* outputs,
                      int numChannels, int startSample, int endSample, int64_t& writes) noexcept
     {
+        if (voice.increment == 1.0 && voice.fadeLength == 0 && voice.position >= 0.0
+            && voice.position == std::floor (voice.position))
+            return playFrameRun<fixedChannels> (voice, sources, numFrames, outputs, numChannels, startSample, endSample, writes);
+
         if (voice.fadeLength > 0)
             return playFrames<fixedChannels, true> (voice, sources, numFrames, outputs, numChannels, startSample, endSample, writes);
 
@@ -426,8 +464,12 @@ void VoicePool::filterAndAddClicks (juce::AudioBuffer<float>& buffer, int numSam
     }
 
     // The hi-cut shapes the clicks only: the host's own signal is added back untouched below.
-    for (int channel = 0; channel < renderBuffer.getNumChannels(); ++channel)
-        hiCutFilters[channel == 0 ? 0 : 1].process (renderBuffer.getWritePointer (channel), numSamples);
+    if (renderBuffer.getNumChannels() == 2)
+        HiCutFilter::processPair (hiCutFilters[0], renderBuffer.getWritePointer (0), hiCutFilters[1], renderBuffer.getWritePointer (1),
+                                  numSamples);
+    else
+        for (int channel = 0; channel < renderBuffer.getNumChannels(); ++channel)
+            hiCutFilters[channel == 0 ? 0 : 1].process (renderBuffer.getWritePointer (channel), numSamples);
 
     for (int channel = 0; channel < std::min (buffer.getNumChannels(), renderBuffer.getNumChannels()); ++channel)
         buffer.addFrom (channel, 0, renderBuffer, channel, 0, numSamples);
