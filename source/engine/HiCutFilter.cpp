@@ -93,8 +93,9 @@ void HiCutFilter::process (float* samples, int numSamples) noexcept
     state2 = s2;
 }
 
-void HiCutFilter::processPair (HiCutFilter& first, float* firstSamples, HiCutFilter& second, float* secondSamples,
-                               int numSamples) noexcept
+void HiCutFilter::processPairAndAdd (HiCutFilter& first, float* firstClicks, float* firstMix,
+                                     HiCutFilter& second, float* secondClicks, float* secondMix,
+                                     int numSamples, bool firstMixIsClear) noexcept
 {
     const auto& c = first.coefficients;
 
@@ -104,8 +105,15 @@ void HiCutFilter::processPair (HiCutFilter& first, float* firstSamples, HiCutFil
         || c.a2 != second.coefficients.a2 || c.b1 != 2.0 * c.b0 || c.b2 != c.b0
         || second.coefficients.b1 != c.b1 || second.coefficients.b2 != c.b2)
     {
-        first.process (firstSamples, numSamples);
-        second.process (secondSamples, numSamples);
+        first.process (firstClicks, numSamples);
+        second.process (secondClicks, numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            firstMix[i] = firstMixIsClear ? firstClicks[i] : firstMix[i] + firstClicks[i];
+            secondMix[i] += secondClicks[i];
+        }
+
         return;
     }
 
@@ -130,25 +138,31 @@ void HiCutFilter::processPair (HiCutFilter& first, float* firstSamples, HiCutFil
     int i = 0;
 
    #if defined (__SSE2__)
-    // Two frames at a time: two floats of each channel in, two of each out.
+    // Two frames at a time: two floats of each channel in, two of each added out.
     for (; i + 1 < numSamples; i += 2)
     {
-        const auto left = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (firstSamples + i)));
-        const auto right = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (secondSamples + i)));
-        const auto frames = _mm_unpacklo_ps (left, right);                       // l0 r0 l1 r1
+        const auto left = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (firstClicks + i)));
+        const auto right = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (secondClicks + i)));
+        const auto frames = _mm_unpacklo_ps (left, right);                                      // l0 r0 l1 r1
         const auto out0 = (__m128d) step ((Pair) _mm_cvtps_pd (frames));
         const auto out1 = (__m128d) step ((Pair) _mm_cvtps_pd (_mm_movehl_ps (frames, frames)));
-        const auto outputs = _mm_unpacklo_ps (_mm_cvtpd_ps (out0), _mm_cvtpd_ps (out1));   // l0 l1 r0 r1
-        _mm_storel_pi (reinterpret_cast<__m64*> (firstSamples + i), outputs);
-        _mm_storeh_pi (reinterpret_cast<__m64*> (secondSamples + i), outputs);
+        const auto filtered = _mm_unpacklo_ps (_mm_cvtpd_ps (out0), _mm_cvtpd_ps (out1));     // l0 l1 r0 r1
+        // A cleared first channel adds to nothing: as its lanes hold negative zeros, the sum keeps
+        // the filtered values exactly, negative zeros included (-0 + x is x for every x).
+        const auto negativeZeros = _mm_castsi128_ps (_mm_set1_epi32 ((int) 0x80000000u));
+        auto mix = firstMixIsClear ? negativeZeros : _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (firstMix + i));
+        mix = _mm_loadh_pi (mix, reinterpret_cast<const __m64*> (secondMix + i));
+        mix = _mm_add_ps (mix, filtered);
+        _mm_storel_pi (reinterpret_cast<__m64*> (firstMix + i), mix);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (secondMix + i), mix);
     }
    #endif
 
     for (; i < numSamples; ++i)
     {
-        const auto out = step (Pair { (double) firstSamples[i], (double) secondSamples[i] });
-        firstSamples[i] = (float) out[0];
-        secondSamples[i] = (float) out[1];
+        const auto out = step (Pair { (double) firstClicks[i], (double) secondClicks[i] });
+        firstMix[i] = firstMixIsClear ? (float) out[0] : firstMix[i] + (float) out[0];
+        secondMix[i] += (float) out[1];
     }
 
     first.state1 = s1[0];

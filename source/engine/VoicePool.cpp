@@ -145,12 +145,21 @@ namespace
 {
     constexpr float audibleThreshold = 0.0000001f;
 
+    /** What a voice reads this block: output channel c reads channels[c]; frames from
+        audibleFrames to numFrames hold only zeros, which add nothing, so they are stepped over. */
+    struct SampleFrames
+    {
+        const float* const* channels;
+        int64_t numFrames;
+        int64_t audibleFrames;
+    };
+
     /** One voice's frames from startSample until endSample, or until its sample or its fade ends
-        (then returns true), with the channel count (0: any) and the fading known to the compiler.
-        Output channel c reads sources[c]; the voice's gain, rate and sample length stay put. */
+        (then returns true), with the channel count (0: any) and the fading known to the compiler;
+        the voice's gain, rate and sample stay put within the block. */
     template <int fixedChannels, bool fading>
-    bool playFrames (VoicePool::Voice& voice, const float* const* sources, int64_t numFrames, float* const* outputs,
-                     int numChannels, int startSample, int endSample, int64_t& writes) noexcept
+    bool playFrames (VoicePool::Voice& voice, const SampleFrames& sample, float* const* outputs, int numChannels,
+                     int startSample, int endSample, int64_t& writes) noexcept
     {
         const auto channels = fixedChannels > 0 ? fixedChannels : numChannels;
         const auto increment = voice.increment;
@@ -165,7 +174,7 @@ namespace
             // Truncating read: the nearest lower frame, no interpolation.
             const auto frame = (int64_t) position;
 
-            if (frame >= numFrames || (fading && fadeRemaining <= 0))
+            if (frame >= sample.numFrames || (fading && fadeRemaining <= 0))
             {
                 ended = true;
                 break;
@@ -176,11 +185,14 @@ namespace
             if constexpr (fading)
                 gain *= (float) fadeRemaining-- / fadeDivisor;
 
-            for (int channel = 0; channel < channels; ++channel)
+            if (frame < sample.audibleFrames)
             {
-                const auto value = sources[channel][frame] * gain;
-                outputs[channel][j] += value;
-                writes += std::abs (value) > audibleThreshold ? 1 : 0;
+                for (int channel = 0; channel < channels; ++channel)
+                {
+                    const auto value = sample.channels[channel][frame] * gain;
+                    outputs[channel][j] += value;
+                    writes += std::abs (value) > audibleThreshold ? 1 : 0;
+                }
             }
 
             position += increment;
@@ -196,22 +208,23 @@ namespace
         multiply-adds that the compiler can vectorise. The position stays a whole number, which
         adding the frames at once keeps exactly as adding one at a time would. */
     template <int fixedChannels>
-    bool playFrameRun (VoicePool::Voice& voice, const float* const* sources, int64_t numFrames, float* const* outputs,
-                       int numChannels, int startSample, int endSample, int64_t& writes) noexcept
+    bool playFrameRun (VoicePool::Voice& voice, const SampleFrames& sample, float* const* outputs, int numChannels,
+                       int startSample, int endSample, int64_t& writes) noexcept
     {
         const auto channels = fixedChannels > 0 ? fixedChannels : numChannels;
         const auto firstFrame = (int64_t) voice.position;
         const auto wanted = endSample - startSample;
-        const auto count = (int) std::clamp<int64_t> (numFrames - firstFrame, 0, wanted);
+        const auto count = (int) std::clamp<int64_t> (sample.numFrames - firstFrame, 0, wanted);
+        const auto audibleCount = (int) std::clamp<int64_t> (sample.audibleFrames - firstFrame, 0, count);
         const auto gain = voice.gain;
         int audible = 0;
 
         for (int channel = 0; channel < channels; ++channel)
         {
-            const auto* source = sources[channel] + firstFrame;
+            const auto* source = sample.channels[channel] + firstFrame;
             auto* output = outputs[channel] + startSample;
 
-            for (int k = 0; k < count; ++k)
+            for (int k = 0; k < audibleCount; ++k)
             {
                 const auto value = source[k] * gain;
                 output[k] += value;
@@ -225,17 +238,17 @@ namespace
     }
 
     template <int fixedChannels>
-    bool playFrames (VoicePool::Voice& voice, const float* const* sources, int64_t numFrames, float* const* outputs,
-                     int numChannels, int startSample, int endSample, int64_t& writes) noexcept
+    bool playFrames (VoicePool::Voice& voice, const SampleFrames& sample, float* const* outputs, int numChannels,
+                     int startSample, int endSample, int64_t& writes) noexcept
     {
         if (voice.increment == 1.0 && voice.fadeLength == 0 && voice.position >= 0.0
             && voice.position == std::floor (voice.position))
-            return playFrameRun<fixedChannels> (voice, sources, numFrames, outputs, numChannels, startSample, endSample, writes);
+            return playFrameRun<fixedChannels> (voice, sample, outputs, numChannels, startSample, endSample, writes);
 
         if (voice.fadeLength > 0)
-            return playFrames<fixedChannels, true> (voice, sources, numFrames, outputs, numChannels, startSample, endSample, writes);
+            return playFrames<fixedChannels, true> (voice, sample, outputs, numChannels, startSample, endSample, writes);
 
-        return playFrames<fixedChannels, false> (voice, sources, numFrames, outputs, numChannels, startSample, endSample, writes);
+        return playFrames<fixedChannels, false> (voice, sample, outputs, numChannels, startSample, endSample, writes);
     }
 } // namespace
 
@@ -255,25 +268,26 @@ int64_t VoicePool::renderVoice (Voice& voice, float* const* outputs, int numChan
 
     // An output channel beyond the sample's plays its last channel.
     constexpr int maxListedChannels = 8;
-    std::array<const float*, maxListedChannels> sources {};
+    std::array<const float*, maxListedChannels> channels {};
     const auto listedChannels = std::min (numChannels, maxListedChannels);
 
     for (int channel = 0; channel < listedChannels; ++channel)
-        sources[(size_t) channel] = source.getReadPointer (std::min (channel, numSourceChannels - 1));
+        channels[(size_t) channel] = source.getReadPointer (std::min (channel, numSourceChannels - 1));
 
+    const SampleFrames sample { channels.data(), numFrames, voice.sample->getAudibleFrames() };
     auto ended = false;
 
     if (numChannels == 2)
-        ended = playFrames<2> (voice, sources.data(), numFrames, outputs, numChannels, startSample, endSample, writes);
+        ended = playFrames<2> (voice, sample, outputs, numChannels, startSample, endSample, writes);
     else if (numChannels == 1)
-        ended = playFrames<1> (voice, sources.data(), numFrames, outputs, numChannels, startSample, endSample, writes);
+        ended = playFrames<1> (voice, sample, outputs, numChannels, startSample, endSample, writes);
     else if (numChannels <= maxListedChannels)
-        ended = playFrames<0> (voice, sources.data(), numFrames, outputs, numChannels, startSample, endSample, writes);
+        ended = playFrames<0> (voice, sample, outputs, numChannels, startSample, endSample, writes);
     else
     {
         // More channels than listed: play the listed ones, then the rest, each from the same start.
         const auto start = voice;
-        ended = playFrames<0> (voice, sources.data(), numFrames, outputs, maxListedChannels, startSample, endSample, writes);
+        ended = playFrames<0> (voice, sample, outputs, maxListedChannels, startSample, endSample, writes);
 
         for (int first = maxListedChannels; first < numChannels; first += maxListedChannels)
         {
@@ -281,9 +295,9 @@ int64_t VoicePool::renderVoice (Voice& voice, float* const* outputs, int numChan
             const auto count = std::min (maxListedChannels, numChannels - first);
 
             for (int channel = 0; channel < count; ++channel)
-                sources[(size_t) channel] = source.getReadPointer (std::min (first + channel, numSourceChannels - 1));
+                channels[(size_t) channel] = source.getReadPointer (std::min (first + channel, numSourceChannels - 1));
 
-            playFrames<0> (rest, sources.data(), numFrames, outputs + first, count, startSample, endSample, writes);
+            playFrames<0> (rest, sample, outputs + first, count, startSample, endSample, writes);
         }
     }
 
@@ -463,13 +477,18 @@ void VoicePool::filterAndAddClicks (juce::AudioBuffer<float>& buffer, int numSam
         return;
     }
 
-    // The hi-cut shapes the clicks only: the host's own signal is added back untouched below.
-    if (renderBuffer.getNumChannels() == 2)
-        HiCutFilter::processPair (hiCutFilters[0], renderBuffer.getWritePointer (0), hiCutFilters[1], renderBuffer.getWritePointer (1),
-                                  numSamples);
-    else
-        for (int channel = 0; channel < renderBuffer.getNumChannels(); ++channel)
-            hiCutFilters[channel == 0 ? 0 : 1].process (renderBuffer.getWritePointer (channel), numSamples);
+    // The hi-cut shapes the clicks only: the host's own signal is added to, never filtered.
+    if (renderBuffer.getNumChannels() == 2 && buffer.getNumChannels() == 2)
+    {
+        const auto hostBufferIsClear = buffer.hasBeenCleared();
+        HiCutFilter::processPairAndAdd (hiCutFilters[0], renderBuffer.getWritePointer (0), buffer.getWritePointer (0),
+                                        hiCutFilters[1], renderBuffer.getWritePointer (1), buffer.getWritePointer (1),
+                                        numSamples, hostBufferIsClear);
+        return;
+    }
+
+    for (int channel = 0; channel < renderBuffer.getNumChannels(); ++channel)
+        hiCutFilters[channel == 0 ? 0 : 1].process (renderBuffer.getWritePointer (channel), numSamples);
 
     for (int channel = 0; channel < std::min (buffer.getNumChannels(), renderBuffer.getNumChannels()); ++channel)
         buffer.addFrom (channel, 0, renderBuffer, channel, 0, numSamples);
