@@ -141,8 +141,9 @@ void HiCutFilter::processPairAndAdd (HiCutFilter& first, float* firstClicks, flo
     // Two frames at a time: two floats of each channel in, two of each added out.
     for (; i + 1 < numSamples; i += 2)
     {
-        const auto left = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (firstClicks + i)));
-        const auto right = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (secondClicks + i)));
+        // Loaded as two floats (never as a double, which would read floats through another type).
+        const auto left = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (firstClicks + i));
+        const auto right = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (secondClicks + i));
         const auto frames = _mm_unpacklo_ps (left, right);                                      // l0 r0 l1 r1
         const auto out0 = (__m128d) step ((Pair) _mm_cvtps_pd (frames));
         const auto out1 = (__m128d) step ((Pair) _mm_cvtps_pd (_mm_movehl_ps (frames, frames)));
