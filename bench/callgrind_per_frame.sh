@@ -7,7 +7,8 @@
 #   - the LV2 entry in front of JUCE's LV2 wrapper, per block (its run minus the wrapper's run)
 #   - the host's scan of the bundle (a VST3 scan creates and destroys an instance, so it
 #     loads the plug-in and decodes its sounds first), then creating the first and the
-#     second instance, in instructions
+#     second instance, in instructions, and in milliseconds from a run outside valgrind
+#     (wall time on a shared machine: a rough figure)
 #
 #   bench/callgrind_per_frame.sh [build folder] [seconds]
 # TANDREL_VST3_BUNDLE and TANDREL_LV2_BUNDLE measure other bundles (an earlier build's) instead.
@@ -81,6 +82,15 @@ measure() {
     printf "%-6s scan (JUCE's host)     %12d instructions\n" "$name" "$(total "$scan")"
     printf "%-6s first instance         %12d instructions\n" "$name" "$(total "$first")"
     printf "%-6s second instance        %12d instructions\n" "$name" "$(total "$second")"
+
+    # The same run without valgrind, for the time creating each instance takes.
+    local times
+    times="$(cd "$out" && "$host" "$@" 2> /dev/null | awk '/^first_instance_ms/ { print $2, $4 }')" || true
+    if [ -n "$times" ]; then
+        read -r firstMs secondMs <<< "$times"
+        printf "%-6s first instance         %12.1f ms\n" "$name" "$firstMs"
+        printf "%-6s second instance        %12.1f ms\n" "$name" "$secondMs"
+    fi
 }
 
 measure vst3 vst3 "$vst3" "$seconds"

@@ -1,7 +1,7 @@
 // Plays a built plug-in the way a DAW does, through JUCE's hosting classes, with the phases
 // bench/callgrind_per_frame.sh measures under callgrind kept apart: the host's scan of the
 // bundle, creating the first instance, creating a second one, and the blocks (one dump of the
-// counters each). The host's
+// counters each); it also prints how long creating each instance took. The host's
 // call into the plug-in is the function hostCallsPlugin, so its inclusive cost is the host's
 // whole call and nothing of this program's own loop.
 //
@@ -91,11 +91,14 @@ __attribute__ ((noinline)) void hostCallsPlugin (juce::AudioPluginInstance& plug
 }
 
 std::unique_ptr<juce::AudioPluginInstance> createMeasured (juce::AudioPluginFormatManager& formats,
-                                                           const juce::PluginDescription& description, const char* phase)
+                                                           const juce::PluginDescription& description, const char* phase,
+                                                           double& milliseconds)
 {
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     CALLGRIND_TOGGLE_COLLECT;
     auto instance = createInstance (formats, description);
     CALLGRIND_TOGGLE_COLLECT;
+    milliseconds = juce::Time::getMillisecondCounterHiRes() - start;
     CALLGRIND_DUMP_STATS_AT (phase);
     return instance;
 }
@@ -133,8 +136,9 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    auto first = createMeasured (formats, *description, "first instance");
-    auto second = createMeasured (formats, *description, "second instance");
+    double firstMilliseconds = 0.0, secondMilliseconds = 0.0;
+    auto first = createMeasured (formats, *description, "first instance", firstMilliseconds);
+    auto second = createMeasured (formats, *description, "second instance", secondMilliseconds);
 
     if (first == nullptr || second == nullptr)
         return 1;
@@ -168,5 +172,7 @@ int main (int argc, char** argv)
 
     // The clicks must be there, or the figures measure a silent plug-in.
     std::cout << "frames " << numBlocks * blockSize << " blocks " << numBlocks << " peak " << peak << "\n";
+    // Wall time, meaningful only outside valgrind.
+    std::cout << "first_instance_ms " << firstMilliseconds << " second_instance_ms " << secondMilliseconds << "\n";
     return peak > 0.0 ? 0 : 1;
 }

@@ -69,6 +69,7 @@ const BarPlaybackPlan& BarPlanCache::getPlan (bool doubleTime, double tempoBpm, 
     createBarPlaybackPlan (options, entry.plan);
 
     entry.valid = true;
+    entry.revision = ++lastRevision;
     entry.patternVersion = patternVersion;
     entry.swingAmount = swingAmount;
     return entry.plan;

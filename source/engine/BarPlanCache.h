@@ -36,6 +36,10 @@ public:
     const BarPlaybackPlan& getPlan (bool doubleTime, double tempoBpm, double quarterNotesPerBeat,
                                     int pocketOffsetMs, int swingAmount);
 
+    /** Which build of the double-time state's plan getPlan last returned: a plan rebuilt for any
+        reason gets a number no plan of this cache had before, so equal numbers mean equal clicks. */
+    uint64_t getPlanRevision (bool doubleTime) const noexcept { return entries[doubleTime ? 1 : 0].revision; }
+
     /** Releases the pattern reference, so the next update refits whatever it is given. */
     void clear();
 
@@ -44,6 +48,7 @@ private:
     {
         bool valid = false;
         uint64_t patternVersion = 0;
+        uint64_t revision = 0;
         int swingAmount = 0;
         CreateBarPlaybackPlanOptions options;
         BarPlaybackPlan plan;
@@ -60,6 +65,7 @@ private:
     int swingTimingAmount = -1;
 
     std::array<Entry, 2> entries;
+    uint64_t lastRevision = 0;
 };
 
 } // namespace tandrel

@@ -91,6 +91,8 @@ namespace
         if (peak > 0.0f)
             sample.buffer.applyGain (BundledSampleLibrary::normalisedPeak / peak);
 
+        sample.measureAudibleFrames();
+
         sample.sampleRate = reader->sampleRate;
     }
 } // namespace

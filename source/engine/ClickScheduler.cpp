@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tandrel
 {
@@ -100,9 +101,9 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
             else
             {
                 // The grid the clicks are placed on, which after a meter change may differ from the host's bar start.
-            const auto reference = grid.valid ? grid.barStartPpq
-                                              : HostPositionTracker::computeReferenceBarStart (state, planCache.getNumBeats());
-            doubleTimeBoundaryPpq = tandrel::nextMeasureBoundaryPpq (blockStart, reference, barLength, pocketPpq);
+                const auto reference = grid.valid ? grid.barStartPpq
+                                                  : HostPositionTracker::computeReferenceBarStart (state, planCache.getNumBeats());
+                doubleTimeBoundaryPpq = tandrel::nextMeasureBoundaryPpq (blockStart, reference, barLength, pocketPpq);
                 pendingDoubleTime = requested;
                 doubleTimeSwitchPending = true;
                 doubleTimeSwitchPpq = doubleTimeBoundaryPpq + pocketPpq;
@@ -116,21 +117,32 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
             }
         }
 
+        SlotGrid slots;
+        auto frontierHolds = false;
+
         if (doubleTimeSwitchPending && doubleTimeSwitchPpq < blockEnd)
         {
-            appendSegmentEvents (state, grid, blockStart, doubleTimeSwitchPpq, blockStart, active, numSamples, sampleRate);
+            appendSegmentEvents (makeSlotGrid (state, grid, active), blockStart, doubleTimeSwitchPpq, blockStart, numSamples, sampleRate);
             active = pendingDoubleTime;
             doubleTimeActive.store (active);
             doubleTimeSwitchPending = false;
-            appendSegmentEvents (state, grid, doubleTimeSwitchPpq, blockEnd, blockStart, active, numSamples, sampleRate);
+            slots = makeSlotGrid (state, grid, active);
+            appendSegmentEvents (slots, doubleTimeSwitchPpq, blockEnd, blockStart, numSamples, sampleRate);
         }
         else
         {
-            appendSegmentEvents (state, grid, blockStart, blockEnd, blockStart, active, numSamples, sampleRate);
+            slots = makeSlotGrid (state, grid, active);
+            frontierHolds = continuesBeforeNextSlot (slots, blockStart, numSamples, sampleRate);
+
+            if (! frontierHolds)
+                appendSegmentEvents (slots, blockStart, blockEnd, blockStart, numSamples, sampleRate);
         }
 
         std::sort (events.begin(), events.begin() + eventCount,
                    [] (const ScheduledSlotEvent& a, const ScheduledSlotEvent& b) { return a.sampleOffset < b.sampleOffset; });
+
+        if (! frontierHolds)
+            previousBlock.frontier = findSlotFrontier (slots, blockStart, numSamples, sampleRate);
 
         previousBlock.valid = true;
         previousBlock.startPpq = blockStart;
@@ -143,28 +155,151 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
     }
 }
 
-void ClickScheduler::appendSegmentEvents (const HostTransportState& state, const HostPositionTracker::ReferenceGrid& grid,
-                                          double segmentStartPpq, double segmentEndPpq, double blockStartPpq,
-                                          bool doubleTime, int numSamples, double sampleRate)
+ClickScheduler::SlotGrid ClickScheduler::makeSlotGrid (const HostTransportState& state, const HostPositionTracker::ReferenceGrid& grid,
+                                                       bool doubleTime)
 {
-    if (! (segmentStartPpq < segmentEndPpq) || ! grid.valid)
-        return;
-
+    SlotGrid slots;
     const auto quarterNotesPerBeat = scheduling::getQuarterNotesPerBeat (state.hasTimeSignature, state.denominator);
-    const auto barLength = quarterNotesPerBeat * planCache.getNumBeats() / (doubleTime ? 2.0 : 1.0);
+    slots.barLength = quarterNotesPerBeat * planCache.getNumBeats() / (doubleTime ? 2.0 : 1.0);
 
-    if (! (barLength > 0.0))
+    if (! grid.valid || ! (slots.barLength > 0.0))
+        return slots;
+
+    slots.barStartPpq = grid.barStartPpq;
+    slots.tempo = state.hasTempo ? state.bpm : fallbackBpm;
+    slots.secondsPerQuarter = secondsPerMinute / slots.tempo;
+    const auto pocketMs = tandrel::clampGlobalTimingOffsetMs (settings.getPocketOffsetMs());
+    slots.pocketPpq = pocketMs / 1000.0 * slots.tempo / secondsPerMinute;
+
+    slots.plan = &planCache.getPlan (doubleTime, doubleTime ? slots.tempo * 2.0 : slots.tempo, quarterNotesPerBeat, pocketMs,
+                                     tandrel::clampSwingAmount (settings.getSwingAmount()));
+    slots.planRevision = planCache.getPlanRevision (doubleTime);
+    return slots;
+}
+
+double ClickScheduler::SlotGrid::getSlotPpq (double bar, const SlotPlaybackEvent& slot) const noexcept
+{
+    // The undoubled tempo: in double time the pattern's beats are half as long in quarter notes.
+    const auto barStart = bar * barLength + barStartPpq;
+    return slot.timeSeconds * tempo / secondsPerMinute + barStart;
+}
+
+bool ClickScheduler::continuesBeforeNextSlot (const SlotGrid& slots, double blockStartPpq, int numSamples,
+                                              double sampleRate) const noexcept
+{
+    const auto& frontier = previousBlock.frontier;
+
+    if (! previousBlock.valid || ! frontier.valid || slots.plan == nullptr || frontier.planRevision != slots.planRevision
+        || frontier.barStartPpq != slots.barStartPpq || frontier.barLength != slots.barLength
+        || frontier.secondsPerQuarter != slots.secondsPerQuarter || frontier.sampleRate != sampleRate)
+        return false;
+
+    if (frontier.empty)
+        return true;
+
+    // Every slot before the next one lies in the previous block or before it, so it counts as played;
+    // the next one and every later one land at or after this block's end. The last passed slot still
+    // before this block's end means none of the earlier ones moved past it either (a position that
+    // stepped back).
+    const auto toSample = [&] (double ppq)
+    { return scheduling::getSamplePositionInBlock (ppq, blockStartPpq, slots.secondsPerQuarter, sampleRate); };
+
+    return toSample (frontier.lastPassedPpq) < (double) numSamples && toSample (frontier.nextPpq) >= (double) numSamples;
+}
+
+ClickScheduler::SlotFrontier ClickScheduler::findSlotFrontier (const SlotGrid& slots, double blockStartPpq, int numSamples,
+                                                               double sampleRate) noexcept
+{
+    SlotFrontier frontier;
+
+    if (slots.plan == nullptr || ! (sampleRate > 0.0))
+        return frontier;
+
+    frontier.planRevision = slots.planRevision;
+    frontier.barStartPpq = slots.barStartPpq;
+    frontier.barLength = slots.barLength;
+    frontier.secondsPerQuarter = slots.secondsPerQuarter;
+    frontier.sampleRate = sampleRate;
+
+    const auto& planSlots = slots.plan->slotEvents;
+
+    if (planSlots.empty())
+    {
+        frontier.valid = frontier.empty = true;
+        return frontier;
+    }
+
+    // How far from its bar's start a slot may lie (the pocket and swing move them), so that the bars
+    // searched hold the last slot before the block's end and the first after it, with room to spare.
+    auto earliestOffset = std::numeric_limits<double>::max();
+    auto latestOffset = std::numeric_limits<double>::lowest();
+
+    for (const auto& slot : planSlots)
+    {
+        const auto offset = slots.getSlotPpq (0.0, slot) - slots.barStartPpq;
+        earliestOffset = std::min (earliestOffset, offset);
+        latestOffset = std::max (latestOffset, offset);
+    }
+
+    const auto blockEndPpq = blockStartPpq + numSamples / (slots.secondsPerQuarter * sampleRate);
+    const auto firstBar = std::floor ((blockEndPpq - slots.barStartPpq - latestOffset) / slots.barLength) - 3.0;
+    const auto lastBar = std::floor ((blockEndPpq - slots.barStartPpq - earliestOffset) / slots.barLength) + 3.0;
+
+    if (! std::isfinite (firstBar) || ! std::isfinite (lastBar) || ! (lastBar - firstBar <= scheduling::maxBarsPerSegment))
+        return frontier;
+
+    auto foundNext = false, foundLastPassed = false;
+
+    for (auto bar = firstBar; bar <= lastBar; bar += 1.0)
+    {
+        for (const auto& slot : planSlots)
+        {
+            const auto ppq = slots.getSlotPpq (bar, slot);
+            const auto sample = scheduling::getSamplePositionInBlock (ppq, blockStartPpq, slots.secondsPerQuarter, sampleRate);
+
+            if (sample >= (double) numSamples && (! foundNext || ppq < frontier.nextPpq))
+            {
+                frontier.nextPpq = ppq;
+                foundNext = true;
+            }
+        }
+    }
+
+    if (! foundNext)
+        return frontier;
+
+    for (auto bar = firstBar; bar <= lastBar; bar += 1.0)
+    {
+        for (const auto& slot : planSlots)
+        {
+            const auto ppq = slots.getSlotPpq (bar, slot);
+
+            if (ppq < frontier.nextPpq && (! foundLastPassed || ppq > frontier.lastPassedPpq))
+            {
+                frontier.lastPassedPpq = ppq;
+                foundLastPassed = true;
+            }
+        }
+    }
+
+    frontier.valid = foundLastPassed && std::isfinite (frontier.nextPpq) && std::isfinite (frontier.lastPassedPpq);
+    return frontier;
+}
+
+void ClickScheduler::appendSegmentEvents (const SlotGrid& slots, double segmentStartPpq, double segmentEndPpq,
+                                          double blockStartPpq, int numSamples, double sampleRate)
+{
+    if (! (segmentStartPpq < segmentEndPpq) || slots.plan == nullptr)
         return;
 
-    const auto tempo = state.hasTempo ? state.bpm : fallbackBpm;
-    const auto secondsPerQuarter = secondsPerMinute / tempo;
-    const auto pocketMs = tandrel::clampGlobalTimingOffsetMs (settings.getPocketOffsetMs());
-    const auto pocketPpq = pocketMs / 1000.0 * tempo / secondsPerMinute;
+    const auto barLength = slots.barLength;
+    const auto secondsPerQuarter = slots.secondsPerQuarter;
+    const auto pocketPpq = slots.pocketPpq;
 
     // One bar either side of the segment, widened by the pocket: at a fast tempo with short bars the pocket
     // can carry clicks further than one bar.
-    const auto firstBar = std::floor ((segmentStartPpq - grid.barStartPpq - std::max (pocketPpq, 0.0)) / barLength) - 1.0;
-    auto lastBar = std::floor ((segmentEndPpq - grid.barStartPpq - std::min (pocketPpq, 0.0)) / barLength) + 1.0;
+    const auto firstBar = std::floor ((segmentStartPpq - slots.barStartPpq - std::max (pocketPpq, 0.0)) / barLength) - 1.0;
+    auto lastBar = std::floor ((segmentEndPpq - slots.barStartPpq - std::min (pocketPpq, 0.0)) / barLength) + 1.0;
 
     if (! std::isfinite (firstBar) || ! std::isfinite (lastBar) || firstBar > lastBar || eventCount >= maxEventsPerBlock)
         return;
@@ -181,21 +316,16 @@ void ClickScheduler::appendSegmentEvents (const HostTransportState& state, const
 
     const auto firstSample = toSample (segmentStartPpq);
     const auto endSample = toSample (segmentEndPpq);
-
-    const auto& plan = planCache.getPlan (doubleTime, doubleTime ? tempo * 2.0 : tempo, quarterNotesPerBeat, pocketMs,
-                                          tandrel::clampSwingAmount (settings.getSwingAmount()));
+    const auto& plan = *slots.plan;
 
     for (auto bar = firstBar; bar <= lastBar && eventCount < maxEventsPerBlock; bar += 1.0)
     {
-        const auto barStart = bar * barLength + grid.barStartPpq;
-
         for (const auto& slot : plan.slotEvents)
         {
             if (eventCount >= maxEventsPerBlock)
                 break;
 
-            // The undoubled tempo: in double time the pattern's beats are half as long in quarter notes.
-            const auto eventPpq = slot.timeSeconds * tempo / secondsPerMinute + barStart;
+            const auto eventPpq = slots.getSlotPpq (bar, slot);
             auto sample = scheduling::getSamplePositionInBlock (eventPpq, blockStartPpq, secondsPerQuarter, sampleRate);
 
             if (continuesPreviousBlock)

@@ -22,6 +22,10 @@ namespace tandrel
     the two blocks. A slot that fell into a gap no wider than rounding (a position that stepped
     forward) sounds on the block's first sample instead of not at all.
 
+    Most blocks hold no slot at all, so each block remembers the last slot it played or passed
+    and the first it did not: a block that continues it on the same grid and ends before that
+    next slot is known to be empty after a few comparisons, without going through the bar's slots.
+
     Audio thread only, apart from the double-time state it publishes.
 */
 class ClickScheduler
@@ -56,6 +60,37 @@ public:
     int getNumEvents() const noexcept { return eventCount; }
 
 private:
+    /** Where the slots of one double-time state lie: every bar of the grid plays the same plan. */
+    struct SlotGrid
+    {
+        /** Null when there is no bar grid to place slots on. */
+        const BarPlaybackPlan* plan = nullptr;
+        uint64_t planRevision = 0;
+        double barStartPpq = 0.0;
+        double barLength = 0.0;
+        double tempo = 0.0;
+        double secondsPerQuarter = 0.0;
+        double pocketPpq = 0.0;
+
+        double getSlotPpq (double bar, const SlotPlaybackEvent& slot) const noexcept;
+    };
+
+    /** The slots nearest the end of a block, in one slot grid: the last one placed before the end
+        (played or passed) and the first one placed at or after it. */
+    struct SlotFrontier
+    {
+        bool valid = false;
+        /** The plan has no slots: no block of this grid holds one. */
+        bool empty = false;
+        uint64_t planRevision = 0;
+        double barStartPpq = 0.0;
+        double barLength = 0.0;
+        double secondsPerQuarter = 0.0;
+        double sampleRate = 0.0;
+        double lastPassedPpq = 0.0;
+        double nextPpq = 0.0;
+    };
+
     /** Where the last block started and how its slots were placed, to tell which slots it played. */
     struct PlayedBlock
     {
@@ -63,13 +98,16 @@ private:
         double startPpq = 0.0;
         double secondsPerQuarter = 0.0;
         int numSamples = 0;
+        SlotFrontier frontier;
     };
 
     double getBarLength (const HostTransportState& state) const noexcept;
+    SlotGrid makeSlotGrid (const HostTransportState& state, const HostPositionTracker::ReferenceGrid& grid, bool doubleTime);
     bool wasPlayedInPreviousBlock (double eventPpq, double sampleRate) const noexcept;
-    void appendSegmentEvents (const HostTransportState& state, const HostPositionTracker::ReferenceGrid& grid,
-                              double segmentStartPpq, double segmentEndPpq, double blockStartPpq,
-                              bool doubleTime, int numSamples, double sampleRate);
+    bool continuesBeforeNextSlot (const SlotGrid& slots, double blockStartPpq, int numSamples, double sampleRate) const noexcept;
+    static SlotFrontier findSlotFrontier (const SlotGrid& slots, double blockStartPpq, int numSamples, double sampleRate) noexcept;
+    void appendSegmentEvents (const SlotGrid& slots, double segmentStartPpq, double segmentEndPpq, double blockStartPpq,
+                              int numSamples, double sampleRate);
 
     const ClickSettings& settings;
     std::atomic<bool>& doubleTimeActive;

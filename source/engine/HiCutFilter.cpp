@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace tandrel
 {
 
@@ -87,6 +91,85 @@ void HiCutFilter::process (float* samples, int numSamples) noexcept
 
     state1 = s1;
     state2 = s2;
+}
+
+void HiCutFilter::processPairAndAdd (HiCutFilter& first, float* firstClicks, float* firstMix,
+                                     HiCutFilter& second, float* secondClicks, float* secondMix,
+                                     int numSamples, bool firstMixIsClear) noexcept
+{
+    const auto& c = first.coefficients;
+
+    // Two filters of one cutoff, as the low-pass makes them: b1 is exactly 2 b0 and b2 is b0, so
+    // b0 x is worked out once (doubling is exact). Anything else takes each filter's own loop.
+    if (! first.active || ! second.active || c.b0 != second.coefficients.b0 || c.a1 != second.coefficients.a1
+        || c.a2 != second.coefficients.a2 || c.b1 != 2.0 * c.b0 || c.b2 != c.b0
+        || second.coefficients.b1 != c.b1 || second.coefficients.b2 != c.b2)
+    {
+        first.process (firstClicks, numSamples);
+        second.process (secondClicks, numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            firstMix[i] = firstMixIsClear ? firstClicks[i] : firstMix[i] + firstClicks[i];
+            secondMix[i] += secondClicks[i];
+        }
+
+        return;
+    }
+
+    // Both channels side by side in one register, the same operations in the same order as process,
+    // so each channel comes out exactly as it would alone.
+    using Pair = double __attribute__ ((vector_size (16)));
+    const Pair b0 { c.b0, c.b0 };
+    const Pair a1 { c.a1, c.a1 };
+    const Pair a2 { c.a2, c.a2 };
+    Pair s1 { first.state1, second.state1 };
+    Pair s2 { first.state2, second.state2 };
+
+    const auto step = [&] (Pair in)
+    {
+        const auto p = b0 * in;
+        const auto out = p + s1;
+        s1 = (p + p) - a1 * out + s2;
+        s2 = p - a2 * out;
+        return out;
+    };
+
+    int i = 0;
+
+   #if defined (__SSE2__)
+    // Two frames at a time: two floats of each channel in, two of each added out.
+    for (; i + 1 < numSamples; i += 2)
+    {
+        // Loaded as two floats (never as a double, which would read floats through another type).
+        const auto left = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (firstClicks + i));
+        const auto right = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (secondClicks + i));
+        const auto frames = _mm_unpacklo_ps (left, right);                                      // l0 r0 l1 r1
+        const auto out0 = (__m128d) step ((Pair) _mm_cvtps_pd (frames));
+        const auto out1 = (__m128d) step ((Pair) _mm_cvtps_pd (_mm_movehl_ps (frames, frames)));
+        const auto filtered = _mm_unpacklo_ps (_mm_cvtpd_ps (out0), _mm_cvtpd_ps (out1));     // l0 l1 r0 r1
+        // A cleared first channel adds to nothing: as its lanes hold negative zeros, the sum keeps
+        // the filtered values exactly, negative zeros included (-0 + x is x for every x).
+        const auto negativeZeros = _mm_castsi128_ps (_mm_set1_epi32 ((int) 0x80000000u));
+        auto mix = firstMixIsClear ? negativeZeros : _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (firstMix + i));
+        mix = _mm_loadh_pi (mix, reinterpret_cast<const __m64*> (secondMix + i));
+        mix = _mm_add_ps (mix, filtered);
+        _mm_storel_pi (reinterpret_cast<__m64*> (firstMix + i), mix);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (secondMix + i), mix);
+    }
+   #endif
+
+    for (; i < numSamples; ++i)
+    {
+        const auto out = step (Pair { (double) firstClicks[i], (double) secondClicks[i] });
+        firstMix[i] = firstMixIsClear ? (float) out[0] : firstMix[i] + (float) out[0];
+        secondMix[i] += (float) out[1];
+    }
+
+    first.state1 = s1[0];
+    first.state2 = s2[0];
+    second.state1 = s1[1];
+    second.state2 = s2[1];
 }
 
 } // namespace tandrel

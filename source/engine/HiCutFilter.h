@@ -48,6 +48,17 @@ public:
     /** Filters in place; passes the samples untouched while the filter is left out. */
     void process (float* samples, int numSamples) noexcept;
 
+    /** Adds two channels, each filtered as its own filter's process would, to two mix channels,
+        in one pass: a stereo pair costs little more than one channel. The click channels serve as
+        scratch and may be left filtered or not.
+
+        With firstMixIsClear the first channel overwrites its mix instead, as AudioBuffer::addFrom
+        does to the first channel it adds to a cleared buffer (the buffer is no longer clear for the
+        second): a negative zero the filter leaves then stays one in the first channel only. */
+    static void processPairAndAdd (HiCutFilter& first, float* firstClicks, float* firstMix,
+                                   HiCutFilter& second, float* secondClicks, float* secondMix,
+                                   int numSamples, bool firstMixIsClear) noexcept;
+
 private:
     Coefficients coefficients;
     // Double precision: with a low cutoff at a high rate the poles sit so close to 1 that

@@ -157,6 +157,7 @@ juce::Result SampleBank::createCustomSampleFromReader (std::unique_ptr<juce::Aud
         return juce::Result::fail ("The selected sample is silent.");
 
     sample->buffer.applyGain (normalisedPeak / peak);
+    sample->measureAudibleFrames();
 
     sample->sampleRate = sampleRate;
     sample->fileName = fileName;

@@ -3,12 +3,20 @@
 #include "engine/ProcessorParameters.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace tandrel
 {
 
 namespace
 {
+    /** The index of the lowest set bit of a non-zero word. */
+    int lowestBit (uint32_t bits) noexcept
+    {
+        return __builtin_ctz (bits);
+    }
+
     float getBaseGain (tandrel::SubdivisionSound sound) noexcept
     {
         switch (sound)
@@ -99,15 +107,24 @@ void VoicePool::stopVoice (Voice& voice) noexcept
 
 void VoicePool::stopAllVoices() noexcept
 {
-    for (auto* pool : { &voices, &fadingVoices })
-        for (auto& voice : *pool)
-            stopVoice (voice);
+    // A voice that does not sound has been stopped already: only the sounding ones need it.
+    for (auto sounding = soundingVoices; sounding != 0; sounding &= sounding - 1)
+        stopVoice (getVoice (lowestBit (sounding)));
+
+    soundingVoices = 0;
 }
 
-bool VoicePool::anyVoiceSounding() const noexcept
+VoicePool::Voice& VoicePool::getVoice (int index) noexcept
 {
-    const auto isActive = [] (const Voice& v) { return v.active; };
-    return std::any_of (voices.begin(), voices.end(), isActive) || std::any_of (fadingVoices.begin(), fadingVoices.end(), isActive);
+    return index < numVoices ? voices[(size_t) index] : fadingVoices[(size_t) (index - numVoices)];
+}
+
+int VoicePool::findVoiceIndex (const Voice& voice) const noexcept
+{
+    if (&voice >= voices.data() && &voice < voices.data() + numVoices)
+        return (int) (&voice - voices.data());
+
+    return numVoices + (int) (&voice - fadingVoices.data());
 }
 
 void VoicePool::updateHiCutFilters() noexcept
@@ -124,9 +141,119 @@ void VoicePool::resetHiCutFilters() noexcept
     updateHiCutFilters();
 }
 
-int64_t VoicePool::renderVoice (Voice& voice, float* const* outputs, int numChannels, int startSample, int endSample) noexcept
+namespace
 {
     constexpr float audibleThreshold = 0.0000001f;
+
+    /** What a voice reads this block: output channel c reads channels[c]; frames from
+        audibleFrames to numFrames hold only zeros, which add nothing, so they are stepped over. */
+    struct SampleFrames
+    {
+        const float* const* channels;
+        int64_t numFrames;
+        int64_t audibleFrames;
+    };
+
+    /** One voice's frames from startSample until endSample, or until its sample or its fade ends
+        (then returns true), with the channel count (0: any) and the fading known to the compiler;
+        the voice's gain, rate and sample stay put within the block. */
+    template <int fixedChannels, bool fading>
+    bool playFrames (VoicePool::Voice& voice, const SampleFrames& sample, float* const* outputs, int numChannels,
+                     int startSample, int endSample, int64_t& writes) noexcept
+    {
+        const auto channels = fixedChannels > 0 ? fixedChannels : numChannels;
+        const auto increment = voice.increment;
+        const auto voiceGain = voice.gain;
+        const auto fadeDivisor = (float) (voice.fadeLength + 1);
+        auto position = voice.position;
+        auto fadeRemaining = voice.fadeRemaining;
+        auto ended = false;
+
+        for (int j = startSample; j < endSample; ++j)
+        {
+            // Truncating read: the nearest lower frame, no interpolation.
+            const auto frame = (int64_t) position;
+
+            if (frame >= sample.numFrames || (fading && fadeRemaining <= 0))
+            {
+                ended = true;
+                break;
+            }
+
+            auto gain = voiceGain;
+
+            if constexpr (fading)
+                gain *= (float) fadeRemaining-- / fadeDivisor;
+
+            if (frame < sample.audibleFrames)
+            {
+                for (int channel = 0; channel < channels; ++channel)
+                {
+                    const auto value = sample.channels[channel][frame] * gain;
+                    outputs[channel][j] += value;
+                    writes += std::abs (value) > audibleThreshold ? 1 : 0;
+                }
+            }
+
+            position += increment;
+        }
+
+        voice.position = position;
+        voice.fadeRemaining = fadeRemaining;
+        return ended;
+    }
+
+    /** The same for a voice that reads its sample frame by frame (no pitch, the sample at the host's
+        rate) and is not fading: its frames follow one another, so each channel is one run of
+        multiply-adds that the compiler can vectorise. The position stays a whole number, which
+        adding the frames at once keeps exactly as adding one at a time would. */
+    template <int fixedChannels>
+    bool playFrameRun (VoicePool::Voice& voice, const SampleFrames& sample, float* const* outputs, int numChannels,
+                       int startSample, int endSample, int64_t& writes) noexcept
+    {
+        const auto channels = fixedChannels > 0 ? fixedChannels : numChannels;
+        const auto firstFrame = (int64_t) voice.position;
+        const auto wanted = endSample - startSample;
+        const auto count = (int) std::clamp<int64_t> (sample.numFrames - firstFrame, 0, wanted);
+        const auto audibleCount = (int) std::clamp<int64_t> (sample.audibleFrames - firstFrame, 0, count);
+        const auto gain = voice.gain;
+        int audible = 0;
+
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            const auto* source = sample.channels[channel] + firstFrame;
+            auto* output = outputs[channel] + startSample;
+
+            for (int k = 0; k < audibleCount; ++k)
+            {
+                const auto value = source[k] * gain;
+                output[k] += value;
+                audible += std::abs (value) > audibleThreshold ? 1 : 0;
+            }
+        }
+
+        writes += audible;
+        voice.position += (double) count;
+        return count < wanted;
+    }
+
+    template <int fixedChannels>
+    bool playFrames (VoicePool::Voice& voice, const SampleFrames& sample, float* const* outputs, int numChannels,
+                     int startSample, int endSample, int64_t& writes) noexcept
+    {
+        if (voice.increment == 1.0 && voice.fadeLength == 0 && voice.position >= 0.0
+            && voice.position == std::floor (voice.position))
+            return playFrameRun<fixedChannels> (voice, sample, outputs, numChannels, startSample, endSample, writes);
+
+        if (voice.fadeLength > 0)
+            return playFrames<fixedChannels, true> (voice, sample, outputs, numChannels, startSample, endSample, writes);
+
+        return playFrames<fixedChannels, false> (voice, sample, outputs, numChannels, startSample, endSample, writes);
+    }
+} // namespace
+
+int64_t VoicePool::renderVoice (Voice& voice, float* const* outputs, int numChannels, int startSample, int endSample) noexcept
+{
     int64_t writes = 0;
 
     if (! voice.active || voice.sample == nullptr)
@@ -139,54 +266,70 @@ int64_t VoicePool::renderVoice (Voice& voice, float* const* outputs, int numChan
     if (numFrames < 1 || numSourceChannels < 1)
         return 0;
 
-    for (int j = startSample; j < endSample; ++j)
+    // An output channel beyond the sample's plays its last channel.
+    constexpr int maxListedChannels = 8;
+    std::array<const float*, maxListedChannels> channels {};
+    const auto listedChannels = std::min (numChannels, maxListedChannels);
+
+    for (int channel = 0; channel < listedChannels; ++channel)
+        channels[(size_t) channel] = source.getReadPointer (std::min (channel, numSourceChannels - 1));
+
+    const SampleFrames sample { channels.data(), numFrames, voice.sample->getAudibleFrames() };
+    auto ended = false;
+
+    if (numChannels == 2)
+        ended = playFrames<2> (voice, sample, outputs, numChannels, startSample, endSample, writes);
+    else if (numChannels == 1)
+        ended = playFrames<1> (voice, sample, outputs, numChannels, startSample, endSample, writes);
+    else if (numChannels <= maxListedChannels)
+        ended = playFrames<0> (voice, sample, outputs, numChannels, startSample, endSample, writes);
+    else
     {
-        // Truncating read: the nearest lower frame, no interpolation.
-        const auto frame = (int64_t) voice.position;
+        // More channels than listed: play the listed ones, then the rest, each from the same start.
+        const auto start = voice;
+        ended = playFrames<0> (voice, sample, outputs, maxListedChannels, startSample, endSample, writes);
 
-        if (frame >= numFrames || (voice.fadeLength > 0 && voice.fadeRemaining <= 0))
+        for (int first = maxListedChannels; first < numChannels; first += maxListedChannels)
         {
-            stopVoice (voice);
-            break;
+            auto rest = start;
+            const auto count = std::min (maxListedChannels, numChannels - first);
+
+            for (int channel = 0; channel < count; ++channel)
+                channels[(size_t) channel] = source.getReadPointer (std::min (first + channel, numSourceChannels - 1));
+
+            playFrames<0> (rest, sample, outputs + first, count, startSample, endSample, writes);
         }
+    }
 
-        auto gain = voice.gain;
+    if (ended)
+        stopVoice (voice);
 
-        if (voice.fadeLength > 0)
-            gain *= (float) voice.fadeRemaining-- / (float) (voice.fadeLength + 1);
+    return writes;
+}
 
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            const auto value = source.getReadPointer (std::min (channel, numSourceChannels - 1))[frame] * gain;
-            outputs[channel][j] += value;
+int64_t VoicePool::renderActiveVoices (int startSample, int endSample) noexcept
+{
+    if (endSample <= startSample || soundingVoices == 0)
+        return 0;
 
-            if (std::abs (value) > audibleThreshold)
-                ++writes;
-        }
+    const auto numChannels = renderBuffer.getNumChannels();
+    auto* const* outputs = renderBuffer.getArrayOfWritePointers();
+    int64_t writes = 0;
 
-        voice.position += voice.increment;
+    for (auto sounding = soundingVoices; sounding != 0; sounding &= sounding - 1)
+    {
+        const auto index = lowestBit (sounding);
+        auto& voice = getVoice (index);
+        writes += renderVoice (voice, outputs, numChannels, startSample, endSample);
+
+        if (! voice.active)
+            soundingVoices &= ~getVoiceBit (index);
     }
 
     return writes;
 }
 
-int64_t VoicePool::renderActiveVoices (juce::AudioBuffer<float>& buffer, int startSample, int endSample) noexcept
-{
-    if (endSample <= startSample)
-        return 0;
-
-    const auto numChannels = buffer.getNumChannels();
-    auto* const* outputs = buffer.getArrayOfWritePointers();
-    int64_t writes = 0;
-
-    for (auto* pool : { &voices, &fadingVoices })
-        for (auto& voice : *pool)
-            writes += renderVoice (voice, outputs, numChannels, startSample, endSample);
-
-    return writes;
-}
-
-VoicePool::Voice& VoicePool::takeOverEarliestVoice() noexcept
+int VoicePool::takeOverEarliestVoice() noexcept
 {
     auto& earliest = *std::min_element (voices.begin(), voices.end(),
                                         [] (const Voice& a, const Voice& b) { return a.startOrder < b.startOrder; });
@@ -206,8 +349,18 @@ VoicePool::Voice& VoicePool::takeOverEarliestVoice() noexcept
     fading.fadeRemaining = fadeLength;
     fading.active = fading.sample != nullptr;
 
+    const auto fadingBit = getVoiceBit (findVoiceIndex (fading));
+
+    if (fading.active)
+        soundingVoices |= fadingBit;
+    else
+    {
+        stopVoice (fading);
+        soundingVoices &= ~fadingBit;
+    }
+
     stopVoice (earliest);
-    return earliest;
+    return findVoiceIndex (earliest);
 }
 
 void VoicePool::triggerEvent (const ScheduledSlotEvent& event, AudioRenderStats& stats)
@@ -234,13 +387,17 @@ void VoicePool::triggerEvent (const ScheduledSlotEvent& event, AudioRenderStats&
     const auto semitones = std::isfinite (pitch) ? ranges::clampPitchSemitones (pitch) : 0.0f;
     const auto ratio = std::pow (2.0, (double) semitones / ranges::semitonesPerOctave);
 
-    auto freeVoice = std::find_if (voices.begin(), voices.end(), [] (const Voice& v) { return ! v.active; });
+    // The first voice that does not sound; with every voice busy the earliest click makes way,
+    // counted where dropped clicks used to be.
+    constexpr auto allVoicesBits = (uint32_t) ((1ull << numVoices) - 1);
+    const auto freeVoices = ~soundingVoices & allVoicesBits;
 
-    // Every voice busy: the earliest click makes way, counted where dropped clicks used to be.
-    if (freeVoice == voices.end())
+    if (freeVoices == 0)
         ++stats.unavailableVoices;
 
-    auto& voice = freeVoice != voices.end() ? *freeVoice : takeOverEarliestVoice();
+    const auto index = freeVoices != 0 ? lowestBit (freeVoices) : takeOverEarliestVoice();
+    auto& voice = voices[(size_t) index];
+    soundingVoices |= getVoiceBit (index);
     voice.increment = ratio * sample->sampleRate / ranges::usableSampleRate (sampleRate);
     voice.sample = std::move (sample);
     voice.position = 0.0;
@@ -263,11 +420,25 @@ void VoicePool::beginBlock (int numChannels, int numSamples)
     }
 }
 
+bool VoicePool::areHiCutFiltersSettled() const noexcept
+{
+    return std::all_of (hiCutFilters.begin(), hiCutFilters.end(), [] (const HiCutFilter& f) { return f.isSettled(); });
+}
+
 void VoicePool::render (juce::AudioBuffer<float>& buffer, const ScheduledEvents& events, int numEvents,
                         std::atomic<uint32_t>& lastTriggeredSlot, AudioRenderStats& stats)
 {
     const auto numSamples = buffer.getNumSamples();
-    auto clicksSounded = anyVoiceSounding();
+
+    // Nothing sounds, nothing starts and the filter has nothing left: the host's signal stays as it is.
+    if (numEvents <= 0 && soundingVoices == 0)
+    {
+        stats.activeVoices = 0;
+        filterAndAddClicks (buffer, numSamples, false);
+        return;
+    }
+
+    auto clicksSounded = soundingVoices != 0;
     int position = 0;
 
     for (int i = 0; i < numEvents; ++i)
@@ -275,7 +446,7 @@ void VoicePool::render (juce::AudioBuffer<float>& buffer, const ScheduledEvents&
         const auto& event = events[(size_t) i];
         const auto offset = juce::jlimit (0, numSamples, event.sampleOffset);
 
-        stats.renderedSampleWrites += renderActiveVoices (renderBuffer, position, offset);
+        stats.renderedSampleWrites += renderActiveVoices (position, offset);
         position = offset;
         lastTriggeredSlot.store (packTriggeredSlot (event));
 
@@ -287,8 +458,8 @@ void VoicePool::render (juce::AudioBuffer<float>& buffer, const ScheduledEvents&
         }
     }
 
-    stats.renderedSampleWrites += renderActiveVoices (renderBuffer, position, numSamples);
-    stats.activeVoices = (int) std::count_if (voices.begin(), voices.end(), [] (const Voice& v) { return v.active; });
+    stats.renderedSampleWrites += renderActiveVoices (position, numSamples);
+    stats.activeVoices = juce::countNumberOfBits (soundingVoices & (uint32_t) ((1ull << numVoices) - 1));
 
     filterAndAddClicks (buffer, numSamples, clicksSounded);
 }
@@ -298,7 +469,7 @@ void VoicePool::filterAndAddClicks (juce::AudioBuffer<float>& buffer, int numSam
     updateHiCutFilters();
 
     // Silence through a settled filter is silence: nothing to filter, nothing to add.
-    if (! clicksSounded && std::all_of (hiCutFilters.begin(), hiCutFilters.end(), [] (const HiCutFilter& f) { return f.isSettled(); }))
+    if (! clicksSounded && areHiCutFiltersSettled())
     {
         for (auto& filter : hiCutFilters)
             filter.reset();
@@ -306,7 +477,16 @@ void VoicePool::filterAndAddClicks (juce::AudioBuffer<float>& buffer, int numSam
         return;
     }
 
-    // The hi-cut shapes the clicks only: the host's own signal is added back untouched below.
+    // The hi-cut shapes the clicks only: the host's own signal is added to, never filtered.
+    if (renderBuffer.getNumChannels() == 2 && buffer.getNumChannels() == 2)
+    {
+        const auto hostBufferIsClear = buffer.hasBeenCleared();
+        HiCutFilter::processPairAndAdd (hiCutFilters[0], renderBuffer.getWritePointer (0), buffer.getWritePointer (0),
+                                        hiCutFilters[1], renderBuffer.getWritePointer (1), buffer.getWritePointer (1),
+                                        numSamples, hostBufferIsClear);
+        return;
+    }
+
     for (int channel = 0; channel < renderBuffer.getNumChannels(); ++channel)
         hiCutFilters[channel == 0 ? 0 : 1].process (renderBuffer.getWritePointer (channel), numSamples);
 

@@ -24,6 +24,11 @@ namespace tandrel
     earliest, whose sound moves to a fading slot and ramps out over takeOverFadeSeconds
     while the new click starts on its own sample.
 
+    A block in which no voice sounds, none starts and the hi-cut has settled costs a few
+    comparisons: no per-sample loop and no filter. While voices sound, each voice's sample
+    channels, gain and read rate are taken once per block, and the per-sample loop is chosen
+    for the channel count and for fading or not, so that it holds nothing else.
+
     Audio thread only, except getTriggerGainForSound (any thread).
 */
 class VoicePool
@@ -72,12 +77,16 @@ private:
     float getRoleGain (SoundRole role, float baseGain) const noexcept;
     bool isMasterSilent() const noexcept;
     void updateHiCutFilters() noexcept;
+    bool areHiCutFiltersSettled() const noexcept;
     void filterAndAddClicks (juce::AudioBuffer<float>& buffer, int numSamples, bool clicksSounded) noexcept;
-    int64_t renderActiveVoices (juce::AudioBuffer<float>& buffer, int startSample, int endSample) noexcept;
+    int64_t renderActiveVoices (int startSample, int endSample) noexcept;
+    /** Plays the voice from startSample to endSample or until it ends; returns its audible writes. */
     static int64_t renderVoice (Voice& voice, float* const* outputs, int numChannels, int startSample, int endSample) noexcept;
     static void stopVoice (Voice& voice) noexcept;
-    bool anyVoiceSounding() const noexcept;
-    Voice& takeOverEarliestVoice() noexcept;
+    Voice& getVoice (int index) noexcept;
+    static uint32_t getVoiceBit (int index) noexcept { return 1u << (unsigned) index; }
+    int findVoiceIndex (const Voice& voice) const noexcept;
+    int takeOverEarliestVoice() noexcept;
     void triggerEvent (const ScheduledSlotEvent& event, AudioRenderStats& stats);
 
     const ClickSettings& settings;
@@ -87,6 +96,10 @@ private:
     std::array<Voice, numVoices> voices;
     /** Taken-over clicks ramping out; as many as voices, so a take-over rarely cuts a fade short. */
     std::array<Voice, numVoices> fadingVoices;
+    /** Bit i for voices[i] and bit numVoices + i for fadingVoices[i], set while that voice sounds:
+        the voices render in this order, so every sample sums them in the same order. */
+    uint32_t soundingVoices = 0;
+    static_assert (2 * numVoices <= 32, "one bit per voice");
     uint64_t nextStartOrder = 0;
     juce::AudioBuffer<float> renderBuffer;
     /** The first for channel 0, the second for every other channel. */

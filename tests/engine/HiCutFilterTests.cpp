@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace tandrel::testing;
 using tandrel::HiCutFilter;
@@ -20,6 +21,13 @@ namespace
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (double) i / sampleRate);
         return samples;
+    }
+
+    uint32_t bitsOf (float value)
+    {
+        uint32_t bits = 0;
+        std::memcpy (&bits, &value, sizeof (bits));
+        return bits;
     }
 
     float peakAfter (const std::vector<float>& samples, size_t start)
@@ -102,6 +110,74 @@ TEST (HiCutFilter, settlesOnceItsInputHasDiedAway)
 
     filter.process (block.data() + 64, (int) block.size() - 64);
     EXPECT_TRUE (filter.isSettled());
+}
+
+// A stereo pair filtered and added in one pass must come out bit for bit as each channel filtered
+// alone and added: the rendered click track may not move by a single bit for being cheaper.
+TEST (HiCutFilter, aPairFilteredAndAddedTogetherMatchesEachChannelAloneBitForBit)
+{
+    struct Case { double rate, firstCutoff, secondCutoff; int length; };
+    const Case cases[] {
+        { 48000.0, 20000.0, 20000.0, 64 },     // the default hi-cut, an even block
+        { 44100.0, 700.0, 700.0, 37 },         // a low cutoff, an odd block
+        { 96000.0, 5000.0, 5000.0, 1 },        // a single frame
+        { 48000.0, 300.0, 9000.0, 50 },        // two different cutoffs
+        { 32000.0, 16000.0, 2000.0, 64 },      // the first left out, the second cutting
+        { 8000.0, 20000.0, 20000.0, 16 },      // both left out: the clicks are added as they are
+    };
+
+    // As in the processor's blocks: tiny values flush to zero, keeping their sign.
+    const juce::ScopedNoDenormals noDenormals;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.firstCutoff) + " / " + juce::String (c.secondCutoff)
+                      + " Hz, " + juce::String (c.length) + " frames");
+
+        HiCutFilter firstAlone, secondAlone, firstPaired, secondPaired;
+        firstAlone.setCutoff (c.rate, c.firstCutoff);
+        firstPaired.setCutoff (c.rate, c.firstCutoff);
+        secondAlone.setCutoff (c.rate, c.secondCutoff);
+        secondPaired.setCutoff (c.rate, c.secondCutoff);
+
+        // Several blocks, so that the state each block leaves behind is compared too.
+        for (int block = 0; block < 5; ++block)
+        {
+            auto clicksLeft = sine (997.0 + 1000.0 * block, c.rate, c.length);
+            auto clicksRight = sine (13000.0 - 2000.0 * block, c.rate, c.length);
+            if (block == 2)
+                std::fill (clicksLeft.begin(), clicksLeft.end(), 0.0f);   // one channel falls silent while its filter rings
+            if (block == 3)
+            {
+                // Below the smallest normal float once filtered: flushed to negative zeros.
+                std::fill (clicksLeft.begin(), clicksLeft.end(), -1.2e-38f);
+                std::fill (clicksRight.begin(), clicksRight.end(), -1.2e-38f);
+            }
+
+            // The host's own signal the clicks are added to; every other block a cleared buffer, whose
+            // first channel takes the clicks as they are (a negative zero included), as
+            // AudioBuffer::addFrom does, and whose second adds them to its zeros.
+            const auto mixIsClear = block % 2 == 1;
+            const auto hostLeft = mixIsClear ? std::vector<float> ((size_t) c.length, 0.0f) : sine (50.0, c.rate, c.length);
+            const auto hostRight = mixIsClear ? std::vector<float> ((size_t) c.length, 0.0f) : sine (71.0, c.rate, c.length);
+
+            auto left = clicksLeft, right = clicksRight, mixLeft = hostLeft, mixRight = hostRight;
+            HiCutFilter::processPairAndAdd (firstPaired, left.data(), mixLeft.data(), secondPaired, right.data(), mixRight.data(),
+                                            c.length, mixIsClear);
+
+            firstAlone.process (clicksLeft.data(), c.length);
+            secondAlone.process (clicksRight.data(), c.length);
+
+            for (int i = 0; i < c.length; ++i)
+            {
+                const auto index = (size_t) i;
+                const auto expectedLeft = mixIsClear ? clicksLeft[index] : hostLeft[index] + clicksLeft[index];
+                const auto expectedRight = hostRight[index] + clicksRight[index];
+                ASSERT_EQ (bitsOf (mixLeft[index]), bitsOf (expectedLeft)) << "block " << block << ", left sample " << i;
+                ASSERT_EQ (bitsOf (mixRight[index]), bitsOf (expectedRight)) << "block " << block << ", right sample " << i;
+            }
+        }
+    }
 }
 
 //==============================================================================

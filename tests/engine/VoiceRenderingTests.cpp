@@ -171,6 +171,67 @@ TEST (VoiceRendering, aClickOnTheLastSampleOfABlockContinuesInTheNextAndEveryWri
     expectSignalsEqual (output, throughHiCut (dry, 48000.0, 20000.0));
 }
 
+// A sample measured to end early (zeros after its sound) plays exactly as the same sample left
+// unmeasured, and its voice sounds until its last frame: only the adding of zeros is skipped.
+TEST (VoiceRendering, aSampleEndingInZerosSoundsTheSameAndItsVoiceLastsToItsLastFrame)
+{
+    const auto makeSample = [] (bool measured, double rate)
+    {
+        auto sample = std::make_shared<ClickTrackProcessor::LoadedSample>();
+        sample->buffer.setSize (2, 1500);
+        sample->buffer.clear();
+        for (int i = 0; i < 300; ++i)
+        {
+            sample->buffer.setSample (0, i, std::sin ((float) i * 0.3f) * 0.5f);
+            sample->buffer.setSample (1, i, (i % 7 == 0) ? 0.0f : -0.25f);
+        }
+        sample->sampleRate = rate;
+        if (measured)
+            sample->measureAudibleFrames();
+        return ClickTrackProcessor::SamplePointer (std::move (sample));
+    };
+
+    EXPECT_EQ (makeSample (true, 48000.0)->getAudibleFrames(), 300);
+    EXPECT_EQ (makeSample (false, 48000.0)->getAudibleFrames(), 1500);
+
+    // At the host's rate (frame by frame) and at another (a pitched read).
+    for (const auto sampleRate : { 48000.0, 44100.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        std::vector<float> outputs[2];
+        std::vector<int> activeVoices[2];
+        std::vector<int64_t> writes[2];
+
+        for (const auto measured : { false, true })
+        {
+            EngineHarness harness;
+            harness.processor->setEditablePattern (accentsOnly);
+            useForAccent (harness, makeSample (measured, sampleRate));
+            HostTimeline host (harness, 120.0);
+
+            for (int block = 0; block < 8; ++block)
+            {
+                host.play (256);
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    const auto samples = channelOf (harness.buffer, channel);
+                    outputs[measured].insert (outputs[measured].end(), samples.begin(), samples.end());
+                }
+                activeVoices[measured].push_back (harness.lastBlock().stats.activeVoices);
+                writes[measured].push_back (harness.lastBlock().stats.renderedSampleWrites);
+            }
+        }
+
+        ASSERT_EQ (outputs[0].size(), outputs[1].size());
+        for (size_t i = 0; i < outputs[0].size(); ++i)
+            ASSERT_EQ (outputs[1][i], outputs[0][i]) << "at sample " << i;
+
+        EXPECT_EQ (activeVoices[1], activeVoices[0]);
+        EXPECT_EQ (writes[1], writes[0]);
+        EXPECT_EQ (activeVoices[1][4], 1);   // past its sound, before its last frame
+    }
+}
+
 TEST (VoiceRendering, theSeventeenthClickTakesOverTheEarliestVoiceWhichFadesOut)
 {
     // At 44.1 kHz the hi-cut's top leaves the filter out, so the output is the voices' plain sum.
