@@ -1,6 +1,8 @@
 #include "engine/SampleBank.h"
 #include "engine/BundledSampleLibrary.h"
 
+#include <cmath>
+
 namespace tandrel
 {
 
@@ -147,12 +149,22 @@ juce::Result SampleBank::createCustomSampleFromReader (std::unique_ptr<juce::Aud
     if (! reader->read (&sample->buffer, 0, numFrames, 0, true, true))
         return juce::Result::fail ("Tandrel could not decode the selected audio.");
 
+    // A float file can hold infinities and NaNs: an infinite peak would scale everything to NaN, and a
+    // NaN among ordinary values would pass the peak and sound as NaN. They play as silence instead.
+    for (int channel = 0; channel < sample->buffer.getNumChannels(); ++channel)
+    {
+        auto* values = sample->buffer.getWritePointer (channel);
+
+        for (int frame = 0; frame < numFrames; ++frame)
+            if (! std::isfinite (values[frame]))
+                values[frame] = 0.0f;
+    }
+
     float peak = 0.0f;
 
     for (int channel = 0; channel < sample->buffer.getNumChannels(); ++channel)
         peak = std::max (peak, sample->buffer.getMagnitude (channel, 0, numFrames));
 
-    // A NaN peak (a float file holding NaNs) counts as silent rather than spreading NaN.
     if (! (peak > silenceThreshold))
         return juce::Result::fail ("The selected sample is silent.");
 

@@ -60,6 +60,10 @@ TEST (CustomSamples, eachFileGivesItsExactResult)
 {
     const auto constantHalf = [] (int, int) { return 0.5f; };
     const auto silence = [] (int, int) { return 0.0f; };
+    const auto withInfinity = [] (int, int frame) { return frame == 100 ? std::numeric_limits<float>::infinity() : clickValue (0, frame); };
+    const auto withNaN = [] (int, int frame) { return frame % 7 == 0 ? std::numeric_limits<float>::quiet_NaN() : clickValue (0, frame); };
+    const auto onlyNonFinite = [] (int, int frame) { return frame % 2 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                                                             : -std::numeric_limits<float>::infinity(); };
 
     struct Case
     {
@@ -94,6 +98,12 @@ TEST (CustomSamples, eachFileGivesItsExactResult)
           "Forged.wav", "The selected file does not contain usable audio.", 0, 0 },
         { "a long name", [&] (auto& f) { f = makeWavFile (2, 48000.0, 2400, clickValue); return readWavFile (f); },
           "A very long file name here.wav", nullptr, 2, 2400 },
+        { "float, an infinite frame among ordinary ones", [&] (auto& f) { f = makeWavFile (2, 48000.0, 4800, withInfinity, 32); return readWavFile (f); },
+          "Infinite.wav", nullptr, 2, 4800 },
+        { "float, NaN frames among ordinary ones", [&] (auto& f) { f = makeWavFile (1, 48000.0, 4800, withNaN, 32); return readWavFile (f); },
+          "NotANumber.wav", nullptr, 1, 4800 },
+        { "float, nothing but NaN and infinity", [&] (auto& f) { f = makeWavFile (1, 48000.0, 4800, onlyNonFinite, 32); return readWavFile (f); },
+          "Garbage.wav", "The selected sample is silent.", 0, 0 },
     };
 
     for (const auto& c : table)
@@ -118,6 +128,11 @@ TEST (CustomSamples, eachFileGivesItsExactResult)
         EXPECT_EQ (sample->buffer.getNumChannels(), c.channels);
         EXPECT_EQ (sample->buffer.getNumSamples(), c.frames);
         EXPECT_NEAR (peakOf (sample->buffer), 0.95f, 1.0e-6f);
+
+        for (int channel = 0; channel < sample->buffer.getNumChannels(); ++channel)
+            for (int frame = 0; frame < sample->buffer.getNumSamples(); ++frame)
+                ASSERT_TRUE (std::isfinite (sample->buffer.getSample (channel, frame))) << channel << ", " << frame;
+
         EXPECT_EQ (sample->fileName, c.fileName);
         EXPECT_EQ (sample->id, juce::String ("custom:") + c.fileName);
         EXPECT_FALSE (sample->encodedData.isEmpty());
