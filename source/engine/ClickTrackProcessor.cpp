@@ -21,7 +21,7 @@ ClickTrackProcessor::ClickTrackProcessor (Services servicesToUse)
         observer = services.createObserver (*this);
 
     settings.createParameters (*this);
-    std::atomic_store (&editablePattern, std::make_shared<const tandrel::BeatPattern> (createInitialEditablePattern()));
+    storeEditablePattern (std::make_shared<const tandrel::BeatPattern> (createInitialEditablePattern()));
     sampleBank.useBundledSamples (tandrel::BundledSampleLibrary::getShared());
 
     for (size_t beats = 0; beats < countInPatterns.size(); ++beats)
@@ -112,7 +112,7 @@ void ClickTrackProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         processStandaloneBlock (buffer, time);
     else
         processCapturedBlock (buffer, positionTracker.capture (getPlayHead(), currentSampleRate, time), time,
-                              std::atomic_load (&editablePattern));
+                              readPatternForAudio());
 }
 
 void ClickTrackProcessor::processStandaloneBlock (juce::AudioBuffer<float>& buffer, tandrel::HostPositionTracker::BlockTime time)
@@ -120,7 +120,7 @@ void ClickTrackProcessor::processStandaloneBlock (juce::AudioBuffer<float>& buff
     // Each part of the block sees one tempo, one meter and one pattern, as in a host that cuts its blocks at
     // tempo-map changes; the parts are views into the buffer, so nothing is copied or allocated.
     const auto numSamples = buffer.getNumSamples();
-    const auto mainPattern = std::atomic_load (&editablePattern);
+    const auto& mainPattern = readPatternForAudio();
     auto start = 0;
 
     do
@@ -184,6 +184,24 @@ void ClickTrackProcessor::processCapturedBlock (juce::AudioBuffer<float>& buffer
         observer->recordDiagnosticBlock (capture, state, gate, reason, stats, numSamples, time.nowMs);
 }
 
+void ClickTrackProcessor::storeEditablePattern (std::shared_ptr<const tandrel::BeatPattern> pattern)
+{
+    std::atomic_store (&editablePattern, std::move (pattern));
+    editablePatternVersion.fetch_add (1, std::memory_order_release);
+}
+
+const std::shared_ptr<const tandrel::BeatPattern>& ClickTrackProcessor::readPatternForAudio()
+{
+    // A store between the two reads only makes the next block load again.
+    if (const auto version = editablePatternVersion.load (std::memory_order_acquire); version != audioThreadPatternVersion)
+    {
+        audioThreadPattern = std::atomic_load (&editablePattern);
+        audioThreadPatternVersion = version;
+    }
+
+    return audioThreadPattern;
+}
+
 void ClickTrackProcessor::silenceGatedBlock (bool callbackGap, const HostTransportState& state)
 {
     if (callbackGap)
@@ -238,7 +256,7 @@ void ClickTrackProcessor::setStateInformation (const void* data, int sizeInBytes
     // Stored as the document has it: the host has not told us its time signature yet,
     // and fitting now would cut a 6/8 project to four beats. Every read fits it.
     if (restored->pattern.has_value())
-        std::atomic_store (&editablePattern, std::make_shared<const tandrel::BeatPattern> (std::move (*restored->pattern)));
+        storeEditablePattern (std::make_shared<const tandrel::BeatPattern> (std::move (*restored->pattern)));
 
     if (observer != nullptr)
         observer->countStateRestore();

@@ -221,6 +221,10 @@ private:
     void processCapturedBlock (juce::AudioBuffer<float>&, const HostCaptureResult&, tandrel::HostPositionTracker::BlockTime,
                                const std::shared_ptr<const tandrel::BeatPattern>& pattern);
     void silenceGatedBlock (bool callbackGap, const HostTransportState& state);
+    /** Message thread: publishes a new pattern to the audio thread. */
+    void storeEditablePattern (std::shared_ptr<const tandrel::BeatPattern>);
+    /** Audio thread: the pattern as last stored, loaded again only after a store. */
+    const std::shared_ptr<const tandrel::BeatPattern>& readPatternForAudio();
     void restartAtNewPosition (const HostTransportState& state);
     void anchorGrid (const HostTransportState& state);
     void notifyHostOfStateChange();
@@ -240,6 +244,12 @@ private:
     tandrel::StateCodec stateCodec { settings, sampleBank };
 
     std::shared_ptr<const tandrel::BeatPattern> editablePattern;
+    /** Counts the stores into editablePattern, so that the audio thread reloads the pattern only when it
+        changed: libstdc++'s atomic shared_ptr load takes a mutex, which a block must not wait on. */
+    std::atomic<uint32_t> editablePatternVersion { 0 };
+    /** The audio thread's own copy of the pattern, and the version it was loaded at. */
+    std::shared_ptr<const tandrel::BeatPattern> audioThreadPattern;
+    uint32_t audioThreadPatternVersion = 0;
     int currentProgramIndex = 0;
     HostParameterAnnouncer parameterAnnouncer { *this };
 

@@ -33,8 +33,7 @@ tandrel::BeatPattern ClickTrackProcessor::getEditablePattern() const
 
 void ClickTrackProcessor::setEditablePattern (const tandrel::BeatPattern& pattern)
 {
-    std::atomic_store (&editablePattern,
-                       std::make_shared<const tandrel::BeatPattern> (tandrel::resizePattern (pattern, getEffectiveTimeSignature())));
+    storeEditablePattern (std::make_shared<const tandrel::BeatPattern> (tandrel::resizePattern (pattern, getEffectiveTimeSignature())));
 }
 
 void ClickTrackProcessor::cyclePatternSlotSound (int beat, int slot)
