@@ -61,12 +61,6 @@ void RequestWorker::shutdown()
     dropped.clear();
 }
 
-bool RequestWorker::isIdle() const
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    return jobs.empty() && ! jobRunning;
-}
-
 void RequestWorker::run()
 {
     juce::Thread::setCurrentThreadName (threadName);
@@ -82,7 +76,6 @@ void RequestWorker::run()
 
         auto job = std::move (jobs.front());
         jobs.pop_front();
-        jobRunning = true;
         guard.unlock();
 
         // Jobs deal with their own failures; one that escapes must not end the thread (and
@@ -97,7 +90,6 @@ void RequestWorker::run()
 
         job = nullptr;
         guard.lock();
-        jobRunning = false;
     }
 }
 

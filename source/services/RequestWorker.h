@@ -46,19 +46,15 @@ public:
     /** The canceller shutdown triggers; requests of the jobs attach their streams to it. */
     RequestCanceller& getCanceller() noexcept      { return canceller; }
 
-    /** True when no job is queued or running. */
-    bool isIdle() const;
-
 private:
     void run();
 
     const juce::String threadName;
     RequestCanceller canceller;
 
-    mutable std::mutex lock;
+    std::mutex lock;
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
-    bool jobRunning = false;
     bool stopping = false;
     std::thread thread;
 
