@@ -33,13 +33,6 @@ namespace
 
     constexpr int masterPercentWithoutParameter = 100;
 
-    class SystemClock final : public Diagnostics::Clock
-    {
-    public:
-        uint32_t getMillisecondCounter() const noexcept override { return juce::Time::getMillisecondCounter(); }
-        juce::int64 getCurrentTimeMillis() const noexcept override { return juce::Time::currentTimeMillis(); }
-    };
-
     void addClampedToTotal (std::atomic<juce::int64>& total, juce::int64 blockValue) noexcept
     {
         if (blockValue > 0)
@@ -57,13 +50,6 @@ namespace
     juce::var asInteger (uint32_t value)    { return juce::var ((juce::int64) value); }
     juce::var asInteger (int value)         { return juce::var (value); }
 } // namespace
-
-//==============================================================================
-const Diagnostics::Clock& Diagnostics::Clock::system() noexcept
-{
-    static const SystemClock clock;
-    return clock;
-}
 
 //==============================================================================
 /** Calls the recorder's timerCallback every second on the message thread, while attached. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ClickTrackProcessor.h"
+#include "engine/Clock.h"
 
 #include <array>
 #include <atomic>
@@ -27,22 +28,6 @@ public:
     using ResetReason = tandrel::ResetReason;
 
     //==============================================================================
-    /** The two clocks the recorder reads; tests substitute their own. */
-    class Clock
-    {
-    public:
-        virtual ~Clock() = default;
-
-        /** The uptime counter blocks are timed with (juce::Time::getMillisecondCounter). */
-        virtual uint32_t getMillisecondCounter() const noexcept = 0;
-        /** Wall-clock milliseconds since 1970. */
-        virtual juce::int64 getCurrentTimeMillis() const noexcept = 0;
-
-        /** The real clocks. */
-        static const Clock& system() noexcept;
-    };
-
-    //==============================================================================
     static constexpr int timerIntervalMs = 1000;
     static constexpr uint32_t callbackGapThresholdMs = 2000;
     static constexpr juce::int64 heartbeatIntervalMs = 30000;
@@ -52,7 +37,8 @@ public:
 
     //==============================================================================
     /** Computes the identity and the log folder and starts the 1 s timer; writes nothing yet.
-        The processor may still be under construction: its parameters are read later. */
+        The processor may still be under construction: its parameters are read later. Blocks and
+        gaps are timed with the clock's uptime counter, records stamped with its wall time. */
     explicit Diagnostics (ClickTrackProcessor& processor, const Clock& clock = Clock::system());
 
     /** Stops the timer and writes the "destroyed" record. */

@@ -3,14 +3,27 @@
 #include "services/FeedbackWorker.h"
 #include "services/ServiceEndpoints.h"
 
-#include <exception>
-
 namespace tandrel::feedback
 {
 
 namespace
 {
     constexpr int connectionTimeoutMs = 8000;
+
+    /** Travels with a job: a job that shutdown drops before it runs still answers "no
+        response", so that nothing polls its cell forever. */
+    struct AnswerWhenDropped
+    {
+        explicit AnswerWhenDropped (FeedbackResultCell c) : cell (std::move (c)) {}
+
+        ~AnswerWhenDropped()
+        {
+            auto expected = pendingResult;
+            cell->compare_exchange_strong (expected, 0);
+        }
+
+        FeedbackResultCell cell;
+    };
 }
 
 int postFeedbackTo (const juce::String& baseUrl, const juce::String& body)
@@ -43,29 +56,36 @@ int postFeedback (const juce::String& body)
 
 juce::ThreadPool& feedbackWorker()
 {
-    return FeedbackWorker::shared().getPool();
+    return FeedbackWorker::shared().getUnusedLegacyPool();
 }
 
-FeedbackResultCell sendFeedbackInBackground (FeedbackSender sender, juce::String body, juce::ThreadPool& pool)
+FeedbackResultCell sendFeedbackInBackground (FeedbackSender sender, juce::String body)
+{
+    return sendFeedbackInBackground (std::move (sender), std::move (body), FeedbackWorker::shared().getWorker());
+}
+
+FeedbackResultCell sendFeedbackInBackground (FeedbackSender sender, juce::String body, services::RequestWorker& worker)
 {
     auto cell = std::make_shared<std::atomic<int>> (pendingResult);
 
-    pool.addJob ([cell, sender = std::move (sender), body = std::move (body)]
+    // Refused after shutdown, or dropped by it, the job answers 0 as it goes.
+    worker.post ([answer = std::make_shared<AnswerWhenDropped> (cell),
+                  sender = std::move (sender), body = std::move (body)]
     {
         int result = 0;
 
-        // Only the sender's own errors are caught: a thread being stopped by force unwinds
-        // through here with an exception that must reach the thread's end.
+        // The worker's own thread is never stopped by force, so every failure of the sender,
+        // whatever it throws, can be caught here and read as "no response".
         try
         {
             result = sender != nullptr ? sender (body) : 0;
         }
-        catch (const std::exception&)
+        catch (...)
         {
             result = 0;
         }
 
-        cell->store (result);
+        answer->cell->store (result);
     });
 
     return cell;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/RequestWorker.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -25,12 +27,17 @@ int postFeedback (const juce::String& body);
     when the process-wide feedback worker cancels the request because JUCE is shutting down. */
 int postFeedbackTo (const juce::String& baseUrl, const juce::String& body);
 
-/** The process-wide pool that runs feedback requests, shared by every plug-in instance. */
+/** Kept while the editor still hands the form a pool: a pool that nothing runs on any more.
+    Feedback runs on FeedbackWorker's own thread, which shutdown cancels and joins. */
 juce::ThreadPool& feedbackWorker();
 
-/** Queues one send on the pool. The job holds its own copies of the sender, the body and the
-    cell and never touches the caller; a sender that throws a std::exception gives 0. */
+/** Queues one send on the process-wide feedback thread. The job holds its own copies of the
+    sender, the body and the cell and never touches the caller; a sender that throws gives 0,
+    and so does a send queued during shutdown, or dropped by it before it started. */
+FeedbackResultCell sendFeedbackInBackground (FeedbackSender sender, juce::String body);
+
+/** The same on the given worker. */
 FeedbackResultCell sendFeedbackInBackground (FeedbackSender sender, juce::String body,
-                                             juce::ThreadPool& pool = feedbackWorker());
+                                             services::RequestWorker& worker);
 
 } // namespace tandrel::feedback

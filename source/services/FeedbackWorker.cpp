@@ -3,29 +3,33 @@
 namespace tandrel::feedback
 {
 
-namespace
-{
-    // A cancelled stream returns at once; this only bounds a sender that ignores the canceller.
-    constexpr int jobRemovalTimeoutMs = 10000;
-}
-
 JUCE_IMPLEMENT_SINGLETON (FeedbackWorker)
 
 FeedbackWorker::FeedbackWorker() = default;
 
 FeedbackWorker::~FeedbackWorker()
 {
-    // Cancel first, so that a job blocked in its request returns instead of being waited for;
-    // a job that starts from now on finds the canceller closed and sends nothing. The instance
-    // stays registered until its jobs are gone, so a late job still reaches this canceller.
-    canceller.cancel();
-    pool.removeAllJobs (true, jobRemovalTimeoutMs);
+    // Cancel and join: a job blocked in its request returns at once, and a job that has not
+    // started is dropped. The instance stays registered until then, so a running job still
+    // reaches this worker's canceller.
+    worker.shutdown();
+    legacyPool.reset();
     clearSingletonInstance();
 }
 
 FeedbackWorker& FeedbackWorker::shared()
 {
     return *getInstance();
+}
+
+juce::ThreadPool& FeedbackWorker::getUnusedLegacyPool()
+{
+    const std::lock_guard<std::mutex> guard (legacyPoolLock);
+
+    if (legacyPool == nullptr)
+        legacyPool = std::make_unique<juce::ThreadPool> (1);
+
+    return *legacyPool;
 }
 
 } // namespace tandrel::feedback

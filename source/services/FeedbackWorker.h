@@ -1,22 +1,25 @@
 #pragma once
 
-#include "services/CancellableWebRequest.h"
+#include "services/RequestWorker.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
+
+#include <memory>
+#include <mutex>
 
 namespace tandrel::feedback
 {
 
 //==============================================================================
 /**
-    The process-wide home of feedback requests: the pool their jobs run on and the canceller
-    their streams attach to.
+    The process-wide home of feedback requests: the thread their jobs run on and the canceller
+    their streams attach to, shared by every plug-in instance.
 
     It goes with JUCE's shutdown (the Standalone quitting, a host unloading the last plug-in
-    instance): every request in flight is cancelled and the jobs are waited for, so that
-    nothing is left for JUCE to kill by force on the way out, and no job outlives the code it
-    runs. A request never blocks shutdown for longer than its stream takes to notice.
+    instance): the request in flight is cancelled and the thread joined, so that nothing is
+    left for JUCE to kill by force on the way out and no job outlives the code it runs. Quitting
+    during a send therefore takes only as long as the request takes to notice its cancellation.
 */
 class FeedbackWorker : public juce::DeletedAtShutdown
 {
@@ -27,20 +30,23 @@ public:
     /** The process-wide instance, created on first use. */
     static FeedbackWorker& shared();
 
-    juce::ThreadPool& getPool() noexcept                        { return pool; }
+    /** The thread feedback jobs run on. */
+    services::RequestWorker& getWorker() noexcept               { return worker; }
 
     /** Every feedback stream attaches here while it connects; shutdown cancels them. */
-    services::RequestCanceller& getCanceller() noexcept         { return canceller; }
+    services::RequestCanceller& getCanceller() noexcept         { return worker.getCanceller(); }
+
+    /** A pool for callers that still hand the form one, created on first use. The form no
+        longer runs anything on it; it goes once no caller asks for it. */
+    juce::ThreadPool& getUnusedLegacyPool();
 
     JUCE_DECLARE_SINGLETON (FeedbackWorker, false)
 
 private:
-    services::RequestCanceller canceller;
+    services::RequestWorker worker { "Tandrel feedback" };
 
-    // One thread: feedback is sent rarely, and JUCE's pool gives each idle thread only half a
-    // second to stop when it is destroyed before killing it by force (which JUCE's own thread
-    // entry turns into an abort); fewer threads, fewer chances on a loaded machine.
-    juce::ThreadPool pool { 1 };
+    std::mutex legacyPoolLock;
+    std::unique_ptr<juce::ThreadPool> legacyPool;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FeedbackWorker)
 };

@@ -11,12 +11,6 @@ namespace
 {
     constexpr int readChunkBytes = 4096;
     constexpr juce::int64 secondsPerDay = 86400;
-    constexpr int jobRemovalTimeoutMs = 10000;
-
-    juce::int64 currentSeconds()
-    {
-        return juce::Time::currentTimeMillis() / 1000;
-    }
 
     bool writeCacheFile (const juce::File& file, const juce::String& text)
     {
@@ -33,7 +27,7 @@ namespace
 
 //==============================================================================
 juce::String fetchFeedFrom (const juce::URL& feedUrl, const FeedDownloadLimits& limits,
-                            const services::WebStreamFactory& openStream)
+                            const services::WebStreamFactory& openStream, services::RequestCanceller* shutdown)
 {
     auto stream = openStream (feedUrl, false);
 
@@ -50,14 +44,22 @@ juce::String fetchFeedFrom (const juce::URL& feedUrl, const FeedDownloadLimits& 
     // cancels the stream instead: first after the connection time-out plus the reading
     // deadline (a server that trickles its headers), then at the reading deadline.
     services::RequestCanceller canceller;
-    canceller.attach (*stream);
 
-    struct Detach
+    struct Attachment
     {
-        services::RequestCanceller& c;
+        services::RequestCanceller* c;
         juce::WebInputStream& s;
-        ~Detach() { c.detach (s); }
-    } detachOnReturn { canceller, *stream };
+        ~Attachment() { if (c != nullptr) c->detach (s); }
+    };
+
+    canceller.attach (*stream);
+    const Attachment toDeadline { &canceller, *stream };
+
+    // Attached to shutdown too, so that quitting ends the request instead of waiting for it.
+    if (shutdown != nullptr && ! shutdown->attach (*stream))
+        return {};
+
+    const Attachment toShutdown { shutdown, *stream };
     services::RequestDeadline deadline (canceller, limits.connectionTimeoutMs + limits.readDeadlineMs);
 
     if (! stream->connect (nullptr) || stream->isError() || stream->getStatusCode() != 200)
@@ -86,33 +88,35 @@ juce::String fetchFeedFrom (const juce::URL& feedUrl, const FeedDownloadLimits& 
             break;
     }
 
-    // A transfer cut short, by the deadline or by the network, is not a feed.
-    if (canceller.isCancelled() || stream->isError() || (juce::int64) body.getSize() > limits.maxBodyBytes)
+    // A transfer cut short, by the deadline, by shutdown or by the network, is not a feed.
+    if (canceller.isCancelled() || (shutdown != nullptr && shutdown->isCancelled())
+        || stream->isError() || (juce::int64) body.getSize() > limits.maxBodyBytes)
         return {};
 
     return juce::String::fromUTF8 (static_cast<const char*> (body.getData()), (int) body.getSize());
 }
 
-juce::String fetchFeed()
+juce::String fetchFeed (services::RequestCanceller& shutdown)
 {
-    return fetchFeedFrom (juce::URL (services::updateFeedUrl()));
+    return fetchFeedFrom (juce::URL (services::updateFeedUrl()), {}, services::makeDefaultWebStreamFactory(), &shutdown);
 }
 
 //==============================================================================
 UpdateChecker::UpdateChecker (juce::File cacheFileToUse, juce::String installedVersionToUse,
-                              juce::String osVersionToUse, std::function<juce::String()> fetchToUse,
-                              Clock clockToUse)
+                              juce::String osVersionToUse, FeedFetch fetchToUse, const Clock& clockToUse)
     : cacheFile (std::move (cacheFileToUse)),
       installedVersion (std::move (installedVersionToUse)),
       osVersion (std::move (osVersionToUse)),
       fetch (std::move (fetchToUse)),
-      clock (std::move (clockToUse))
+      clock (clockToUse)
 {
 }
 
 UpdateChecker::~UpdateChecker()
 {
-    pool.removeAllJobs (true, jobRemovalTimeoutMs);
+    // The download in flight is cancelled and returns at once; the check then finishes with
+    // "Couldn't check", and the thread is joined before any member goes.
+    worker.shutdown();
 }
 
 UpdateChecker& UpdateChecker::shared()
@@ -122,7 +126,7 @@ UpdateChecker& UpdateChecker::shared()
                                        .getChildFile ("update-cache.json"),
                                    services::pluginVersion(),
                                    getOperatingSystemVersionText(),
-                                   [] { return fetchFeed(); });
+                                   [] (services::RequestCanceller& shutdown) { return fetchFeed (shutdown); });
     return instance;
 }
 
@@ -133,7 +137,7 @@ juce::String UpdateChecker::getOperatingSystemVersionText()
 
 juce::int64 UpdateChecker::now() const
 {
-    return clock != nullptr ? clock() : currentSeconds();
+    return clock.getCurrentTimeSeconds();
 }
 
 void UpdateChecker::checkOnEditorOpen()
@@ -156,7 +160,9 @@ void UpdateChecker::checkOnEditorOpen()
             status = UpdateStatus::checking;
     }
 
-    pool.addJob ([this] { runCheck(); });
+    // Refused only while the checker is being destroyed, when nobody reads the result.
+    if (! worker.post ([this] { runCheck(); }))
+        checkInFlight = false;
 }
 
 UpdateChecker::Snapshot UpdateChecker::getSnapshot() const
@@ -186,7 +192,7 @@ void UpdateChecker::runCheck()
 
             try
             {
-                if (auto downloaded = parseDownloadedFeed (fetch != nullptr ? fetch() : juce::String()))
+                if (auto downloaded = parseDownloadedFeed (fetch != nullptr ? fetch (worker.getCanceller()) : juce::String()))
                 {
                     feed = *downloaded;
                     fetchSucceeded = true;
@@ -195,6 +201,14 @@ void UpdateChecker::runCheck()
             catch (const std::exception&)
             {
                 fetchSucceeded = false;
+            }
+
+            // A download cut short because the checker is going says nothing about the feed:
+            // it is not recorded as an attempt, so the next process checks again.
+            if (worker.getCanceller().isCancelled())
+            {
+                checkInFlight = false;
+                return;
             }
 
             writeCacheFile (cacheFile, createUpdateCacheText (lastCheckSeconds.load(), feed,
@@ -213,8 +227,6 @@ void UpdateChecker::runCheck()
         status = result.status;
         lastCheckAttempt = lastCheckSeconds.load();
     }
-    // Only errors of the check itself: a pool thread stopped by force unwinds through here
-    // with an exception that must reach the thread's end.
     catch (const std::exception&)
     {
         const std::lock_guard<std::mutex> guard (lock);

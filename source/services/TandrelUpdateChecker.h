@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/Clock.h"
 #include "services/CancellableWebRequest.h"
+#include "services/RequestWorker.h"
 #include "services/UpdateFeed.h"
 
 #include <juce_core/juce_core.h>
@@ -22,22 +24,26 @@ struct FeedDownloadLimits
 };
 
 /** Downloads the feed at the URL within the limits: the body, or empty on any failure
-    (no response, a status other than 200, a redirect, a deadline, an oversized body). */
+    (no response, a status other than 200, a redirect, a deadline, an oversized body, a
+    cancellation). While it runs the request is attached to the shutdown canceller, when one is
+    given, so that quitting cuts it short. */
 juce::String fetchFeedFrom (const juce::URL& feedUrl,
                             const FeedDownloadLimits& limits = {},
-                            const services::WebStreamFactory& openStream = services::makeDefaultWebStreamFactory());
+                            const services::WebStreamFactory& openStream = services::makeDefaultWebStreamFactory(),
+                            services::RequestCanceller* shutdown = nullptr);
 
-/** Downloads the product's own update feed. */
-juce::String fetchFeed();
+/** Downloads the product's own update feed, cut short when the shutdown canceller fires. */
+juce::String fetchFeed (services::RequestCanceller& shutdown);
 
 //==============================================================================
 /**
     Finds out whether a newer release exists, at most once a day per installed version.
 
     One process-wide object: editors call checkOnEditorOpen() when they open and read
-    getSnapshot() on every refresh. The check runs on its own pool thread and shares its
+    getSnapshot() on every refresh. The check runs on a thread of its own and shares its
     result with other processes through a small cache file; every failure ends quietly in
-    "Couldn't check".
+    "Couldn't check". Destroying the checker cancels a download in flight and joins the
+    thread, so quitting during a check does not wait for the network.
 */
 class UpdateChecker
 {
@@ -51,11 +57,16 @@ public:
         juce::int64 lastCheckAttempt = 0;
     };
 
-    /** The clock in whole seconds since 1970; tests move it. */
-    using Clock = std::function<juce::int64()>;
+    /** Downloads the feed: its body, or empty on any failure. Runs on the checker's thread; its
+        request attaches to the canceller it is given, which fires when the checker goes. */
+    using FeedFetch = std::function<juce::String (services::RequestCanceller& shutdown)>;
 
+    /** The check reads the clock's wall time (whole seconds since 1970); the clock outlives
+        the checker. */
     UpdateChecker (juce::File cacheFile, juce::String installedVersion, juce::String osVersion,
-                   std::function<juce::String()> fetch, Clock clock = {});
+                   FeedFetch fetch, const Clock& clock = Clock::system());
+
+    /** Cancels a download in flight and waits for the check's thread to end. */
     ~UpdateChecker();
 
     /** The process-wide instance, with the product's cache file, version and feed. */
@@ -80,8 +91,8 @@ private:
     juce::File cacheFile;
     juce::String installedVersion;
     juce::String osVersion;
-    std::function<juce::String()> fetch;
-    Clock clock;
+    FeedFetch fetch;
+    const Clock& clock;
     std::atomic<bool> checkInFlight { false };
     std::atomic<juce::int64> lastCheckSeconds { 0 };
 
@@ -91,7 +102,8 @@ private:
     UpdateStatus status = UpdateStatus::notChecked;
     juce::int64 lastCheckAttempt = 0;
 
-    juce::ThreadPool pool;
+    // Last: it goes first, so no check runs on the members above once they start to go.
+    services::RequestWorker worker { "Tandrel update check" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateChecker)
 };

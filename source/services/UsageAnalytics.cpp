@@ -78,7 +78,6 @@ UsageAnalytics::Settings UsageAnalytics::Settings::forThisProduct()
                         .getChildFile ("Tandrel");
     s.pluginVersion = services::pluginVersion();
     s.hostApplicationPath = juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFullPathName();
-    s.clock = [] { return juce::Time::getCurrentTime(); };
     s.deviceHash = [] { return computeDeviceHash(); };
     s.openStream = services::makeDefaultWebStreamFactory();
     return s;
@@ -153,7 +152,7 @@ void UsageAnalytics::run()
 
 UsageAnalytics::AttemptOutcome UsageAnalytics::makeAttempt()
 {
-    const auto today = formatUtcDate (settings.clock());
+    const auto today = formatUtcDate (settings.clock->getCurrentTime());
 
     if (today.compare (lastAttemptDate) <= 0)
         return AttemptOutcome::alreadyTriedToday;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Clock.h"
 #include "services/CancellableWebRequest.h"
 
 #include <juce_core/juce_core.h>
@@ -31,7 +32,7 @@ public:
         juce::File stateFolder;
         juce::String pluginVersion;
         juce::String hostApplicationPath;
-        std::function<juce::Time()> clock;
+        const Clock* clock = &Clock::system();   ///< the wall time decides the UTC day; outlives the object
         std::function<juce::String()> deviceHash;
         services::WebStreamFactory openStream;
         int wakeIntervalMs = 15000;

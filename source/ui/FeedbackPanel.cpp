@@ -1,5 +1,6 @@
 #include "ui/FeedbackPanel.h"
 
+#include "services/FeedbackWorker.h"
 #include "services/ServiceEndpoints.h"
 #include "ui/AppStyle.h"
 #include "ui/FeedbackForm.h"
@@ -33,8 +34,18 @@ namespace tandrel::ui
 {
 
 //==============================================================================
-FeedbackPanel::FeedbackPanel (tandrel::feedback::FeedbackSender senderToUse, juce::ThreadPool& poolToUse)
-    : sender (std::move (senderToUse)), pool (poolToUse)
+FeedbackPanel::FeedbackPanel (tandrel::feedback::FeedbackSender senderToUse)
+    : FeedbackPanel (std::move (senderToUse), tandrel::feedback::FeedbackWorker::shared().getWorker())
+{
+}
+
+FeedbackPanel::FeedbackPanel (tandrel::feedback::FeedbackSender senderToUse, juce::ThreadPool&)
+    : FeedbackPanel (std::move (senderToUse))
+{
+}
+
+FeedbackPanel::FeedbackPanel (tandrel::feedback::FeedbackSender senderToUse, tandrel::services::RequestWorker& workerToUse)
+    : sender (std::move (senderToUse)), worker (workerToUse)
 {
     setOpaque (true);
 
@@ -150,7 +161,7 @@ void FeedbackPanel::submit()
     setInputsEnabled (false, false);
     feedbackStatusLabel.setText (form::text::sending, juce::dontSendNotification);
 
-    pendingResult = form::sendFeedbackInBackground (sender, body, pool);
+    pendingResult = form::sendFeedbackInBackground (sender, body, worker);
     startTimer (pollIntervalMs);
 }
 

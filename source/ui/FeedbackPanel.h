@@ -15,7 +15,7 @@ namespace tandrel::ui
     editor while it is open.
 
     Sending never blocks the message thread: the form hands the body to the process-wide
-    feedback pool and polls the job's result cell every 100 ms. The typed text survives every
+    feedback thread and polls the job's result cell every 100 ms. The typed text survives every
     failure, and a resend of unchanged text carries the same submission id.
 */
 class FeedbackPanel : public juce::Component,
@@ -23,9 +23,14 @@ class FeedbackPanel : public juce::Component,
 {
 public:
     /** The sender runs on a worker thread and returns the HTTP status, or 0 without a response.
-        The pool is where the job runs; the process-wide feedback pool unless a test gives its own. */
-    explicit FeedbackPanel (tandrel::feedback::FeedbackSender sender,
-                                   juce::ThreadPool& pool = tandrel::feedback::feedbackWorker());
+        The worker is where the job runs: the process-wide feedback thread unless a test gives
+        its own. */
+    explicit FeedbackPanel (tandrel::feedback::FeedbackSender sender);
+    FeedbackPanel (tandrel::feedback::FeedbackSender sender, tandrel::services::RequestWorker& worker);
+
+    /** Kept while the editor still hands over a pool: the pool is not used, the job runs on the
+        process-wide feedback thread. */
+    FeedbackPanel (tandrel::feedback::FeedbackSender sender, juce::ThreadPool& unusedPool);
     ~FeedbackPanel() override;
 
     /** Called by the Back button; the editor hides the form and enables the rest again. */
@@ -64,7 +69,7 @@ private:
     void setInputsEnabled (bool inputsAndSend, bool back);
 
     tandrel::feedback::FeedbackSender sender;
-    juce::ThreadPool& pool;
+    tandrel::services::RequestWorker& worker;
     bool sent = false;
     juce::String submissionId;
     juce::String submittedPayload;

@@ -2,6 +2,7 @@
 
 #include "diagnostics/DiagnosticsLogFile.h"
 #include "diagnostics/TandrelDiagnostics.h"
+#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +13,7 @@
 namespace tandrel::test
 {
 
-/** Clocks the test moves by hand. */
-class ManualClock final : public Diagnostics::Clock
-{
-public:
-    uint32_t getMillisecondCounter() const noexcept override { return counterMs.load(); }
-    juce::int64 getCurrentTimeMillis() const noexcept override { return wallMs.load(); }
-
-    /** Moves both clocks forward together, as real time does. */
-    void advance (juce::int64 ms)
-    {
-        counterMs += (uint32_t) ms;
-        wallMs += ms;
-    }
-
-    std::atomic<uint32_t> counterMs { 50000 };
-    std::atomic<juce::int64> wallMs { 0x18f3a2b4c1dLL };
-};
+using tandrel::testing::ManualClock;
 
 /** Restores (or removes) an environment variable when it goes out of scope. */
 class ScopedEnvironmentVariable
@@ -120,7 +105,7 @@ inline std::unique_ptr<ClickTrackProcessor> createBareProcessor()
 }
 
 /** A processor whose recorder reads the given clock, assembled as the plug-in entry does. */
-inline std::unique_ptr<ClickTrackProcessor> createRecordedProcessor (const Diagnostics::Clock& clock)
+inline std::unique_ptr<ClickTrackProcessor> createRecordedProcessor (const Clock& clock)
 {
     ClickTrackProcessor::Services services;
     services.createObserver = [&clock] (ClickTrackProcessor& p) { return std::make_unique<Diagnostics> (p, clock); };

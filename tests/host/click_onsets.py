@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks where the clicks start in a recording of Tandrel.
 
-  click_onsets.py grid FILE SPACING MIN_SECONDS
-      every beat (a multiple of SPACING samples from the recording's start) starts a click,
-      and no accent or normal click starts anywhere else
+  click_onsets.py grid FILE SPACING ROLLED_FRAMES
+      the recording holds the ROLLED_FRAMES the transport reported playing (give or take the
+      block that carries the stop), every beat (a multiple of SPACING samples from the recording's
+      start) starts a click, and no accent or normal click starts anywhere else
   click_onsets.py relocated FILE SPACING TARGET_FRAME BLOCK
       the clicks follow the beats from the start, then, after the transport was moved to
       TARGET_FRAME at a block boundary, the beats of the new position
@@ -21,6 +22,9 @@ THRESHOLD = 1.0e-3
 QUIET = 64
 ATTACK = 6
 LOUD = 0.2
+# JACK's block length: the recording holds the block that carries the stop too, or may leave
+# it out.
+BLOCK = 512
 
 
 def read_left_channel(path):
@@ -55,18 +59,21 @@ def fail(message, onsets):
     sys.exit(1)
 
 
-def check_grid(samples, spacing, min_seconds):
+def check_grid(samples, spacing, rolled_frames):
     onsets = onsets_of(samples)
-    if len(samples) < min_seconds * 48000 * 0.9:
-        fail("the recording is only %d samples long" % len(samples), onsets)
+    if rolled_frames < 2 * spacing:
+        fail("the transport reported only %d frames of playing" % rolled_frames, onsets)
+    if abs(len(samples) - rolled_frames) > BLOCK:
+        fail("the recording holds %d samples, the transport played %d" % (len(samples), rolled_frames), onsets)
     # The last block may already carry the stop.
-    for beat in range(0, len(samples) - 512 - ATTACK, spacing):
+    for beat in range(0, len(samples) - BLOCK - ATTACK, spacing):
         if not any(beat <= o <= beat + ATTACK for o in onsets):
             fail("no click starts on the beat at sample %d" % beat, onsets)
     stray = [o for o in onsets if not on_grid(o, 0, spacing)]
     if stray:
         fail("clicks off the beat grid at %s" % stray[:5], onsets)
-    print("OK: %d clicks, every beat of %d samples on time" % (len(onsets), spacing))
+    print("OK: %d clicks, every beat of %d samples on time (%d samples recorded, %d played)"
+          % (len(onsets), spacing, len(samples), rolled_frames))
 
 
 def check_relocated(samples, spacing, target, block):
@@ -101,7 +108,7 @@ def main(argv):
     mode, path = argv[1], argv[2]
     samples = read_left_channel(path)
     if mode == "grid":
-        check_grid(samples, int(argv[3]), float(argv[4]))
+        check_grid(samples, int(argv[3]), int(argv[4]))
     elif mode == "relocated":
         check_relocated(samples, int(argv[3]), int(argv[4]), int(argv[5]))
     elif mode == "silent":

@@ -88,37 +88,49 @@ wait_for 20 sh -c 'jack_lsp | grep -qx tandrel:audio_out_1'
 failures=0
 
 # scenario NAME "TRANSPORT COMMANDS" CHECK ARGUMENTS...
+# Nothing here waits for an amount of wall time: the transport plays a number of frames, and
+# jack_capture, which records while the transport rolls, ends by itself once it has stopped. On
+# a busy machine everything takes longer; the recording holds the same frames.
 scenario() {
     local name="$1" commands="$2"; shift 2
-    local recording="$work/$name.wav"
+    local recording="$work/$name.wav" events="$work/$name.transport"
 
     jack_capture --no-stdin --jack-transport --disable-meter --bitdepth 24 \
         --port tandrel:audio_out_1 --port tandrel:audio_out_2 --filename "$recording" > "$work/capture.log" 2>&1 < /dev/null &
     local capture=$!
     pids+=($capture)
-    wait_for 10 sh -c 'jack_lsp -c tandrel:audio_out_1 | grep -q jack_capture'
+    wait_for 30 sh -c 'jack_lsp -c tandrel:audio_out_1 | grep -q jack_capture'
 
     # shellcheck disable=SC2086
-    timeout 90 "$transport" $commands > /dev/null
+    if ! timeout 120 "$transport" $commands > "$events"; then
+        echo "$name: FAIL: the transport did not play its commands"; cat "$events"
+        failures=$((failures + 1)); stop_process "$capture"; return
+    fi
 
-    local deadline=$((SECONDS + 20))
-    while kill -0 "$capture" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
-    kill "$capture" 2>/dev/null || true
+    if ! wait_for 60 sh -c "! kill -0 $capture"; then
+        echo "$name: FAIL: jack_capture did not finish its recording"; cat "$work/capture.log"
+        failures=$((failures + 1)); stop_process "$capture"; return
+    fi
+
+    # The frames the transport rolled through, as it reported them: what the recording holds.
+    local rolled
+    rolled=$(awk '$1 == "roll" && ! start { start = $2 } $1 == "stop" { stop = $2 } END { print stop - start }' "$events")
 
     local check="$1"; shift
+    local arguments=("$@")
+    [ "$check" = grid ] && arguments+=("$rolled")
     echo -n "$name: "
-    if ! python3 "$here/click_onsets.py" "$check" "$recording" "$@"; then
+    if ! python3 "$here/click_onsets.py" "$check" "$recording" "${arguments[@]}"; then
         failures=$((failures + 1))
     fi
 }
 
 # Default preset: an accent or normal click on every beat. Arguments: the beat's length in
-# samples at 48 kHz and the least audio to expect in seconds (a busy machine records less than
-# the transport's wall-clock seconds; or, after a relocation, its target frame and JACK's block
-# length).
-scenario 4-4-at-120               "tempo 120 meter 4/4 locate-bar 1 roll 3 stop" grid 24000 1
-scenario 3-4-at-100-from-bar-3    "tempo 100 meter 3/4 locate-bar 3 roll 3 stop" grid 28800 1
-scenario 6-8-at-90-from-bar-2     "tempo 90 meter 6/8 locate-bar 2 roll 3 stop"  grid 16000 1
+# samples at 48 kHz (the frames the transport rolled through come from its report); after a
+# relocation, also its target frame and JACK's block length.
+scenario 4-4-at-120               "tempo 120 meter 4/4 locate-bar 1 roll 3 stop" grid 24000
+scenario 3-4-at-100-from-bar-3    "tempo 100 meter 3/4 locate-bar 3 roll 3 stop" grid 28800
+scenario 6-8-at-90-from-bar-2     "tempo 90 meter 6/8 locate-bar 2 roll 3 stop"  grid 16000
 scenario relocated-while-rolling  "tempo 120 meter 4/4 locate-bar 1 roll 1.5 locate 100000 roll 2 stop" relocated 24000 100000 512
 
 exit $((failures > 0))

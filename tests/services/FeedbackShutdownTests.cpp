@@ -34,12 +34,16 @@ TEST (FeedbackShutdown, CancelsARequestInFlightAndSendsNothingAfterwards)
     const auto cell = sendFeedbackInBackground (send, R"({"id":"in flight"})");
     ASSERT_TRUE (requestArrived (server));
     EXPECT_EQ (FeedbackWorker::shared().getCanceller().getNumAttached(), 1);
+    const auto queued = sendFeedbackInBackground (send, R"({"id":"queued"})");
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     FeedbackWorker::deleteInstance();
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 
+    // Both answer "no response": the one in flight was cut short, the queued one never went.
     EXPECT_EQ (cell->load(), 0);
+    EXPECT_EQ (queued->load(), 0);
+    EXPECT_FALSE (server.getReceived().contains ("queued"));
     EXPECT_LT (seconds, shutdownBoundSeconds);
     std::cout << "    shutdown with a request in flight took " << seconds << " s\n";
 

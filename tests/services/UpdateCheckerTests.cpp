@@ -1,14 +1,19 @@
 #include "ReferenceService.h"
 #include "services/TandrelUpdateChecker.h"
+#include "SilentServer.h"
+#include "support/ManualClock.h"
 #include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace tandrel
 {
 namespace
 {
 
+using testing::ManualClock;
 using testing::ReferenceService;
 using testing::TemporaryFolder;
 
@@ -18,24 +23,30 @@ constexpr juce::int64 startOfTest = 1'800'000'000;
     with a clock the test moves. */
 struct CheckerRig
 {
-    explicit CheckerRig (std::function<juce::String()> fetchToUse, juce::String installed = "1.0.2")
+    explicit CheckerRig (UpdateChecker::FeedFetch fetchToUse, juce::String installed = "1.0.2")
         : installedVersion (std::move (installed)), fetch (std::move (fetchToUse))
+    {
+    }
+
+    /** A stand-in download that knows nothing of shutdown. */
+    explicit CheckerRig (std::function<juce::String()> fetchToUse, juce::String installed = "1.0.2")
+        : CheckerRig ([f = std::move (fetchToUse)] (services::RequestCanceller&) { return f(); }, std::move (installed))
     {
     }
 
     std::unique_ptr<UpdateChecker> makeChecker()
     {
         return std::make_unique<UpdateChecker> (cacheFile(), installedVersion, "6.1",
-                                                [this]
+                                                [this] (services::RequestCanceller& shutdown)
                                                 {
                                                     ++fetches;
 
                                                     if (juce::MessageManager::existsAndIsCurrentThread())
                                                         ++fetchesOnMessageThread;
 
-                                                    return fetch();
+                                                    return fetch (shutdown);
                                                 },
-                                                [this] { return now.load(); });
+                                                clock);
     }
 
     juce::File cacheFile() const { return folder.get().getChildFile ("Tandrel/update-cache.json"); }
@@ -43,8 +54,8 @@ struct CheckerRig
 
     TemporaryFolder folder;
     juce::String installedVersion;
-    std::function<juce::String()> fetch;
-    std::atomic<juce::int64> now { startOfTest };
+    UpdateChecker::FeedFetch fetch;
+    ManualClock clock { startOfTest * 1000 };
     std::atomic<int> fetches { 0 };
     std::atomic<int> fetchesOnMessageThread { 0 };
 };
@@ -58,10 +69,18 @@ UpdateChecker::Snapshot checkAndWait (UpdateChecker& checker)
     return checker.getSnapshot();
 }
 
-std::function<juce::String()> fetchFromService (const ReferenceService& service)
+UpdateChecker::FeedFetch fetchFrom (const juce::String& baseUrl)
 {
-    const auto url = juce::URL (service.getBaseUrl() + "/downloads/tandrel-latest.json");
-    return [url] { return fetchFeedFrom (url); };
+    const auto url = juce::URL (baseUrl + "/downloads/tandrel-latest.json");
+    return [url] (services::RequestCanceller& shutdown)
+    {
+        return fetchFeedFrom (url, {}, services::makeDefaultWebStreamFactory(), &shutdown);
+    };
+}
+
+UpdateChecker::FeedFetch fetchFromService (const ReferenceService& service)
+{
+    return fetchFrom (service.getBaseUrl());
 }
 
 juce::String feedText (const char* version, const char* extra = "")
@@ -79,7 +98,11 @@ TEST (UpdateChecker, FirstCheckDownloadsShowsLatestVersionAndCachesTheFeed)
 
     // The job waits for this event, so "Checking..." can be seen while it runs.
     juce::WaitableEvent release;
-    CheckerRig rig ([&, download = fetchFromService (service)] { release.wait (5000); return download(); });
+    CheckerRig rig ([&, download = fetchFromService (service)] (services::RequestCanceller& shutdown)
+                    {
+                        release.wait (5000);
+                        return download (shutdown);
+                    });
     auto checker = rig.makeChecker();
 
     EXPECT_EQ (checker->getSnapshot().status, UpdateStatus::notChecked);
@@ -114,12 +137,12 @@ TEST (UpdateChecker, ChecksAtMostOnceADayInAProcessAndAcrossProcesses)
     EXPECT_EQ (checkAndWait (*checker).status, UpdateStatus::updateFound);
 
     // A second editor a minute later: no job at all.
-    rig.now = startOfTest + 60;
+    rig.clock.setCurrentTimeSeconds (startOfTest + 60);
     checker->checkOnEditorOpen();
     EXPECT_FALSE (checker->isCheckInFlight());
 
     // Another process within the day reads the cache and downloads nothing.
-    rig.now = startOfTest + 86399;
+    rig.clock.setCurrentTimeSeconds (startOfTest + 86399);
     auto otherProcess = rig.makeChecker();
     const auto fromCache = checkAndWait (*otherProcess);
     EXPECT_EQ (fromCache.status, UpdateStatus::updateFound);
@@ -127,7 +150,7 @@ TEST (UpdateChecker, ChecksAtMostOnceADayInAProcessAndAcrossProcesses)
     EXPECT_EQ (fromCache.lastCheckAttempt, startOfTest);
 
     // A day later the same process checks again.
-    rig.now = startOfTest + 86400;
+    rig.clock.setCurrentTimeSeconds (startOfTest + 86400);
     checkAndWait (*checker);
 
     EXPECT_EQ (rig.fetches.load(), 2);
@@ -178,7 +201,7 @@ TEST (UpdateChecker, AFailedDownloadWithoutCacheIsQuietAndWaitsADay)
     EXPECT_FALSE ((bool) cache["fetchSucceeded"]);
 
     // Another process within the day: "Couldn't check" again, from the cache, no request.
-    rig.now = startOfTest + 3600;
+    rig.clock.setCurrentTimeSeconds (startOfTest + 3600);
     EXPECT_EQ (checkAndWait (*rig.makeChecker()).status, UpdateStatus::checkFailed);
     EXPECT_EQ (service.getRequests().size(), 1);
 }
@@ -272,6 +295,31 @@ TEST (UpdateChecker, OnlyOneJobRunsHoweverManyEditorsOpen)
     release.signal();
     checkAndWait (*checker);
     EXPECT_EQ (rig.fetches.load(), 1);
+}
+
+// Far below the 8 s the download itself may take against a server that never answers, far
+// above what a cancelled request takes: only a checker that waits for the network exceeds it.
+constexpr double shutdownBoundSeconds = 4.0;
+
+TEST (UpdateChecker, GoingAwayCancelsADownloadInFlightAndRecordsNoAttempt)
+{
+    const testing::SilentServer server;
+    ASSERT_TRUE (server.isListening());
+
+    CheckerRig rig (fetchFrom (server.getBaseUrl()));
+    auto checker = rig.makeChecker();
+    checker->checkOnEditorOpen();
+    ASSERT_TRUE (testing::pollUntil ([&] { return server.getReceived().contains ("GET /downloads/"); }));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    checker.reset();
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+
+    EXPECT_LT (seconds, shutdownBoundSeconds);
+    std::cout << "    the checker went " << seconds << " s after a download started against a silent server\n";
+
+    // The next process checks again instead of reading a failure into the cache.
+    EXPECT_FALSE (rig.cacheFile().exists());
 }
 
 TEST (UpdateChecker, TooltipNamesTheLastAttemptInLocalTime)

@@ -1,4 +1,5 @@
 #include "ReferenceService.h"
+#include "support/ManualClock.h"
 #include "support/PollUntil.h"
 #include "services/DeviceHash.h"
 #include "services/UsageAnalytics.h"
@@ -14,6 +15,7 @@ namespace tandrel::analytics
 namespace
 {
 
+using testing::ManualClock;
 using testing::ReferenceService;
 using testing::TemporaryFolder;
 using Outcome = UsageAnalytics::AttemptOutcome;
@@ -21,8 +23,6 @@ using Outcome = UsageAnalytics::AttemptOutcome;
 const juce::Time noonOfTheTestDay (1'797'076'800'000);   // 2026-12-12 12:00 UTC
 constexpr auto testDay = "2026-12-12";
 constexpr juce::int64 oneDayMs = 86'400'000;
-
-/** Waits (bounded) for a condition. */
 
 /** Settings that reach a loopback reference service, with a temporary state folder and a
     clock the test moves. */
@@ -35,7 +35,7 @@ struct UsageRig
         s.stateFolder = folder.get().getChildFile ("Oribel/Tandrel");
         s.pluginVersion = "1.0.2";
         s.hostApplicationPath = "/usr/bin/ardour8";
-        s.clock = [this] { return juce::Time (nowMs.load()); };
+        s.clock = &clock;
         s.deviceHash = [] { return hashDeviceIdentifier ("machine of the test"); };
         s.openStream = testing::makeLoopbackStreamFactory (opensOnMessageThread, opens);
         s.wakeIntervalMs = 20;
@@ -52,7 +52,7 @@ struct UsageRig
     }
 
     TemporaryFolder folder;
-    std::atomic<juce::int64> nowMs { noonOfTheTestDay.toMilliseconds() };
+    ManualClock clock { noonOfTheTestDay.toMilliseconds() };
     std::atomic<int> opensOnMessageThread { 0 };
     std::atomic<int> opens { 0 };
 };
@@ -117,7 +117,7 @@ TEST (UsageAnalytics, OnePingPerUtcDayPerProcess)
     EXPECT_EQ (service.getRequests().size(), 1);
 
     // The next UTC day: one more ping, with the same installation id.
-    rig.nowMs = noonOfTheTestDay.toMilliseconds() + oneDayMs;
+    rig.clock.advance (oneDayMs);
     analytics.markUsed();
     ASSERT_TRUE (service.waitForRequests (2));
     EXPECT_TRUE (service.getRequests()[1]["body"].toString().contains (firstId));
@@ -207,7 +207,7 @@ TEST (UsageAnalytics, DeletingTheStateFileMakesANewId)
     const auto firstId = rig.readState()["analyticsInstallationId"].toString();
 
     ASSERT_TRUE (rig.stateFile().deleteFile());
-    rig.nowMs = noonOfTheTestDay.toMilliseconds() + oneDayMs;
+    rig.clock.advance (oneDayMs);
     UsageAnalytics second (settings);
     ASSERT_EQ (attemptOffMessageThread (second), Outcome::requestSent);
 

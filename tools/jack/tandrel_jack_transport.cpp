@@ -6,11 +6,17 @@
 //   meter N/D          beats per bar and the beat's note value
 //   locate-bar BAR     move to the start of a bar (1-based)
 //   locate FRAME       move to a frame
-//   roll SECONDS       start (if stopped) and play for this long
+//   roll SECONDS       start (if stopped) and play this many seconds of audio
 //   stop               stop the transport
 //   wait SECONDS       let the clock run without touching the transport
 //
 // Example: tandrel-jack-transport tempo 100 meter 3/4 locate-bar 1 roll 4 stop
+//
+// Every step waits for the transport itself, never for an amount of wall time: "roll 3" ends
+// once the transport position has moved on by three seconds' worth of frames, however long a
+// busy machine takes to process them, and a locate ends once the position is there. Only
+// "wait" sleeps. A step that never comes about (a server that stopped running) ends the program
+// with an error after a generous bound.
 //
 // Every transport change is printed to stdout as "event frame", where frame is the
 // transport position it happened at, so a recording can be lined up with the timeline.
@@ -83,17 +89,29 @@ namespace
         return position.frame;
     }
 
-    bool waitForState (jack_client_t* client, jack_transport_state_t wanted)
+    // However busy the machine, a transport step that has not come about after this long
+    // never will: the server is gone or stuck.
+    constexpr auto giveUpAfter = std::chrono::seconds (60);
+
+    template <typename Condition>
+    bool waitFor (Condition&& condition)
     {
-        for (int i = 0; i < 2000; ++i)
+        const auto giveUpAt = std::chrono::steady_clock::now() + giveUpAfter;
+
+        while (! condition())
         {
-            if (jack_transport_query (client, nullptr) == wanted)
-                return true;
+            if (std::chrono::steady_clock::now() >= giveUpAt)
+                return false;
 
             sleepSeconds (0.001);
         }
 
-        return false;
+        return true;
+    }
+
+    bool waitForState (jack_client_t* client, jack_transport_state_t wanted)
+    {
+        return waitFor ([&] { return jack_transport_query (client, nullptr) == wanted; });
     }
 
     [[noreturn]] void fail (const std::string& message)
@@ -175,9 +193,21 @@ int main (int argc, char** argv)
                 frame = std::ceil (quarterNotes * 60.0 / timeline.bpm * sampleRate - 1.0e-6);
             }
 
-            jack_transport_locate (client, (jack_nframes_t) frame);
-            sleepSeconds (0.25);   // a locate takes effect in a later cycle (slow test clocks included)
-            std::printf ("locate %u\n", (unsigned) frame);
+            // A locate takes effect in a later cycle: wait until the position is there (or,
+            // while rolling, has moved on from there by less than a second).
+            const auto target = (jack_nframes_t) frame;
+            jack_transport_locate (client, target);
+
+            const auto arrived = [&]
+            {
+                const auto now = currentFrame (client);
+                return now >= target && now - target < (jack_nframes_t) sampleRate;
+            };
+
+            if (! waitFor (arrived))
+                fail ("the transport never reached frame " + std::to_string (target));
+
+            std::printf ("locate %u\n", (unsigned) target);
         }
         else if (command == "roll")
         {
@@ -185,19 +215,28 @@ int main (int argc, char** argv)
 
             if (! rolling)
             {
+                // A stopped transport starts rolling from where it stands: that frame is the
+                // first one a recording of the roll holds.
+                const auto startFrame = currentFrame (client);
                 jack_transport_start (client);
                 if (! waitForState (client, JackTransportRolling))
                     fail ("the transport did not start");
                 rolling = true;
-                std::printf ("roll %u\n", (unsigned) currentFrame (client));
+                std::printf ("roll %u\n", (unsigned) startFrame);
             }
 
-            sleepSeconds (seconds);
+            // Played audio, not wall time: a busy machine processes the frames later, not fewer.
+            const auto from = currentFrame (client);
+            const auto until = from + (jack_nframes_t) std::llround (seconds * sampleRate);
+
+            if (! waitFor ([&] { return currentFrame (client) >= until; }))
+                fail ("the transport never played " + std::to_string (seconds) + " s from frame " + std::to_string (from));
         }
         else if (command == "stop")
         {
             jack_transport_stop (client);
-            waitForState (client, JackTransportStopped);
+            if (! waitForState (client, JackTransportStopped))
+                fail ("the transport did not stop");
             rolling = false;
             std::printf ("stop %u\n", (unsigned) currentFrame (client));
         }

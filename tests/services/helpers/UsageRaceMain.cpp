@@ -32,7 +32,6 @@ int main (int argc, char* argv[])
     settings.serviceBaseUrl = "https://127.0.0.1:" + juce::String (port);
     settings.stateFolder = raceFolder.getChildFile ("Oribel/Tandrel");
     settings.pluginVersion = "1.0.2";
-    settings.clock = [] { return juce::Time::getCurrentTime(); };
     settings.openStream = [] (const juce::URL& url, bool sendsPostData)
     {
         const auto plain = juce::URL ("http://" + url.toString (false).fromFirstOccurrenceOf ("https://", false, false))
