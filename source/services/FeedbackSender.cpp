@@ -54,11 +54,6 @@ int postFeedback (const juce::String& body)
     return postFeedbackTo (services::serviceBaseUrl(), body);
 }
 
-juce::ThreadPool& feedbackWorker()
-{
-    return FeedbackWorker::shared().getUnusedLegacyPool();
-}
-
 FeedbackResultCell sendFeedbackInBackground (FeedbackSender sender, juce::String body)
 {
     return sendFeedbackInBackground (std::move (sender), std::move (body), FeedbackWorker::shared().getWorker());

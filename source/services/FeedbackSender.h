@@ -27,10 +27,6 @@ int postFeedback (const juce::String& body);
     when the process-wide feedback worker cancels the request because JUCE is shutting down. */
 int postFeedbackTo (const juce::String& baseUrl, const juce::String& body);
 
-/** Kept while the editor still hands the form a pool: a pool that nothing runs on any more.
-    Feedback runs on FeedbackWorker's own thread, which shutdown cancels and joins. */
-juce::ThreadPool& feedbackWorker();
-
 /** Queues one send on the process-wide feedback thread. The job holds its own copies of the
     sender, the body and the cell and never touches the caller; a sender that throws gives 0,
     and so does a send queued during shutdown, or dropped by it before it started. */

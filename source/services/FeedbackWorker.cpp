@@ -13,23 +13,12 @@ FeedbackWorker::~FeedbackWorker()
     // started is dropped. The instance stays registered until then, so a running job still
     // reaches this worker's canceller.
     worker.shutdown();
-    legacyPool.reset();
     clearSingletonInstance();
 }
 
 FeedbackWorker& FeedbackWorker::shared()
 {
     return *getInstance();
-}
-
-juce::ThreadPool& FeedbackWorker::getUnusedLegacyPool()
-{
-    const std::lock_guard<std::mutex> guard (legacyPoolLock);
-
-    if (legacyPool == nullptr)
-        legacyPool = std::make_unique<juce::ThreadPool> (1);
-
-    return *legacyPool;
 }
 
 } // namespace tandrel::feedback

@@ -5,8 +5,6 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
-#include <memory>
-#include <mutex>
 
 namespace tandrel::feedback
 {
@@ -36,17 +34,10 @@ public:
     /** Every feedback stream attaches here while it connects; shutdown cancels them. */
     services::RequestCanceller& getCanceller() noexcept         { return worker.getCanceller(); }
 
-    /** A pool for callers that still hand the form one, created on first use. The form no
-        longer runs anything on it; it goes once no caller asks for it. */
-    juce::ThreadPool& getUnusedLegacyPool();
-
     JUCE_DECLARE_SINGLETON (FeedbackWorker, false)
 
 private:
     services::RequestWorker worker { "Tandrel feedback" };
-
-    std::mutex legacyPoolLock;
-    std::unique_ptr<juce::ThreadPool> legacyPool;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FeedbackWorker)
 };

@@ -22,9 +22,6 @@ namespace
         if (c.sendFeedback == nullptr)
             c.sendFeedback = tandrel::feedback::postFeedback;
 
-        if (c.feedbackPool == nullptr)
-            c.feedbackPool = &tandrel::feedback::feedbackWorker();
-
         if (c.readUpdateSnapshot == nullptr)
             c.readUpdateSnapshot = [] { return tandrel::UpdateChecker::shared().getSnapshot(); };
 
@@ -68,7 +65,7 @@ ClickTrackEditor::ClickTrackEditor (ClickTrackProcessor& p, Connections c)
     patternEditor->readPattern = connections.readPattern;
     statusFooter = std::make_unique<tandrel::ui::StatusFooter>();
     statusFooter->readUpdateSnapshot = connections.readUpdateSnapshot;
-    feedbackPanel = std::make_unique<tandrel::ui::FeedbackPanel> (connections.sendFeedback, *connections.feedbackPool);
+    feedbackPanel = std::make_unique<tandrel::ui::FeedbackPanel> (connections.sendFeedback);
     addChildComponent (*feedbackPanel);
 
     feedbackPanel->onClose = [this] { closeFeedbackForm(); };

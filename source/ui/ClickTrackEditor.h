@@ -42,7 +42,6 @@ public:
     struct Connections
     {
         tandrel::feedback::FeedbackSender sendFeedback;
-        juce::ThreadPool* feedbackPool = nullptr;
         std::function<tandrel::UpdateChecker::Snapshot()> readUpdateSnapshot;
         /** Called once, on the window's first tick, inside a plug-in host. */
         std::function<void()> startUpdateCheck;

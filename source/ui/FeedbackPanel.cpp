@@ -39,11 +39,6 @@ FeedbackPanel::FeedbackPanel (tandrel::feedback::FeedbackSender senderToUse)
 {
 }
 
-FeedbackPanel::FeedbackPanel (tandrel::feedback::FeedbackSender senderToUse, juce::ThreadPool&)
-    : FeedbackPanel (std::move (senderToUse))
-{
-}
-
 FeedbackPanel::FeedbackPanel (tandrel::feedback::FeedbackSender senderToUse, tandrel::services::RequestWorker& workerToUse)
     : sender (std::move (senderToUse)), worker (workerToUse)
 {

@@ -27,10 +27,6 @@ public:
         its own. */
     explicit FeedbackPanel (tandrel::feedback::FeedbackSender sender);
     FeedbackPanel (tandrel::feedback::FeedbackSender sender, tandrel::services::RequestWorker& worker);
-
-    /** Kept while the editor still hands over a pool: the pool is not used, the job runs on the
-        process-wide feedback thread. */
-    FeedbackPanel (tandrel::feedback::FeedbackSender sender, juce::ThreadPool& unusedPool);
     ~FeedbackPanel() override;
 
     /** Called by the Back button; the editor hides the form and enables the rest again. */
