@@ -61,7 +61,7 @@ public:
     using ScheduledEvents = tandrel::ScheduledEvents;
     static constexpr int maxEventsPerBlock = tandrel::maxEventsPerBlock;
     using AudioRenderStats = tandrel::AudioRenderStats;
-    using Clock = tandrel::HostPositionTracker::Clock;
+    using Clock = tandrel::Clock;
     static constexpr size_t maxEncodedSampleBytes = tandrel::SampleBank::maxEncodedSampleBytes;
 
     /** Receives the engine's facts: implemented by the diagnostics recorder. */
@@ -169,9 +169,9 @@ public:
     const ScheduledEvents& getLastBlockEvents() const noexcept { return scheduler.getEvents(); }
     int getNumLastBlockEvents() const noexcept { return scheduler.getNumEvents(); }
 
-    /** The clocks the engine reads; a null entry means the framework's own. Tests replace them to step time
-        without sleeping. Set it only while no block is being processed. */
-    void setClock (Clock newClock) noexcept { positionTracker.setClock (newClock); }
+    /** The clock the engine reads, the system's by default. Tests give their own to step time without
+        sleeping. Set it only while no block is being processed; it must outlive the processor. */
+    void setClock (const Clock& newClock) noexcept { positionTracker.setClock (newClock); }
 
     /** The Standalone application's own transport; a plug-in in a host never follows it. The transport's
         requests are made from the message thread; the audio thread plays them. */

@@ -17,7 +17,7 @@ namespace
 //==============================================================================
 uint32_t HostPositionTracker::readMillisecondCounter() const noexcept
 {
-    return clock.millisecondCounter != nullptr ? clock.millisecondCounter() : juce::Time::getMillisecondCounter();
+    return clock->getMillisecondCounter();
 }
 
 HostTransportState HostPositionTracker::getState() const

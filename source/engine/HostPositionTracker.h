@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ClickScheduling.h"
+#include "engine/Clock.h"
 #include "engine/HostTransportState.h"
 #include "engine/RoundedPositionEstimator.h"
 #include "engine/StandaloneTransport.h"
@@ -27,13 +28,6 @@ namespace tandrel
 class HostPositionTracker
 {
 public:
-    /** The clocks the tracker reads; a null entry means the framework's own. */
-    struct Clock
-    {
-        uint32_t (*millisecondCounter)() = nullptr;      ///< in place of juce::Time::getMillisecondCounter
-        double (*millisecondCounterHiRes)() = nullptr;   ///< in place of juce::Time::getMillisecondCounterHiRes
-    };
-
     /** The time a block started, and whether the audio stalled before it. */
     struct BlockTime
     {
@@ -51,7 +45,8 @@ public:
         int denominator = 4;
     };
 
-    void setClock (Clock newClock) noexcept { clock = newClock; }
+    /** The clock the tracker times blocks by; the system's unless a test steps its own. It must outlive the tracker. */
+    void setClock (const Clock& newClock) noexcept { clock = &newClock; }
     uint32_t readMillisecondCounter() const noexcept;
 
     /** Forgets everything the audio thread tracked (before playback starts). */
@@ -134,7 +129,7 @@ private:
     };
 
     TransportMirror mirror;
-    Clock clock;
+    const Clock* clock = &Clock::system();
 
     // Audio thread only.
     bool wasPlaying = false;

@@ -52,7 +52,7 @@ TEST (HostPositionTrackerAlone, theGateFollowsWhatThePlayHeadReports)
     {
         SCOPED_TRACE (c.name);
         HostPositionTracker tracker;
-        tracker.setClock (FakeClock::get());
+        tracker.setClock (engineClock());
         FakePlayHead playHead;
         c.edit (playHead.position);
 
@@ -65,7 +65,7 @@ TEST (HostPositionTrackerAlone, theGateFollowsWhatThePlayHeadReports)
 TEST (HostPositionTrackerAlone, theMirrorHoldsTheLastPositionAndJumpsAreNoticed)
 {
     HostPositionTracker tracker;
-    tracker.setClock (FakeClock::get());
+    tracker.setClock (engineClock());
     FakePlayHead playHead;
     playHead.position.ppq = 2.5;
     playHead.position.timeSignature = std::make_pair (3, 8);

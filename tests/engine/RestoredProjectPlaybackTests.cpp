@@ -39,7 +39,7 @@ namespace
             host.playHead.position.ppq = (double) start / samplesPerQuarter;
             host.playHead.position.timeInSamples = start;
             host.process (blockSize);
-            FakeClock::milliseconds += 10;
+            engineClock().counterMs += 10;
 
             const auto& events = host.processor->getLastBlockEvents();
 

@@ -252,7 +252,7 @@ namespace
             }
 
             // Callbacks come late now and then: the transport does not care, it counts samples.
-            FakeClock::milliseconds += (uint32_t) (size * 1000 / (int) scenario.sampleRate) + (uint32_t) (random() % 5);
+            engineClock().counterMs += (uint32_t) (size * 1000 / (int) scenario.sampleRate) + (uint32_t) (random() % 5);
             standalone.play (size);
             processed += size;
         }

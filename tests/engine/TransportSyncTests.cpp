@@ -439,7 +439,7 @@ TEST (ClickScheduling, aTempoDropOutIsBridgedForTwoSecondsThenGated)
             playAndCheck (host, 480, grid);
 
         // The host keeps its position but stops reporting a tempo; blocks of 10 ms.
-        const auto lastTempoMs = FakeClock::milliseconds - 10;
+        const auto lastTempoMs = engineClock().counterMs - 10;
         const auto blocksWithoutTempo = (int) std::lround (c.dropOutSeconds * 100.0);
 
         for (int i = 0; i < blocksWithoutTempo; ++i)
@@ -447,7 +447,7 @@ TEST (ClickScheduling, aTempoDropOutIsBridgedForTwoSecondsThenGated)
             const auto startPpq = host.ppq();
             auto report = host.position();
             report.bpm.reset();
-            const auto held = FakeClock::milliseconds - lastTempoMs <= 2000;
+            const auto held = engineClock().counterMs - lastTempoMs <= 2000;
             host.play (480, report);
 
             if (held)
@@ -723,7 +723,7 @@ TEST (Transport, theMirrorReportsTheHostAndItsAge)
     // A pattern under 7/8 is fitted to four beats.
     EXPECT_EQ (harness.processor->getEditablePattern().size(), 4u);
 
-    FakeClock::milliseconds += 2500;
+    engineClock().counterMs += 2500;
     state = harness.processor->getHostTransportState();
     EXPECT_GE (state.ageMs, 2500u);
     EXPECT_TRUE (state.isStale);

@@ -104,7 +104,7 @@ namespace
 
             host.sample += size;
             host.processedSamples += size;
-            FakeClock::milliseconds = 1000u + (uint32_t) (host.processedSamples / 48);
+            engineClock().counterMs = 1000u + (uint32_t) (host.processedSamples / 48);
         }
 
         return allocations;
@@ -166,7 +166,7 @@ TEST (RealTime, anEditRebuildsThePlanAndTheNextBlocksAllocateNothingAgain)
         }
         host.sample += 512;
         host.processedSamples += 512;
-        FakeClock::milliseconds = 1000u + (uint32_t) (host.processedSamples / 48);
+        engineClock().counterMs = 1000u + (uint32_t) (host.processedSamples / 48);
     }
 
     EXPECT_EQ (allocations, 0);

@@ -56,7 +56,7 @@ TEST (RealTime, theStandaloneTransportPlaysOnThroughTempoChangesWithoutAllocatin
 
         ASSERT_TRUE (harness.processor->getHostTransportState().isPlaying);
         processed += size;
-        FakeClock::milliseconds = 1000u + (uint32_t) (processed / 48);
+        engineClock().counterMs = 1000u + (uint32_t) (processed / 48);
     }
 
     EXPECT_GE (tempoChanges, 6);

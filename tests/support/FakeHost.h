@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ClickTrackProcessor.h"
+#include "support/ManualClock.h"
 
 #include <cstdint>
 #include <optional>
@@ -51,17 +52,19 @@ public:
 };
 
 //==============================================================================
-/** The engine's millisecond clocks, stepped by the test instead of by time passing. */
-struct FakeClock
+/** The clock every engine test runs on, stepped by the test instead of by time passing. */
+inline ManualClock& engineClock()
 {
-    static inline uint32_t milliseconds = 1000;
-    static inline double millisecondsHiRes = 1000.0;
+    static ManualClock clock;
+    [[maybe_unused]] static const bool startsAtOneSecond = []
+    {
+        clock.counterMs = 1000;
+        clock.hiResMs = 1000.0;
+        return true;
+    }();
 
-    static uint32_t read() { return milliseconds; }
-    static double readHiRes() { return millisecondsHiRes; }
-
-    static ClickTrackProcessor::Clock get() { return { &read, &readHiRes }; }
-};
+    return clock;
+}
 
 /** One block as the diagnostics recorder saw it. */
 struct RecordedBlock
@@ -135,7 +138,7 @@ struct EngineHarness
         ClickTrackProcessor::Services services;
         services.createObserver = [this] (ClickTrackProcessor&) { return std::make_unique<RecordingObserver> (blocks); };
         processor = std::make_unique<ClickTrackProcessor> (std::move (services));
-        processor->setClock (FakeClock::get());
+        processor->setClock (engineClock());
         processor->setPlayHead (&playHead);
         processor->prepareToPlay (rate, maximumBlockSize);
         buffer.setSize (2, maximumBlockSize);

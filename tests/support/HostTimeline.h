@@ -18,7 +18,7 @@ public:
     HostTimeline (EngineHarness& harnessToUse, double bpmToUse, int numeratorToUse = 4, int denominatorToUse = 4)
         : harness (harnessToUse), bpm (bpmToUse), numerator (numeratorToUse), denominator (denominatorToUse)
     {
-        FakeClock::milliseconds = 1000;
+        engineClock().counterMs = 1000;
     }
 
     EngineHarness& harness;
@@ -64,7 +64,7 @@ public:
         harness.process (numSamples);
         sample += numSamples;
         processedSamples += numSamples;
-        FakeClock::milliseconds = 1000u + (uint32_t) std::llround ((double) processedSamples / harness.sampleRate * 1000.0) + stalledMs;
+        engineClock().counterMs = 1000u + (uint32_t) std::llround ((double) processedSamples / harness.sampleRate * 1000.0) + stalledMs;
     }
 
     void play (int numSamples) { play (numSamples, position()); }
@@ -73,7 +73,7 @@ public:
     void stall (uint32_t milliseconds)
     {
         stalledMs += milliseconds;
-        FakeClock::milliseconds += milliseconds;
+        engineClock().counterMs += milliseconds;
     }
 
     /** The grid the host's position should click on with the processor's current settings. */
