@@ -95,8 +95,6 @@ Diagnostics::Diagnostics (ClickTrackProcessor& processorToObserve, const Clock& 
     operatingSystem = getOperatingSystemText();
     logDirectory = DiagnosticsLogFile::resolveLogDirectory();
 
-    for (size_t role = 0; role < roleSounds.size(); ++role)
-        volumePercents[role].store (100, relaxed);
 
     lastWriteTimeMs = nowMs;
     ticker = std::make_shared<Ticker> (*this);
@@ -163,27 +161,6 @@ void Diagnostics::recordDiagnosticBlock (const ClickTrackProcessor::HostCaptureR
                                          const ClickTrackProcessor::AudioRenderStats& renderStats,
                                          int numSamples, uint32_t millisecondCounter) noexcept
 {
-    std::array<bool, ClickTrackProcessor::numRoles> available {};
-
-    for (size_t role = 0; role < roleSounds.size(); ++role)
-        available[role] = isUsable (processor.getLoadedSampleForSound (roleSounds[role]));
-
-    std::array<int, ClickTrackProcessor::numRoles> volumes {};
-    std::array<bool, ClickTrackProcessor::numRoles> mutes {};
-
-    for (size_t role = 0; role < volumes.size(); ++role)
-    {
-        const auto* volume = processor.getSettings().getVolumeParameter (role);
-        volumes[role] = volume != nullptr ? volumePercent (volume->get())
-                                          : volumePercent (parameters::defaultVolumes[role]);
-
-        const auto* mute = processor.getSettings().getMuteParameter (role);
-        mutes[role] = mute != nullptr && mute->get();
-    }
-
-    const auto* master = processor.getSettings().getMasterGainParameter();
-    const auto master100 = master != nullptr ? masterVolumePercent (master->get()) : masterPercentWithoutParameter;
-
     callbackCount.fetch_add (1, relaxed);
     lastCallbackUptimeMs.store (millisecondCounter, relaxed);
     gate.store (static_cast<int> (blockGate), relaxed);
@@ -208,16 +185,6 @@ void Diagnostics::recordDiagnosticBlock (const ClickTrackProcessor::HostCaptureR
     unavailableVoices.store (renderStats.unavailableVoices, relaxed);
     activeVoices.store (renderStats.activeVoices, relaxed);
     renderedSampleWrites.store (renderStats.renderedSampleWrites, relaxed);
-
-    for (size_t role = 0; role < roleSounds.size(); ++role)
-    {
-        sampleChoices[role].store (clampBundledChoice (processor.getSettings().getSampleChoice (role)), relaxed);
-        samplesAvailable[role].store (available[role], relaxed);
-        volumePercents[role].store (volumes[role], relaxed);
-        muted[role].store (mutes[role], relaxed);
-    }
-
-    masterPercent.store (master100, relaxed);
 
     if (const auto gateIndex = static_cast<int> (blockGate); juce::isPositiveAndBelow (gateIndex, numGates))
         gateCounts[(size_t) gateIndex].fetch_add (1, relaxed);
@@ -282,6 +249,33 @@ bool Diagnostics::LoggedState::operator== (const LoggedState& other) const noexc
         && hostReportedTempo == other.hostReportedTempo
         && hostReportedPpq == other.hostReportedPpq
         && ppqExtrapolated == other.ppqExtrapolated;
+}
+
+Diagnostics::SoundSettings Diagnostics::readSoundSettings() const
+{
+    SoundSettings sounds;
+
+    if (callbackCount.load (relaxed) == 0)
+        return sounds;
+
+    const auto& settings = processor.getSettings();
+
+    for (size_t role = 0; role < roleSounds.size(); ++role)
+    {
+        sounds.sampleChoices[role] = clampBundledChoice (settings.getSampleChoice (role));
+        sounds.samplesAvailable[role] = isUsable (processor.getLoadedSampleForSound (roleSounds[role]));
+
+        const auto* volume = settings.getVolumeParameter (role);
+        sounds.volumePercents[role] = volume != nullptr ? volumePercent (volume->get())
+                                                        : volumePercent (parameters::defaultVolumes[role]);
+
+        const auto* mute = settings.getMuteParameter (role);
+        sounds.muted[role] = mute != nullptr && mute->get();
+    }
+
+    const auto* master = settings.getMasterGainParameter();
+    sounds.masterPercent = master != nullptr ? masterVolumePercent (master->get()) : masterPercentWithoutParameter;
+    return sounds;
 }
 
 Diagnostics::LoggedState Diagnostics::readCurrentLoggedState() const noexcept
@@ -398,19 +392,21 @@ juce::var Diagnostics::createRecord (const juce::String& event, LoggedState& log
     set ("active_voices", asInteger (activeVoices.load (relaxed)));
     set ("rendered_sample_writes", asInteger (renderedSampleWrites.load (relaxed)));
 
-    for (size_t role = 0; role < roleSounds.size(); ++role)
-        set (sampleChoiceKeys[role], asInteger (sampleChoices[role].load (relaxed)));
+    const auto sounds = readSoundSettings();
 
     for (size_t role = 0; role < roleSounds.size(); ++role)
-        set (sampleAvailableKeys[role], samplesAvailable[role].load (relaxed));
+        set (sampleChoiceKeys[role], asInteger (sounds.sampleChoices[role]));
 
     for (size_t role = 0; role < roleSounds.size(); ++role)
-        set (volumePercentKeys[role], asInteger (volumePercents[role].load (relaxed)));
-
-    set ("master_volume_percent", asInteger (masterPercent.load (relaxed)));
+        set (sampleAvailableKeys[role], sounds.samplesAvailable[role]);
 
     for (size_t role = 0; role < roleSounds.size(); ++role)
-        set (mutedKeys[role], muted[role].load (relaxed));
+        set (volumePercentKeys[role], asInteger (sounds.volumePercents[role]));
+
+    set ("master_volume_percent", asInteger (sounds.masterPercent));
+
+    for (size_t role = 0; role < roleSounds.size(); ++role)
+        set (mutedKeys[role], sounds.muted[role]);
 
     set ("total_triggers_scheduled", asInteger (totalTriggersScheduled.load (relaxed)));
     set ("total_voices_started", asInteger (totalVoicesStarted.load (relaxed)));

@@ -106,6 +106,19 @@ private:
         bool operator!= (const LoggedState& other) const noexcept { return ! operator== (other); }
     };
 
+    /** The sounds, levels and mutes a record shows. They belong to the settings, not to a block, so
+        the record reads them when it is made instead of every block copying them; before the first
+        block a record shows the defaults it always showed. */
+    struct SoundSettings
+    {
+        std::array<int, ClickTrackProcessor::numRoles> sampleChoices {};
+        std::array<bool, ClickTrackProcessor::numRoles> samplesAvailable {};
+        std::array<int, ClickTrackProcessor::numRoles> volumePercents { 100, 100, 100 };
+        int masterPercent = 100;
+        std::array<bool, ClickTrackProcessor::numRoles> muted {};
+    };
+
+    SoundSettings readSoundSettings() const;
     juce::var createRecord (const juce::String& event, LoggedState& loggedState) const;
     LoggedState readCurrentLoggedState() const noexcept;
     bool isCallbackGapActive() const noexcept;
@@ -147,11 +160,6 @@ private:
     std::atomic<int> unavailableVoices { 0 };
     std::atomic<int> activeVoices { 0 };
     std::atomic<juce::int64> renderedSampleWrites { 0 };
-    std::array<std::atomic<int>, ClickTrackProcessor::numRoles> sampleChoices {};
-    std::array<std::atomic<bool>, ClickTrackProcessor::numRoles> samplesAvailable {};
-    std::array<std::atomic<int>, ClickTrackProcessor::numRoles> volumePercents {};
-    std::atomic<int> masterPercent { 100 };
-    std::array<std::atomic<bool>, ClickTrackProcessor::numRoles> muted {};
 
     // Totals.
     std::atomic<juce::int64> totalTriggersScheduled { 0 };
