@@ -2,22 +2,13 @@
 
 #include "services/ServiceEndpoints.h"
 #include "ui/AppStyle.h"
+#include "ui/ClickOnlyButton.h"
 #include "ui/EditorLayout.h"
 #include "ui/EditorScale.h"
 
 namespace
 {
     namespace Palette = AppStyle::Palette;
-
-    void styleButton (juce::TextButton& button)
-    {
-        button.setColour (juce::TextButton::buttonColourId, Palette::controlBackground);
-        button.setColour (juce::TextButton::buttonOnColourId, Palette::selectedFill);
-        button.setColour (juce::TextButton::textColourOffId, Palette::textPrimary);
-        button.setColour (juce::TextButton::textColourOnId, Palette::textPrimary);
-        // The footer is clicked, never typed into: keys stay with the host.
-        button.setWantsKeyboardFocus (false);
-    }
 }
 
 namespace tandrel::ui
@@ -35,8 +26,8 @@ StatusFooter::StatusFooter()
             url.launchInDefaultBrowser();
     };
 
-    styleButton (feedbackButton);
-    styleButton (updateButton);
+    tandrel::ui::styleClickOnlyButton (feedbackButton);
+    tandrel::ui::styleClickOnlyButton (updateButton);
 
     statusLabel.setFont (AppStyle::font (AppStyle::smallTextHeight, 0));
     statusLabel.setColour (juce::Label::textColourId, Palette::textMuted);

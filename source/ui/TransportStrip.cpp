@@ -1,6 +1,7 @@
 #include "ui/TransportStrip.h"
 
 #include "ui/AppStyle.h"
+#include "ui/ClickOnlyButton.h"
 #include "ui/DiagnosticLines.h"
 
 #include <array>
@@ -11,16 +12,6 @@ namespace
 
     constexpr int refreshIntervalMs = 50;
     constexpr std::array<int, 4> noteValues { 2, 4, 8, 16 };
-
-    void styleButton (juce::TextButton& button)
-    {
-        button.setColour (juce::TextButton::buttonColourId, Palette::controlBackground);
-        button.setColour (juce::TextButton::buttonOnColourId, Palette::selectedFill);
-        button.setColour (juce::TextButton::textColourOffId, Palette::textPrimary);
-        button.setColour (juce::TextButton::textColourOnId, Palette::textPrimary);
-        // Clicked, never typed into: the space bar stays with start and stop.
-        button.setWantsKeyboardFocus (false);
-    }
 
     void styleSelector (juce::ComboBox& box, const juce::String& title, const juce::String& tooltip)
     {
@@ -52,8 +43,8 @@ TransportStrip::TransportStrip (tandrel::StandaloneTransport& transportToControl
 {
     tapClock = [] { return juce::Time::getMillisecondCounterHiRes() / 1000.0; };
 
-    styleButton (startStopButton);
-    styleButton (tapButton);
+    tandrel::ui::styleClickOnlyButton (startStopButton);
+    tandrel::ui::styleClickOnlyButton (tapButton);
     startStopButton.setTooltip ("Start or stop the click (space bar)");
     tapButton.setTooltip ("Tap the beat to set the tempo; a pause of two seconds starts a new count");
     startStopButton.onClick = [this] { toggleRunning(); };

@@ -1,4 +1,5 @@
 #include "lv2/ParameterPorts.h"
+#include "InMemoryUridMap.h"
 
 #include <lv2/atom/util.h>
 #include <lv2/patch/patch.h>
@@ -23,19 +24,9 @@ using tandrel::lv2::ParameterPorts;
 using tandrel::lv2::PositionSequence;
 using tandrel::lv2::TimeUrids;
 
-constexpr const char* pluginUri = "https://tandrel.app/plugins/tandrel";
+using tandrel::testing::pluginUri;
 
-struct UridMap
-{
-    std::map<std::string, LV2_URID> ids;
-    LV2_URID_Map map { this, [] (LV2_URID_Map_Handle handle, const char* uri)
-    {
-        auto& known = static_cast<UridMap*> (handle)->ids;
-        return known.emplace (uri, (LV2_URID) known.size() + 1).first->second;
-    } };
-
-    LV2_URID operator() (const std::string& uri) { return map.map (map.handle, uri.c_str()); }
-};
+using UridMap = tandrel::testing::InMemoryUridMap;
 
 /** A host with its control port buffers, the entry's ports and the sequence the plug-in reads. */
 struct Host

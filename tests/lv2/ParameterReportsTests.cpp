@@ -1,4 +1,5 @@
 #include "lv2/ParameterReports.h"
+#include "InMemoryUridMap.h"
 
 #include <lv2/atom/forge.h>
 #include <lv2/patch/patch.h>
@@ -21,19 +22,9 @@ namespace
 using tandrel::lv2::ParameterPorts;
 using tandrel::lv2::ParameterReports;
 
-constexpr const char* pluginUri = "https://tandrel.app/plugins/tandrel";
+using tandrel::testing::pluginUri;
 
-struct UridMap
-{
-    std::map<std::string, LV2_URID> ids;
-    LV2_URID_Map map { this, [] (LV2_URID_Map_Handle handle, const char* uri)
-    {
-        auto& known = static_cast<UridMap*> (handle)->ids;
-        return known.emplace (uri, (LV2_URID) known.size() + 1).first->second;
-    } };
-
-    LV2_URID operator() (const std::string& uri) { return map.map (map.handle, uri.c_str()); }
-};
+using UridMap = tandrel::testing::InMemoryUridMap;
 
 /** A patch:Set of the property to the value, with the value atom's type given. */
 std::vector<uint64_t> forgeSet (UridMap& uris, const std::string& property, float value, const char* valueType = LV2_ATOM__Float,

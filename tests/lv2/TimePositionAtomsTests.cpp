@@ -1,4 +1,5 @@
 #include "lv2/TimePositionAtoms.h"
+#include "InMemoryUridMap.h"
 
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
@@ -25,17 +26,7 @@ using tandrel::lv2::TimePositionMessage;
 using tandrel::lv2::TimeUrids;
 
 /** A host's URID map: every URI gets the next number. */
-struct UridMap
-{
-    std::map<std::string, LV2_URID> ids;
-    LV2_URID_Map map { this, [] (LV2_URID_Map_Handle handle, const char* uri)
-    {
-        auto& known = static_cast<UridMap*> (handle)->ids;
-        return known.emplace (uri, (LV2_URID) known.size() + 1).first->second;
-    } };
-
-    LV2_URID operator() (const char* uri) { return map.map (map.handle, uri); }
-};
+using UridMap = tandrel::testing::InMemoryUridMap;
 
 /** One property as a host writes it: its key, atom type and value. */
 struct Property
