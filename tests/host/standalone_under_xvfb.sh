@@ -13,18 +13,27 @@ set -euo pipefail
 
 app="$1"
 [[ -x "$app" ]] || { echo "No Standalone app at $app" >&2; exit 1; }
-for tool in xvfb-run xdotool; do
+for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "Needs $tool (scripts/install-dependencies.sh installs it)." >&2; exit 1; }
 done
 
 # A home of its own, inside the sandbox's, with an empty settings folder.
 work="$(mktemp -d "${HOME:-/tmp}/standalone-xvfb.XXXXXX")"
-trap '[[ -n "${TANDREL_KEEP_XVFB_HOME:-}" ]] || rm -rf "$work"' EXIT
+xvfb_pid=""
+trap '[[ -z "$xvfb_pid" ]] || kill "$xvfb_pid" 2>/dev/null || true; [[ -n "${TANDREL_KEEP_XVFB_HOME:-}" ]] || rm -rf "$work"' EXIT
 export HOME="$work" XDG_CONFIG_HOME="$work/.config" TANDREL_DIAGNOSTICS_DIRECTORY="$work/logs"
 export GSETTINGS_BACKEND=memory
 mkdir -p "$XDG_CONFIG_HOME"
 
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -s "$app" "$work" <<'SESSION'
+# A display of our own. The server picks a free number itself and writes it to fd 3 once it is
+# ready (-displayfd), so two runs at once never share a display, as they can with xvfb-run -a.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 300); do [[ -s "$work/display" ]] && break; kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
+[[ -s "$work/display" ]] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+export DISPLAY=":$(tr -d '[:space:]' < "$work/display")"
+
+bash -s "$app" "$work" <<'SESSION'
 set -euo pipefail
 app="$1"; work="$2"
 settings="$XDG_CONFIG_HOME/Tandrel.settings"
