@@ -20,18 +20,17 @@ done
 # A home of its own, inside the sandbox's, with an empty settings folder.
 work="$(mktemp -d "${HOME:-/tmp}/standalone-xvfb.XXXXXX")"
 xvfb_pid=""
-trap '[[ -z "$xvfb_pid" ]] || kill "$xvfb_pid" 2>/dev/null || true; [[ -n "${TANDREL_KEEP_XVFB_HOME:-}" ]] || rm -rf "$work"' EXIT
+trap '[[ -z "$xvfb_pid" ]] || { kill "$xvfb_pid"; wait "$xvfb_pid"; } 2>/dev/null || true; [[ -n "${TANDREL_KEEP_XVFB_HOME:-}" ]] || rm -rf "$work"' EXIT
 export HOME="$work" XDG_CONFIG_HOME="$work/.config" TANDREL_DIAGNOSTICS_DIRECTORY="$work/logs"
 export GSETTINGS_BACKEND=memory
 mkdir -p "$XDG_CONFIG_HOME"
 
-# A display of our own. The server picks a free number itself and writes it to fd 3 once it is
-# ready (-displayfd), so two runs at once never share a display, as they can with xvfb-run -a.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# A display of our own. The server picks a free number itself and writes it once it is ready
+# (-displayfd), so two runs at once never share a display, as they can with xvfb-run -a.
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log")
 xvfb_pid=$!
-for _ in $(seq 300); do [[ -s "$work/display" ]] && break; kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
-[[ -s "$work/display" ]] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=":$(tr -d '[:space:]' < "$work/display")"
+read -r display_number <&3 || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+export DISPLAY=":$display_number"
 
 bash -s "$app" "$work" <<'SESSION'
 set -euo pipefail
@@ -65,9 +64,8 @@ launch() {
 
 quit() {
     # Ctrl-C, as a terminal user would: the framework quits the application cleanly.
+    # An app that never quits is caught by the test's own time-out.
     kill -INT "$app_pid"
-    for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-    ! kill -0 "$app_pid" 2>/dev/null || fail "the app did not quit"
     wait "$app_pid" 2>/dev/null || true
     app_pid=""
 }
