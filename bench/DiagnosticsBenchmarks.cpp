@@ -1,5 +1,5 @@
 #include "diagnostics/DiagnosticsLogFile.h"
-#include "diagnostics/TandrelDiagnostics.h"
+#include "diagnostics/DiagnosticsRecorder.h"
 
 #include <benchmark/benchmark.h>
 

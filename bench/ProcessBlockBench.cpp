@@ -1,5 +1,5 @@
 #include "PassThroughProcessor.h"
-#include "engine/ClickTrackProcessor.h"
+#include "engine/plugin/ClickTrackProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

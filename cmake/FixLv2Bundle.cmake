@@ -107,10 +107,10 @@ file(READ "${BUNDLE}/manifest.ttl" manifest)
 # A host applies a preset's port values itself and shows them; the plug-in's program sets the
 # same values inside the plug-in, where a host that owns the ports never sees them. So every
 # factory preset also names the values its program gives the parameter ports: the three
-# volumes from the factory preset table (source/engine/FactoryPresets.cpp), and every role
+# volumes from the factory preset table (source/engine/plugin/FactoryPresets.cpp), and every role
 # unmuted, as a program leaves them. The master volume and the hi-cut a program keeps.
 if(NOT manifest MATCHES "pset:value")
-    set(presets_source "${CMAKE_CURRENT_LIST_DIR}/../source/engine/FactoryPresets.cpp")
+    set(presets_source "${CMAKE_CURRENT_LIST_DIR}/../source/engine/plugin/FactoryPresets.cpp")
     file(READ "${presets_source}" presets_text)
     string(REGEX MATCHALL "{ \"[^\"]+\", +{ [0-9, ]+}, +{ [0-9]+, [0-9]+, [0-9]+ }" presets "${presets_text}")
     string(REPLACE ";" "<semicolon>" escaped "${manifest}")

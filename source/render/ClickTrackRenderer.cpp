@@ -1,6 +1,6 @@
 #include "render/ClickTrackRenderer.h"
 
-#include "engine/ClickTrackProcessor.h"
+#include "engine/plugin/ClickTrackProcessor.h"
 #include "model/CountInPattern.h"
 #include "render/ClickTrackPlayHead.h"
 

@@ -1,5 +1,5 @@
-#include "engine/BundledSampleLibrary.h"
-#include "engine/FactoryPresets.h"
+#include "engine/sound/BundledSampleLibrary.h"
+#include "engine/plugin/FactoryPresets.h"
 #include "render/ClickTrackRenderer.h"
 #include "render/RenderCommandLine.h"
 

@@ -1,8 +1,8 @@
 #include "render/RenderCommandLine.h"
 
-#include "engine/BundledSampleLibrary.h"
-#include "engine/FactoryPresets.h"
-#include "engine/SettingRanges.h"
+#include "engine/sound/BundledSampleLibrary.h"
+#include "engine/plugin/FactoryPresets.h"
+#include "engine/plugin/SettingRanges.h"
 
 #include <algorithm>
 #include <functional>

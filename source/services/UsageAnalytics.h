@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Clock.h"
+#include "engine/timing/Clock.h"
 #include "services/CancellableWebRequest.h"
 
 #include <juce_core/juce_core.h>

@@ -3,7 +3,7 @@
 #include "ui/DoubleTimeButton.h"
 #include "ui/HiCutKnob.h"
 #include "ui/MasterVolumeKnob.h"
-#include "engine/ClickTrackProcessor.h"
+#include "engine/plugin/ClickTrackProcessor.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/ClickTrackProcessor.h"
+#include "engine/plugin/ClickTrackProcessor.h"
 #include "services/FeedbackSender.h"
-#include "services/TandrelUpdateChecker.h"
+#include "services/UpdateChecker.h"
 #include "ui/EditorScale.h"
 #include "ui/EditorUserSettings.h"
 #include "ui/EditorLookAndFeel.h"

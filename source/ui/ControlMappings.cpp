@@ -1,6 +1,6 @@
 #include "ui/ControlMappings.h"
 
-#include "engine/GainCurves.h"
+#include "engine/sound/GainCurves.h"
 
 #include <algorithm>
 #include <cmath>

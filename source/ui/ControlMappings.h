@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SettingRanges.h"
+#include "engine/plugin/SettingRanges.h"
 
 //==============================================================================
 /**

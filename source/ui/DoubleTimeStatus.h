@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ClickTrackProcessor.h"
+#include "engine/plugin/ClickTrackProcessor.h"
 
 //==============================================================================
 /** What the double-time button shows, derived from the processor's flags and the host's transport. */

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ClickTrackProcessor.h"
+#include "engine/plugin/ClickTrackProcessor.h"
 #include "ui/ParameterGesture.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ClickTrackProcessor.h"
+#include "engine/plugin/ClickTrackProcessor.h"
 #include "ui/SoundSelectorPanel.h"
 #include "ui/VolumeStrip.h"
 #include "ui/VolumePanel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ClickTrackProcessor.h"
+#include "engine/plugin/ClickTrackProcessor.h"
 #include "ui/DoubleTimeButton.h"
 #include "ui/HiCutKnob.h"
 #include "ui/MasterVolumeKnob.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/PatternEditorToggle.h"
-#include "engine/ClickTrackProcessor.h"
+#include "engine/plugin/ClickTrackProcessor.h"
 #include "ui/DoubleTimeButton.h"
 #include "ui/HiCutKnob.h"
 #include "ui/MasterVolumeKnob.h"

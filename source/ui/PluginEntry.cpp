@@ -1,5 +1,5 @@
-#include "engine/ClickTrackProcessor.h"
-#include "diagnostics/TandrelDiagnostics.h"
+#include "engine/plugin/ClickTrackProcessor.h"
+#include "diagnostics/DiagnosticsRecorder.h"
 #include "services/UsageAnalytics.h"
 #include "ui/ClickTrackEditor.h"
 

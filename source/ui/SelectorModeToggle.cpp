@@ -1,6 +1,6 @@
 #include "ui/SelectorModeToggle.h"
 
-#include "engine/BundledSampleLibrary.h"
+#include "engine/sound/BundledSampleLibrary.h"
 #include "ui/AppStyle.h"
 #include "ui/SampleImport.h"
 #include "ui/SelectorPanelLayout.h"

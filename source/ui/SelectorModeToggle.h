@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ClickTrackProcessor.h"
+#include "engine/plugin/ClickTrackProcessor.h"
 #include "ui/SampleComboBox.h"
 #include "ui/FeelPanel.h"
 #include "ui/VolumeStrip.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/SelectorModeToggle.h"
-#include "engine/ClickTrackProcessor.h"
+#include "engine/plugin/ClickTrackProcessor.h"
 #include "ui/SampleComboBox.h"
 #include "ui/FeelPanel.h"
 #include "ui/VolumeStrip.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/StandaloneTransport.h"
+#include "engine/timing/StandaloneTransport.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/TandrelUpdateChecker.h"
+#include "services/UpdateChecker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/StandaloneTransport.h"
-#include "engine/TapTempo.h"
+#include "engine/timing/StandaloneTransport.h"
+#include "engine/timing/TapTempo.h"
 #include "ui/StandalonePreferences.h"
 #include "ui/TempoField.h"
 

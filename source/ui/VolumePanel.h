@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/VolumeStrip.h"
-#include "engine/ClickTrackProcessor.h"
+#include "engine/plugin/ClickTrackProcessor.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 

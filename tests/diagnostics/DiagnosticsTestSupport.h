@@ -1,7 +1,7 @@
 #pragma once
 
 #include "diagnostics/DiagnosticsLogFile.h"
-#include "diagnostics/TandrelDiagnostics.h"
+#include "diagnostics/DiagnosticsRecorder.h"
 #include "support/ManualClock.h"
 
 #include <gtest/gtest.h>

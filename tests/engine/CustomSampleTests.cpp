@@ -1,4 +1,4 @@
-#include "engine/ClickTrackProcessor.h"
+#include "engine/plugin/ClickTrackProcessor.h"
 #include "InMemoryAudio.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "engine/ClickScheduler.h"
-#include "engine/ClickSettings.h"
-#include "engine/HostPositionTracker.h"
-#include "engine/SampleBank.h"
-#include "engine/VoicePool.h"
+#include "engine/timing/ClickScheduler.h"
+#include "engine/plugin/ClickSettings.h"
+#include "engine/timing/HostPositionTracker.h"
+#include "engine/sound/SampleBank.h"
+#include "engine/sound/VoicePool.h"
 #include "support/FakeHost.h"
 #include "InMemoryAudio.h"
 

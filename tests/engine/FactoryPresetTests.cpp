@@ -1,6 +1,6 @@
-#include "engine/ClickTrackProcessor.h"
-#include "engine/BeatText.h"
-#include "engine/BundledSampleLibrary.h"
+#include "engine/plugin/ClickTrackProcessor.h"
+#include "engine/plugin/BeatText.h"
+#include "engine/sound/BundledSampleLibrary.h"
 #include "InMemoryAudio.h"
 #include "StateTestSupport.h"
 

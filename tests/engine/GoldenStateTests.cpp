@@ -1,5 +1,5 @@
-#include "engine/ClickTrackProcessor.h"
-#include "engine/BeatText.h"
+#include "engine/plugin/ClickTrackProcessor.h"
+#include "engine/plugin/BeatText.h"
 #include "StateTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/HiCutFilter.h"
+#include "engine/sound/HiCutFilter.h"
 #include "support/HostTimeline.h"
 
 #include <gtest/gtest.h>

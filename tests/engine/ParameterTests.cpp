@@ -1,6 +1,6 @@
-#include "engine/ClickTrackProcessor.h"
-#include "engine/ProcessorParameters.h"
-#include "engine/GainCurves.h"
+#include "engine/plugin/ClickTrackProcessor.h"
+#include "engine/plugin/ProcessorParameters.h"
+#include "engine/sound/GainCurves.h"
 
 #include <gtest/gtest.h>
 

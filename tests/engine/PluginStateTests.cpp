@@ -1,5 +1,5 @@
-#include "engine/ClickTrackProcessor.h"
-#include "engine/BundledSampleLibrary.h"
+#include "engine/plugin/ClickTrackProcessor.h"
+#include "engine/sound/BundledSampleLibrary.h"
 #include "InMemoryAudio.h"
 #include "StateTestSupport.h"
 

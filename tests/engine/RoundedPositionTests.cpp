@@ -1,4 +1,4 @@
-#include "engine/RoundedPositionEstimator.h"
+#include "engine/timing/RoundedPositionEstimator.h"
 #include "support/ClickOracle.h"
 #include "support/FakeHost.h"
 

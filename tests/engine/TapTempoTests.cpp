@@ -1,4 +1,4 @@
-#include "engine/TapTempo.h"
+#include "engine/timing/TapTempo.h"
 
 #include <gtest/gtest.h>
 

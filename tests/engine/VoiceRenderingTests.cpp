@@ -1,5 +1,5 @@
-#include "engine/BundledSampleLibrary.h"
-#include "engine/HiCutFilter.h"
+#include "engine/sound/BundledSampleLibrary.h"
+#include "engine/sound/HiCutFilter.h"
 #include "support/HostTimeline.h"
 
 #include <gtest/gtest.h>

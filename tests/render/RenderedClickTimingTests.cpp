@@ -1,6 +1,6 @@
 #include "ImpulseClicks.h"
-#include "engine/BeatText.h"
-#include "engine/FactoryPresets.h"
+#include "engine/plugin/BeatText.h"
+#include "engine/plugin/FactoryPresets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "ReferenceService.h"
-#include "services/TandrelUpdateChecker.h"
+#include "services/UpdateChecker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "ReferenceService.h"
-#include "services/TandrelUpdateChecker.h"
+#include "services/UpdateChecker.h"
 #include "SilentServer.h"
 #include "support/ManualClock.h"
 #include "support/PollUntil.h"

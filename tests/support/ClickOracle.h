@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ClickScheduling.h"
-#include "engine/ClickTrackProcessor.h"
+#include "engine/timing/ClickScheduling.h"
+#include "engine/plugin/ClickTrackProcessor.h"
 #include "model/BarPlaybackPlan.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Clock.h"
+#include "engine/timing/Clock.h"
 
 #include <atomic>
 #include <cstdint>

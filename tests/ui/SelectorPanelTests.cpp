@@ -1,4 +1,4 @@
-#include "engine/BundledSampleLibrary.h"
+#include "engine/sound/BundledSampleLibrary.h"
 #include "ui/AppStyle.h"
 #include "ui/SampleImport.h"
 #include "ui/SelectorPanelLayout.h"

@@ -1,0 +1,281 @@
+#include "engine/plugin/ClickTrackProcessor.h"
+#include "engine/sound/BundledSampleLibrary.h"
+#include "engine/plugin/ProcessorParameters.h"
+#include "model/CountInPattern.h"
+
+namespace
+{
+    constexpr double secondsPerMinute = 60.0;
+} // namespace
+
+//==============================================================================
+ClickTrackProcessor::ClickTrackProcessor() : ClickTrackProcessor (Services {}) {}
+
+ClickTrackProcessor::ClickTrackProcessor (Services servicesToUse)
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      services (std::move (servicesToUse))
+{
+    if (services.createObserver)
+        observer = services.createObserver (*this);
+
+    settings.createParameters (*this);
+    storeEditablePattern (std::make_shared<const tandrel::BeatPattern> (createInitialEditablePattern()));
+    sampleBank.useBundledSamples (tandrel::BundledSampleLibrary::getShared());
+
+    for (size_t beats = 0; beats < countInPatterns.size(); ++beats)
+        countInPatterns[beats] = std::make_shared<const tandrel::BeatPattern> (tandrel::createCountInPattern ((int) beats));
+
+    applyFactoryPreset (currentProgramIndex);
+
+    for (auto* parameter : getParameters())
+        parameter->addListener (this);
+}
+
+ClickTrackProcessor::~ClickTrackProcessor()
+{
+    for (auto* parameter : getParameters())
+        parameter->removeListener (this);
+}
+
+//==============================================================================
+const juce::String ClickTrackProcessor::getName() const { return "Tandrel"; }
+double ClickTrackProcessor::getTailLengthSeconds() const { return 0.0; }
+bool ClickTrackProcessor::acceptsMidi() const { return false; }
+bool ClickTrackProcessor::producesMidi() const { return false; }
+bool ClickTrackProcessor::isMidiEffect() const { return false; }
+bool ClickTrackProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* ClickTrackProcessor::createEditor()
+{
+    if (services.createEditor)
+        return services.createEditor (*this);
+
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool ClickTrackProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (input.isDisabled() || output.isDisabled() || input != output)
+        return false;
+
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+void ClickTrackProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    currentSampleRate = tandrel::ranges::usableSampleRate (sampleRate);
+
+    voices.prepare (currentSampleRate, getTotalNumOutputChannels(), maximumExpectedSamplesPerBlock);
+    lastTriggeredSlot.store (0);
+    positionTracker.reset();
+    standaloneTransport.prepare (currentSampleRate);
+    scheduler.reset();
+
+    if (observer != nullptr)
+        observer->countPreparation (currentSampleRate, maximumExpectedSamplesPerBlock);
+}
+
+void ClickTrackProcessor::releaseResources()
+{
+    scheduler.snapDoubleTime();
+    positionTracker.invalidateGrid();
+
+    voices.stopAllVoices();
+    lastTriggeredSlot.store (0);
+
+    if (observer != nullptr)
+        observer->countRelease();
+}
+
+//==============================================================================
+void ClickTrackProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples > 0 && services.audioProcessedFlag != nullptr)
+        services.audioProcessedFlag->store (true, std::memory_order_relaxed);
+
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto time = positionTracker.beginBlock();
+
+    for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    if (isStandalone() && tandrel::HostPositionTracker::leavesPositionToStandaloneTransport (getPlayHead()))
+        processStandaloneBlock (buffer, time);
+    else
+        processCapturedBlock (buffer, positionTracker.capture (getPlayHead(), currentSampleRate, time), time,
+                              readPatternForAudio());
+}
+
+void ClickTrackProcessor::processStandaloneBlock (juce::AudioBuffer<float>& buffer, tandrel::HostPositionTracker::BlockTime time)
+{
+    // Each part of the block sees one tempo, one meter and one pattern, as in a host that cuts its blocks at
+    // tempo-map changes; the parts are views into the buffer, so nothing is copied or allocated.
+    const auto numSamples = buffer.getNumSamples();
+    const auto& mainPattern = readPatternForAudio();
+    auto start = 0;
+
+    do
+    {
+        const auto length = standaloneTransport.beginSegment (numSamples - start);
+        const auto position = standaloneTransport.getPosition();
+        auto capture = positionTracker.captureStandaloneTransport (position, time.nowMs);
+        capture.hasPlayHead = getPlayHead() != nullptr;
+        juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+
+        const auto& pattern = position.countingIn ? countInPatterns[(size_t) juce::jlimit (0, 6, position.meter.numerator)]
+                                                  : mainPattern;
+        processCapturedBlock (part, capture, time, pattern);
+        standaloneTransport.advance (length);
+        start += length;
+        // A stall lies before the block, not between its parts.
+        time.callbackGap = false;
+    }
+    while (start < numSamples);
+}
+
+void ClickTrackProcessor::processCapturedBlock (juce::AudioBuffer<float>& buffer, const HostCaptureResult& capture,
+                                                tandrel::HostPositionTracker::BlockTime time,
+                                                const std::shared_ptr<const tandrel::BeatPattern>& pattern)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto state = positionTracker.getState();
+    const auto gate = tandrel::HostPositionTracker::decideGate (capture, state, isStandalone());
+    AudioRenderStats stats;
+    auto reason = tandrel::ResetReason::none;
+
+    if (gate != tandrel::PlaybackGate::rendering)
+    {
+        if (time.callbackGap)
+            reason = tandrel::ResetReason::callbackGap;
+
+        silenceGatedBlock (time.callbackGap, state);
+    }
+    else
+    {
+        // One pattern snapshot per block: the cache refits it only when it or the time signature changed.
+        scheduler.updatePattern (pattern, positionTracker.getEffectiveTimeSignature());
+
+        const auto blockLengthPpq = numSamples / tandrel::ranges::usableSampleRate (currentSampleRate) * state.bpm / secondsPerMinute;
+        reason = positionTracker.detectReset (time.callbackGap, state, blockLengthPpq);
+
+        if (reason != tandrel::ResetReason::none)
+            restartAtNewPosition (state);
+
+        voices.beginBlock (buffer.getNumChannels(), numSamples);
+
+        if (scheduler.canSchedule (state, currentSampleRate) && positionTracker.gridNeedsAnchoring (state))
+            anchorGrid (state);
+
+        scheduler.scheduleBlock (state, positionTracker.getGrid(), numSamples, currentSampleRate);
+        voices.render (buffer, scheduler.getEvents(), scheduler.getNumEvents(), lastTriggeredSlot, stats);
+        positionTracker.noteRenderedBlock (state, blockLengthPpq);
+    }
+
+    if (observer != nullptr)
+        observer->recordDiagnosticBlock (capture, state, gate, reason, stats, numSamples, time.nowMs);
+}
+
+void ClickTrackProcessor::storeEditablePattern (std::shared_ptr<const tandrel::BeatPattern> pattern)
+{
+    std::atomic_store (&editablePattern, std::move (pattern));
+    editablePatternVersion.fetch_add (1, std::memory_order_release);
+}
+
+const std::shared_ptr<const tandrel::BeatPattern>& ClickTrackProcessor::readPatternForAudio()
+{
+    // A store between the two reads only makes the next block load again.
+    if (const auto version = editablePatternVersion.load (std::memory_order_acquire); version != audioThreadPatternVersion)
+    {
+        audioThreadPattern = std::atomic_load (&editablePattern);
+        audioThreadPatternVersion = version;
+    }
+
+    return audioThreadPattern;
+}
+
+void ClickTrackProcessor::silenceGatedBlock (bool callbackGap, const HostTransportState& state)
+{
+    if (callbackGap)
+        voices.resetHiCutFilters();
+
+    voices.stopAllVoices();
+    lastTriggeredSlot.store (0);
+    scheduler.clearEvents();
+    scheduler.forgetPreviousBlock();
+    positionTracker.noteGatedBlock (state);
+    scheduler.snapDoubleTime();
+}
+
+void ClickTrackProcessor::restartAtNewPosition (const HostTransportState& state)
+{
+    voices.stopAllVoices();
+    lastTriggeredSlot.store (0);
+    // A jump or loop starts a new grid from the host's position, never from the grid before it.
+    positionTracker.invalidateGrid();
+    scheduler.forgetPreviousBlock();
+    anchorGrid (state);
+    voices.resetHiCutFilters();
+}
+
+void ClickTrackProcessor::anchorGrid (const HostTransportState& state)
+{
+    scheduler.snapDoubleTime();
+    positionTracker.anchorGrid (state, scheduler.getNumBeats());
+}
+
+double ClickTrackProcessor::getReferenceBarStartPpq (const HostTransportState& state) const
+{
+    return tandrel::HostPositionTracker::computeReferenceBarStart (state, (int) getEditablePattern().size());
+}
+
+//==============================================================================
+void ClickTrackProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    stateCodec.write (getStoredEditablePattern(), currentProgramIndex, destData);
+}
+
+void ClickTrackProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto restored = stateCodec.read (data, sizeInBytes);
+
+    if (! restored.has_value())
+        return;
+
+    // The program is a label here: the values just read are the state, not the preset's.
+    currentProgramIndex = restored->programIndex;
+
+    // Stored as the document has it: the host has not told us its time signature yet,
+    // and fitting now would cut a 6/8 project to four beats. Every read fits it.
+    if (restored->pattern.has_value())
+        storeEditablePattern (std::make_shared<const tandrel::BeatPattern> (std::move (*restored->pattern)));
+
+    if (observer != nullptr)
+        observer->countStateRestore();
+}
+
+//==============================================================================
+void ClickTrackProcessor::parameterValueChanged (int parameterIndex, float)
+{
+    if (observer != nullptr)
+        observer->countParameterChange (parameterIndex);
+}
+
+void ClickTrackProcessor::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
+{
+    if (observer != nullptr)
+        observer->countParameterGesture (parameterIndex, gestureIsStarting);
+}
+
+void ClickTrackProcessor::notifyHostOfStateChange()
+{
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+}

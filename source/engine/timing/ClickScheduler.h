@@ -1,0 +1,130 @@
+#pragma once
+
+#include "engine/timing/BarPlanCache.h"
+#include "engine/plugin/ClickSettings.h"
+#include "engine/timing/HostPositionTracker.h"
+#include "engine/timing/ScheduledSlotEvent.h"
+
+#include <atomic>
+#include <memory>
+
+namespace tandrel
+{
+
+//==============================================================================
+/**
+    Decides which slots of the pattern sound in a block, and on which sample: splits the block
+    where double time switches (at the first pocket-shifted bar line after it was asked for),
+    takes each segment's bar plan from the plan cache and lists the slots that land in it.
+
+    A block that follows the previous one without a reset never plays a slot again that the
+    previous block played: a host position that steps back by part of a rounding tick overlaps
+    the two blocks. A slot that fell into a gap no wider than rounding (a position that stepped
+    forward) sounds on the block's first sample instead of not at all.
+
+    Most blocks hold no slot at all, so each block remembers the last slot it played or passed
+    and the first it did not: a block that continues it on the same grid and ends before that
+    next slot is known to be empty after a few comparisons, without going through the bar's slots.
+
+    Audio thread only, apart from the double-time state it publishes.
+*/
+class ClickScheduler
+{
+public:
+    /** Reads swing, pocket and the requested double time from the settings; publishes the double
+        time it plays in doubleTimeActive. */
+    ClickScheduler (const ClickSettings& settings, std::atomic<bool>& doubleTimeActive);
+
+    /** Forgets the events, any pending double-time switch and reserves the plan cache. */
+    void reset();
+
+    /** Plays the requested double time from now on, dropping a switch that waited for a bar line. */
+    void snapDoubleTime() noexcept;
+
+    /** Takes this block's pattern snapshot; the cache refits it only when it or the signature changed. */
+    void updatePattern (const std::shared_ptr<const BeatPattern>& stored, TimeSignature signature);
+    int getNumBeats() const noexcept { return planCache.getNumBeats(); }
+
+    /** Whether the state describes a bar grid at all (a tempo, a rate, a bar of some length). */
+    bool canSchedule (const HostTransportState& state, double sampleRate) const noexcept;
+
+    /** Lists the slots of the block that starts at the state's position, in offset order. */
+    void scheduleBlock (const HostTransportState& state, const HostPositionTracker::ReferenceGrid& grid,
+                        int numSamples, double sampleRate);
+
+    /** The host relocated, looped or stopped: the next block owes nothing to the last one. */
+    void forgetPreviousBlock() noexcept { previousBlock.valid = false; }
+
+    void clearEvents() noexcept { eventCount = 0; }
+    const ScheduledEvents& getEvents() const noexcept { return events; }
+    int getNumEvents() const noexcept { return eventCount; }
+
+private:
+    /** Where the slots of one double-time state lie: every bar of the grid plays the same plan. */
+    struct SlotGrid
+    {
+        /** Null when there is no bar grid to place slots on. */
+        const BarPlaybackPlan* plan = nullptr;
+        uint64_t planRevision = 0;
+        double barStartPpq = 0.0;
+        double barLength = 0.0;
+        double tempo = 0.0;
+        double secondsPerQuarter = 0.0;
+        double pocketPpq = 0.0;
+
+        double getSlotPpq (double bar, const SlotPlaybackEvent& slot) const noexcept;
+    };
+
+    /** The slots nearest the end of a block, in one slot grid: the last one placed before the end
+        (played or passed) and the first one placed at or after it. */
+    struct SlotFrontier
+    {
+        bool valid = false;
+        /** The plan has no slots: no block of this grid holds one. */
+        bool empty = false;
+        uint64_t planRevision = 0;
+        double barStartPpq = 0.0;
+        double barLength = 0.0;
+        double secondsPerQuarter = 0.0;
+        double sampleRate = 0.0;
+        double lastPassedPpq = 0.0;
+        double nextPpq = 0.0;
+    };
+
+    /** Where the last block started and how its slots were placed, to tell which slots it played. */
+    struct PlayedBlock
+    {
+        bool valid = false;
+        double startPpq = 0.0;
+        double secondsPerQuarter = 0.0;
+        int numSamples = 0;
+        SlotFrontier frontier;
+    };
+
+    double getBarLength (const HostTransportState& state) const noexcept;
+    SlotGrid makeSlotGrid (const HostTransportState& state, const HostPositionTracker::ReferenceGrid& grid, bool doubleTime);
+    bool wasPlayedInPreviousBlock (double eventPpq, double sampleRate) const noexcept;
+    bool continuesBeforeNextSlot (const SlotGrid& slots, double blockStartPpq, int numSamples, double sampleRate) const noexcept;
+    static SlotFrontier findSlotFrontier (const SlotGrid& slots, double blockStartPpq, int numSamples, double sampleRate) noexcept;
+    void appendSegmentEvents (const SlotGrid& slots, double segmentStartPpq, double segmentEndPpq, double blockStartPpq,
+                              int numSamples, double sampleRate);
+
+    const ClickSettings& settings;
+    std::atomic<bool>& doubleTimeActive;
+
+    bool doubleTimeSwitchPending = false;
+    bool pendingDoubleTime = false;
+    double doubleTimeBoundaryPpq = 0.0;
+    double doubleTimeSwitchPpq = 0.0;
+
+    // The pattern and bar plans the scheduler works from, rebuilt only on change; the block's events.
+    PlayedBlock previousBlock;
+    bool continuesPreviousBlock = false;
+    bool catchUpMissedSlots = false;
+
+    BarPlanCache planCache;
+    ScheduledEvents events {};
+    int eventCount = 0;
+};
+
+} // namespace tandrel

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "engine/timing/PlaybackGate.h"
+
+#include <cstdint>
+
+/** The JUCE-free arithmetic of transport sync and click scheduling: pure functions the processor calls. */
+namespace tandrel::scheduling
+{
+
+/** Longest a dropped host tempo is held, in milliseconds. */
+inline constexpr uint32_t tempoHoldMs = 2000;
+/** Longest a missing quarter-note position is extrapolated, in seconds of host sample time. */
+inline constexpr double ppqExtrapolationSeconds = 2.0;
+/** Time between two callbacks from which the grid is re-anchored, in milliseconds. */
+inline constexpr uint32_t callbackGapMs = 1000;
+/** Tempo of the standalone application's own transport. */
+inline constexpr double standaloneBpm = 120.0;
+/** Most bars one segment may plan: far above anything a real host produces, a guard against nonsense input. */
+inline constexpr int maxBarsPerSegment = 64;
+
+/** A click's position on the block's sample grid lies this close below a whole sample only through rounding
+    of the host's positions, so it is counted on that sample: clicks landing on a block boundary then belong to
+    exactly one of the two blocks. */
+inline constexpr double sampleSnap = 1.0e-4;
+
+/** Largest disagreement between a host's reported quarter-note position and its sample count that is taken
+    for rounding rather than motion: twice the spread of a position rounded to 1/1920 of a quarter (Ardour),
+    a fifth of a millisecond at 120 BPM. Within it a position that steps back or forward moves no click. */
+inline constexpr double positionJitterPpq = 1.0 / 960.0;
+
+/** Length of one pattern beat in quarter notes: 4 / denominator when the host reported a positive one, else 1. */
+double getQuarterNotesPerBeat (bool hasTimeSignature, int denominator) noexcept;
+
+/** The quarter-note position anchoring the bar grid: the host's last bar start when it is finite and the
+    position lies within that bar, else the whole bars counted from quarter note 0. */
+double getReferenceBarStart (double positionPpq, bool hasLastBarStart, double lastBarStartPpq,
+                             double barLengthPpq) noexcept;
+
+/** Where the first bar of a new meter starts when the host's bar start does not hold the position: at the
+    bar line of the previous meter's grid at or just before the position (the host changes meter at a bar
+    line; a position rounded to just before that line still counts as on it). */
+double getBarStartAfterMeterChange (double positionPpq, double previousBarStartPpq, double previousBarLengthPpq) noexcept;
+
+/** Whether the host's bar start holds the position: finite, at or before it, and less than a bar before it. */
+bool barStartHoldsPosition (double positionPpq, bool hasLastBarStart, double lastBarStartPpq, double barLengthPpq) noexcept;
+
+/** What the play head's position told the gate. */
+struct GateInputs
+{
+    bool isStandalone = false;
+    bool hasPlayHead = false;
+    bool hasPosition = false;
+    bool isPlaying = false;
+    bool hasTempo = false;
+    bool hasPpq = false;
+};
+
+/** The first gate rule that matches: no play head, no position, stopped, no tempo, no position in quarter notes,
+    else rendering. */
+PlaybackGate decidePlaybackGate (const GateInputs& inputs) noexcept;
+
+/** Why a rendering block re-anchors the grid, or none. */
+ResetReason decideResetReason (bool callbackGap, bool wasPlaying, bool expectedPositionValid,
+                               double positionPpq, double expectedNextPpq, double blockLengthPpq) noexcept;
+
+/** The sample, counted from the block's first, on which a click at eventPpq sounds:
+    floor ((event - blockStart) * seconds per quarter note * sample rate), as a double so that any input is safe. */
+double getSamplePositionInBlock (double eventPpq, double blockStartPpq, double secondsPerQuarter,
+                                 double sampleRate) noexcept;
+
+/** Position of the host's ppq extrapolated from the last reported pair, when at most two seconds of sample time
+    lie between them; returns false when it may not be extrapolated. */
+bool extrapolatePpq (double lastPpq, int64_t lastTimeInSamples, int64_t timeInSamples, double bpm,
+                     double sampleRate, double& result) noexcept;
+
+} // namespace tandrel::scheduling
