@@ -10,6 +10,8 @@ packages=(
   juce-modules-source juce-tools
   # system codecs JUCE links against, and curl for HTTPS
   libflac-dev libvorbis-dev libogg-dev libcurl4-gnutls-dev libfreetype-dev
+  # band-limited resampling of the click sounds to the host's rate
+  libsoxr-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # running the Standalone and GUI snapshots without a screen
@@ -22,6 +24,8 @@ packages=(
   jackd2 libjack-jackd2-dev jalv jack-capture
   # Ardour 7 headless (ardour7-lua), the DAW the VST3 and LV2 timing is judged in
   ardour
+  # MusE 4, a second real LV2 host, whose positions are truncated to its tick
+  muse
   # a minimal LV2 host of our own for the valgrind check (lv2bench cannot run the plug-in)
   liblilv-dev
   # test web service (TLS certificates made by the tests)
