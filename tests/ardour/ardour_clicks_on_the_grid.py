@@ -51,7 +51,7 @@ GHOST_SHARE = 0.2      # a click this quiet is a ghost click between the beats: 
 SOUND_LEAD = 1
 
 # name: meters and tempos as "N/D@QUARTER" and "BPM/NOTE@QUARTER" (positions in quarter
-# notes), the first exported sample, seconds exported, samples per cycle.
+# notes; "BPM>END/NOTE@QUARTER" ramps to END at the next tempo), the first exported sample, seconds exported, samples per cycle.
 CASES = [
     ("2-2-at-100",            "2/2@0",       "100/4@0",         0,     3, 1024),
     ("3-4-at-100",            "3/4@0",       "100/4@0",         0,     3, 1024),
@@ -62,6 +62,7 @@ CASES = [
     ("tempo-90-to-140-bar-3", "4/4@0",       "90/4@0 140/4@8",  0,     8, 1024),
     ("start-off-the-bar",     "4/4@0",       "120/4@0",         50000, 3, 1024),
     ("4-4-at-120-cycle-1000", "4/4@0",       "120/4@0",         0,     3, 1000),
+    ("ramp-90-to-140-bar-3",  "4/4@0",       "90>140/4@0 140/4@8", 0,  7, 1024),
 ]
 
 FORMATS = ("VST3", "LV2")
