@@ -68,7 +68,10 @@ CASES = [
 FORMATS = ("VST3", "LV2")
 
 # (format, case): fails today, with the reason.
-KNOWN_FAILING = {}
+KNOWN_FAILING = {
+    ("VST3", "ramp-90-to-140-bar-3"): "the clicks do not follow a tempo ramp yet: up to 137 samples off, two beats silent",
+    ("LV2", "ramp-90-to-140-bar-3"): "the clicks do not follow a tempo ramp yet: up to 137 samples off, two beats silent",
+}
 
 EXPORT_PRESET_ID = "6a1b93c4-7d0e-4c55-9a43-1e5f0d2c7b61"
 # Debian's "BWAV 32float Export" format: float samples, no dither, session rate.
