@@ -29,22 +29,19 @@ import sys
 import time
 import wave
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host"))
+from click_grid import judge_clicks  # noqa: E402
+from click_onsets import read_left_channel  # noqa: E402
+
 RATE = 48000
 TOLERANCE = 1.0        # samples between a click's start and the beat's exact time
-SILENCE = 1.0e-5       # below this a sample counts as silent
-QUIET_BEFORE = 256     # silent samples that must come before a click's start
-ACCENT_SHARE = 0.85    # a click this loud against the loudest is an accent
-GHOST_SHARE = 0.2      # a click this quiet is a ghost click between the beats: not checked
-# Every bundled sound begins with one zero frame (it starts on a zero crossing), so a click
-# starts on the sample before its first one above SILENCE.
-SOUND_LEAD = 1
 TICKS_PER_QUARTER = 384            # MusE's default division
 MAX_TICK = 0x7FFFFFFF // 100       # the end of MusE's maps
 STEP_TIMEOUT = 90                  # seconds any one step may take on a busy machine
 
 # name: meters as (tick, beats, note value), tempos as (tick, microseconds per quarter note),
 # JACK's cycle in frames, seconds played. Beats lie at least a quarter of a second apart: the
-# default sounds ring that long above SILENCE, and a click that starts while the last one still
+# default sounds ring that long above click_grid.SILENCE, and a click that starts while the last one still
 # rings cannot be placed to the sample.
 CASES = [
     ("4-4-at-120-cycle-1024",     [(0, 4, 4)], [(0, 500000)], 1024, 4),
@@ -220,55 +217,10 @@ def start_jack(work, processes, env, cycle):
     raise RuntimeError("no JACK server could be started")
 
 
-def read_left(path):
-    with wave.open(path) as recording:
-        width, channels, frames = recording.getsampwidth(), recording.getnchannels(), recording.getnframes()
-        data = recording.readframes(frames)
-    scale = float(1 << (8 * width - 1))
-    step = width * channels
-    return [int.from_bytes(data[i:i + width], "little", signed=True) / scale for i in range(0, len(data), step)]
-
-
-def clicks_of(samples):
-    """(start, peak) of every click: SOUND_LEAD before the first sample above SILENCE after
-    QUIET_BEFORE silent ones."""
-    clicks, last_loud = [], -QUIET_BEFORE - 1
-    for index, value in enumerate(samples):
-        if abs(value) > SILENCE:
-            if index - last_loud > QUIET_BEFORE:
-                clicks.append([index - SOUND_LEAD, 0.0])
-            clicks[-1][1] = max(clicks[-1][1], abs(value))
-            last_loud = index
-    return clicks
-
-
 def judge(samples, beats):
     """(worst error in samples or None, problems)."""
-    end = len(samples) - 100
-    clicks = [c for c in clicks_of(samples) if c[0] < end]
-    if not clicks:
-        return None, ["silent recording"]
-    loudest = max(peak for _, peak in clicks)
-    clicks = [c for c in clicks if c[1] >= GHOST_SHARE * loudest]
-    unmatched, problems, worst = list(clicks), [], 0.0
-    for sample, bar, beat in beats:
-        if sample >= end:
-            continue
-        nearest = min(unmatched, key=lambda c: abs(c[0] - sample), default=None)
-        if nearest is None or abs(nearest[0] - sample) > RATE // 20:
-            problems.append(f"no click on bar {bar} beat {beat} ({sample:.1f})")
-            continue
-        unmatched.remove(nearest)
-        error = nearest[0] - sample
-        worst = max(worst, abs(error))
-        if abs(error) > TOLERANCE:
-            problems.append(f"bar {bar} beat {beat}: click at {nearest[0]}, the beat at {sample:.1f} ({error:+.1f})")
-        accent = nearest[1] >= ACCENT_SHARE * loudest
-        if accent != (beat == 1):
-            problems.append(f"bar {bar} beat {beat}: " + ("an accent" if accent else "no accent"))
-    for onset, peak in unmatched:
-        problems.append(f"a click at {onset} on no beat (peak {peak / loudest:.2f})")
-    return worst, problems
+    worst, problems = judge_clicks(samples, beats, TOLERANCE, RATE // 20)
+    return worst, ["silent recording"] if worst is None else problems
 
 
 def window_titles(env):
@@ -322,7 +274,7 @@ def run_case(work, base_env, display, bundle, uri, transport, case, record):
                            stdout=log, stderr=subprocess.STDOUT, timeout=STEP_TIMEOUT * 2, check=True)
         wait_for(lambda: capture.poll() is not None, "jack_capture to finish its recording")
         stop(muse, signal.SIGINT)   # the message log is written when MusE takes the plug-in down
-        samples = read_left(recording)
+        samples = read_left_channel(recording)
         return judge(samples, beats_of(meters, tempos, len(samples)))
     except (RuntimeError, subprocess.SubprocessError, OSError, wave.Error, EOFError) as error:
         tail = ""
