@@ -330,3 +330,27 @@ TEST (HostConventions, museTruncatedReportsReplayedLandOnTheSongsGrid)
     EXPECT_LE (worstAfterChange, rate * 60.0 / 140.0 / 384.0);     // never more than the report's own tick there
 }
 } // namespace
+
+namespace
+{
+TEST (HostConventions, aTempoChangeFarBeyondAnySongStaysWithinTheReports)
+{
+    // Positions where a double no longer counts single ticks: the tempo change is not placed on a tick there
+    // (nor does looking for one hang the audio thread); the estimate stays within the reports' grid.
+    for (const auto start : { 1.0e9, 1.0e15 })
+    {
+        SCOPED_TRACE (start);
+        RoundedPositionEstimator estimator;
+        const auto tick = 1.0 / 384.0;
+
+        for (int cycle = 0; cycle < 40; ++cycle)
+        {
+            const auto bpm = cycle < 20 ? 120.0 : 140.0;
+            const auto reported = std::floor ((start + cycle * 0.05) / tick) * tick;
+            const auto estimate = estimator.estimate (reported, 1000000 + cycle * 1024, bpm, rate);
+            ASSERT_TRUE (std::isfinite (estimate));
+            EXPECT_LE (std::abs (estimate - reported), 2.0 * tick + 1.0e-6 * start);
+        }
+    }
+}
+} // namespace

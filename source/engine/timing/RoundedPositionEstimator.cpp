@@ -17,8 +17,10 @@ namespace
     // reached us as a 32-bit float (LV2's time:barBeat) carries a few millionths of a beat.
     constexpr double onGridTolerance = 0.01;
 
-    // The longest stretch of samples between two reports across which a tempo change is followed tick by tick.
+    // The longest stretch of samples between two reports across which a tempo change is followed tick by tick,
+    // and the most ticks it is looked for on.
     constexpr int64_t maxTempoChangeSpan = 16384;
+    constexpr double maxTempoChangeCandidates = 4096.0;
 
     bool liesOnGrid (double ppq, double step) noexcept
     {
@@ -76,13 +78,17 @@ bool RoundedPositionEstimator::placeAfterTempoChange (double lowestStartBound, d
     const auto firstTick = std::ceil (tempoChangeFromPpq / step - onGridTolerance);
     const auto lastTick = std::floor ((tempoChangeFromPpq + span * oldQuarters) / step + onGridTolerance);
 
-    if (! (oldQuarters > 0.0 && lastTick - firstTick < maxTempoChangeSpan))
+    // Far beyond any song a tick number no longer counts in whole steps: no candidates there. A few thousand
+    // candidates at most (a fast tempo on a fine grid over a long cycle) take microseconds.
+    if (! (oldQuarters > 0.0 && std::abs (firstTick) < 1.0e12 && std::abs (lastTick) < 1.0e12
+           && lastTick - firstTick < maxTempoChangeCandidates))
         return false;
 
     int found = 0;
 
-    for (auto tick = firstTick; tick <= lastTick; tick += 1.0)
+    for (int64_t i = 0; (double) i <= lastTick - firstTick; ++i)
     {
+        const auto tick = firstTick + (double) i;
         const auto changeSample = (double) tempoChangeFromSample + (tick * step - tempoChangeFromPpq) / oldQuarters;
         const auto candidate = tick * step + ((double) runStartSample - changeSample) * quartersPerSample;
 
