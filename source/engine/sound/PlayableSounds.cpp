@@ -92,6 +92,10 @@ PlayableSounds::PlayableSounds (const ClickSettings& settingsToRead, const Sampl
 PlayableSounds::~PlayableSounds()
 {
     stopTimer();
+
+    // A host may destroy its plug-in on a thread other than the one timers call back on: a
+    // callback already under way finishes before the copies and the lock go.
+    const std::lock_guard<std::mutex> lock (updateLock);
 }
 
 PlayableSound PlayableSounds::describeRole (int role) const
@@ -205,9 +209,13 @@ bool PlayableSounds::isUpToDate() const
     return true;
 }
 
-const PlayableSoundSet* PlayableSounds::acquireForAudioThread() noexcept
+const PlayableSoundSet* PlayableSounds::acquireForAudioThread (const PlayableSoundSet* setReadSoFar) noexcept
 {
     auto* set = publishedSet.load();
+
+    // Still the set last acquired: it was announced then, and stays announced (only this thread announces).
+    if (set == setReadSoFar && set != nullptr)
+        return set;
 
     // Announce the set, then make sure it was not replaced meanwhile: a set replaced before the
     // announcement could already be gone, so take the newer one instead.

@@ -62,8 +62,9 @@ public:
     bool isUpToDate() const;
 
     /** The set to read for this block, or null before the first preparation. Audio thread only:
-        the set stays valid until the next call. */
-    const PlayableSoundSet* acquireForAudioThread() noexcept;
+        the set stays valid until the next call. Passing the set the last call returned makes a
+        block in which nothing changed cost one load. */
+    const PlayableSoundSet* acquireForAudioThread (const PlayableSoundSet* setReadSoFar = nullptr) noexcept;
 
     /** Replaced sets and copies kept until nothing reads them. */
     size_t getNumRetired() const;

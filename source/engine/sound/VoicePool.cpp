@@ -451,7 +451,7 @@ void VoicePool::render (juce::AudioBuffer<float>& buffer, const ScheduledEvents&
     const auto numSamples = buffer.getNumSamples();
 
     // Every block moves on to the newest set, so that a replaced one is soon free to go.
-    blockSounds = playableSounds.acquireForAudioThread();
+    blockSounds = playableSounds.acquireForAudioThread (blockSounds);
 
     // Nothing sounds, nothing starts and the filter has nothing left: the host's signal stays as it is.
     if (numEvents <= 0 && soundingVoices == 0)
