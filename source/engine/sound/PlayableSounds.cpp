@@ -209,13 +209,9 @@ bool PlayableSounds::isUpToDate() const
     return true;
 }
 
-const PlayableSoundSet* PlayableSounds::acquireForAudioThread (const PlayableSoundSet* setReadSoFar) noexcept
+const PlayableSoundSet* PlayableSounds::announceNewestSet() noexcept
 {
     auto* set = publishedSet.load();
-
-    // Still the set last acquired: it was announced then, and stays announced (only this thread announces).
-    if (set == setReadSoFar && set != nullptr)
-        return set;
 
     // Announce the set, then make sure it was not replaced meanwhile: a set replaced before the
     // announcement could already be gone, so take the newer one instead.

@@ -64,7 +64,14 @@ public:
     /** The set to read for this block, or null before the first preparation. Audio thread only:
         the set stays valid until the next call. Passing the set the last call returned makes a
         block in which nothing changed cost one load. */
-    const PlayableSoundSet* acquireForAudioThread (const PlayableSoundSet* setReadSoFar = nullptr) noexcept;
+    const PlayableSoundSet* acquireForAudioThread (const PlayableSoundSet* setReadSoFar = nullptr) noexcept
+    {
+        // Still the set last acquired: it was announced then, and stays announced (only this thread announces).
+        if (auto* set = publishedSet.load(); set == setReadSoFar && set != nullptr)
+            return set;
+
+        return announceNewestSet();
+    }
 
     /** Replaced sets and copies kept until nothing reads them. */
     size_t getNumRetired() const;
@@ -74,6 +81,7 @@ public:
 
 private:
     void timerCallback() override;
+    const PlayableSoundSet* announceNewestSet() noexcept;
     PlayableSound describeRole (int role) const;
     void collectRetired();
 
