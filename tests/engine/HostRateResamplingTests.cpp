@@ -216,8 +216,8 @@ TEST (HostRateResampling, aPitchBeingTurnedKeepsSoundingUntilItsCopyIsReadyAndNo
     const auto pitched = rig.renderBlock (frames, true);
     EXPECT_LT (errorToSignalDb (pitched, rig.expectedAccent (defaultAccent(), soundsRate * 2.0, 44100.0, frames)), -40.0);
 
-    // Once the audio thread has moved on and the voices have ended, the old set and copy go.
-    rig.renderBlock (frames, false);
+    // Once the audio thread has moved on (with its next click) and the voices have ended, the old set and copy go.
+    rig.renderBlock (frames, true);
     playable.update();
     EXPECT_EQ (playable.getNumRetired(), 0u);
 }

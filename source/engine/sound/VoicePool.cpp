@@ -450,9 +450,6 @@ void VoicePool::render (juce::AudioBuffer<float>& buffer, const ScheduledEvents&
 {
     const auto numSamples = buffer.getNumSamples();
 
-    // Every block moves on to the newest set, so that a replaced one is soon free to go.
-    blockSounds = playableSounds.acquireForAudioThread (blockSounds);
-
     // Nothing sounds, nothing starts and the filter has nothing left: the host's signal stays as it is.
     if (numEvents <= 0 && soundingVoices == 0)
     {
@@ -463,6 +460,11 @@ void VoicePool::render (juce::AudioBuffer<float>& buffer, const ScheduledEvents&
 
     auto clicksSounded = soundingVoices != 0;
     int position = 0;
+
+    // Only triggers read the set: a block that starts a click moves on to the newest one (and lets a
+    // replaced one go); the others cost nothing.
+    if (numEvents > 0)
+        blockSounds = playableSounds.acquireForAudioThread (blockSounds);
 
     for (int i = 0; i < numEvents; ++i)
     {
