@@ -13,7 +13,7 @@ namespace
 {
     constexpr int maxBars = 10000;
     constexpr int largestNoteValue = 64;
-    constexpr int maxBeatsPerBar = 64;
+    constexpr int maxMeterChangeBeats = 64;
 
     /** The whole text as a number, or nothing ("12abc" and "" are not numbers). */
     std::optional<double> parseNumber (const juce::String& text)
@@ -119,8 +119,8 @@ namespace
         beats.addTokens (text.replaceCharacter ('|', ' '), " \t", "");
         beats.removeEmptyStrings();
 
-        if (beats.isEmpty() || beats.size() > 6)
-            return juce::Result::fail ("--pattern takes 1 to 6 beats separated by spaces or |, such as \"orange,blue green,blue\", not \"" + text + "\".");
+        if (beats.isEmpty() || beats.size() > maxBeatsPerBar)
+            return juce::Result::fail ("--pattern takes 1 to " + juce::String (maxBeatsPerBar) + " beats separated by spaces or |, such as \"orange,blue green,blue\", not \"" + text + "\".");
 
         pattern.clear();
 
@@ -223,6 +223,9 @@ namespace
 
     std::vector<RenderOption> createOptionTable()
     {
+        static const auto signatureHelp = "time signature: 1 to " + juce::String (maxBeatsPerBar)
+                                        + " beats of 2, 4, 8 or 16 (default 4/4; in 6/8 a beat is an eighth note)";
+
         std::vector<RenderOption> table {
             { "Timing", "-t", "--tempo", "BPM", "tempo, {range} (default 120)", tempoRange,
               [] (ParseState& state, const juce::String&, double number) { state.settings.bpm = number; state.timingGiven = true; return ok(); } },
@@ -242,13 +245,13 @@ namespace
                   state.timingGiven = true;
                   return ok();
               } },
-            { "Timing", "-s", "--signature", "N/D", "time signature: 1 to 6 beats of 2, 4, 8 or 16 (default 4/4; in 6/8 a beat is an eighth note)", {},
+            { "Timing", "-s", "--signature", "N/D", signatureHelp.toRawUTF8(), {},
               [] (ParseState& state, const juce::String& value, double)
               {
-                  const auto meter = parseMeter (value, 6);
+                  const auto meter = parseMeter (value, maxBeatsPerBar);
 
-                  if (! meter || meter->denominator < 2 || meter->denominator > 16)
-                      return juce::Result::fail ("--signature takes beats per bar (1 to 6) and a note value (2, 4, 8 or 16), such as 3/4 or 6/8, not \""
+                  if (! meter || ! meter->isSupported())
+                      return juce::Result::fail ("--signature takes beats per bar (1 to " + juce::String (maxBeatsPerBar) + ") and a note value (2, 4, 8 or 16), such as 3/4 or 6/8, not \""
                                                  + value + "\".");
 
                   state.settings.numerator = meter->numerator;
@@ -262,7 +265,7 @@ namespace
               [] (ParseState& state, const juce::String& value, double)
               {
                   const auto bar = parseBarOf (value);
-                  const auto meter = parseMeter (value.fromFirstOccurrenceOf (":", false, false), maxBeatsPerBar);
+                  const auto meter = parseMeter (value.fromFirstOccurrenceOf (":", false, false), maxMeterChangeBeats);
 
                   if (! bar || ! meter)
                       return juce::Result::fail ("--meter-change takes BAR:N/D, a bar from 1 on, 1 to 64 beats and a note value that is a power of two up to 64, "

@@ -108,7 +108,7 @@ namespace
 
         const auto beats = (int) settings.pattern->size();
         const auto& meter = song.firstMeter;
-        const auto expected = meter.numerator <= 6 ? meter.numerator : 4;
+        const auto expected = meter.hasPatternBeats() ? meter.numerator : 4;
 
         if (beats == expected)
             return juce::Result::ok();
@@ -187,7 +187,7 @@ juce::StringArray describeMetersPlayedDifferently (const SongMap& song, const Re
         const auto first = clock.getFirstBarIndexFrom (segments[i].startPpq);
         const auto end = std::min (renderedBars, i + 1 < segments.size() ? clock.getFirstBarIndexFrom (segments[i + 1].startPpq) : renderedBars);
 
-        if (meter.numerator <= 6 || first >= end)
+        if (meter.hasPatternBeats() || first >= end)
             continue;
 
         auto& ranges = barsByMeter[{ meter.numerator, meter.denominator }];
@@ -201,7 +201,7 @@ juce::StringArray describeMetersPlayedDifferently (const SongMap& song, const Re
     juce::StringArray sentences;
 
     for (const auto& [meter, bars] : barsByMeter)
-        sentences.add (formatMeter ({ meter.first, meter.second }) + " has more than six beats, which the plug-in plays as bars of four beats of 1/"
+        sentences.add (formatMeter ({ meter.first, meter.second }) + " has more than " + juce::String (maxBeatsPerBar) + " beats, which the plug-in plays as bars of four beats of 1/"
                        + juce::String (meter.second) + ", so its accents leave the bar lines: " + formatBars (bars) + ".");
 
     return sentences;

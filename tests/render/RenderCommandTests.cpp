@@ -287,8 +287,8 @@ TEST_F (RenderCommand, printsTheMapOfASongAndNamesMetersItCannotPlayBeatByBeat)
         "  end            15.476\n";
     EXPECT_TRUE (run.output.contains (expectedTable)) << run.output;
 
-    EXPECT_TRUE (run.output.contains ("7/8 has more than six beats, which the plug-in plays as bars of four beats of 1/8, so its accents leave the bar lines: bars 4-5.")) << run.output;
-    EXPECT_TRUE (run.output.contains ("9/8 has more than six beats, which the plug-in plays as bars of four beats of 1/8, so its accents leave the bar lines: bars 7-8.")) << run.output;
+    EXPECT_TRUE (run.output.contains ("7/8 has more than 6 beats, which the plug-in plays as bars of four beats of 1/8, so its accents leave the bar lines: bars 4-5.")) << run.output;
+    EXPECT_TRUE (run.output.contains ("9/8 has more than 6 beats, which the plug-in plays as bars of four beats of 1/8, so its accents leave the bar lines: bars 7-8.")) << run.output;
     EXPECT_EQ (run.output.indexOf ("7/8 has more"), run.output.lastIndexOf ("7/8 has more"));
 
     // The same song renders, the warning said once there too.
