@@ -41,6 +41,17 @@ namespace
         return juce::Result::ok();
     }
 
+    /** Every tempo of the song times the --tempo-scale. */
+    void scaleTempi (SongMap& song, double percent)
+    {
+        const auto factor = percent / 100.0;
+        song.firstBpm *= factor;
+
+        for (auto& change : song.changes)
+            if (change.bpm)
+                *change.bpm *= factor;
+    }
+
     juce::Result createSongMapFromCommandLine (const RenderSettings& settings, SongMap& song)
     {
         auto tempoChanges = settings.tempoChanges;
@@ -86,6 +97,7 @@ namespace
                 song.changes.push_back ({ meterClock.getBarStartPpq (change.bar - 1), change.bpm, {} });
         }
 
+        scaleTempi (song, settings.tempoScalePercent);
         const auto clock = song.createClock (settings.sampleRate);
 
         for (const auto& change : tempoChanges)
@@ -155,6 +167,9 @@ juce::Result createSongMap (const RenderSettings& settings, SongMap& song)
 
     if (result.failed())
         return result;
+
+    if (settings.tempoMapFile)
+        scaleTempi (song, settings.tempoScalePercent);
 
     if (settings.tempoMapFile && ! settings.bars && ! settings.seconds && song.lengthInBars > maxSongBars)
         return juce::Result::fail ("\"" + settings.tempoMapFile->getFileName() + "\" runs for " + juce::String (song.lengthInBars)

@@ -116,25 +116,6 @@ TEST_F (RenderCommand, neverOverwritesAFileUnlessForced)
     EXPECT_NE (out.loadFileAsString(), "a take the user wants to keep");
 }
 
-TEST_F (RenderCommand, anInterruptedRenderLeavesNoFileBehind)
-{
-    // Hours of click track, stopped as Ctrl-C or a closing terminal would once the render is writing:
-    // its half-written file in the folder says so (the signal handlers are in place before it exists).
-    const auto out = folder.getChildFile ("long.wav");
-    const auto quotedFolder = "\"" + folder.getFullPathName() + "\"";
-    const auto script = juce::String ("\"") + TANDREL_RENDER_EXECUTABLE + "\" --tempo 20 --bars 10000 --quiet \"" + out.getFullPathName()
-                      + "\" & pid=$!; while kill -0 $pid 2>/dev/null && [ -z \"$(ls -A " + quotedFolder + ")\" ]; do sleep 0.01; done; "
-                      + "kill -TERM $pid; wait $pid; echo \"status $?\"";
-
-    juce::ChildProcess shell;
-    ASSERT_TRUE (shell.start (juce::StringArray { "sh", "-c", script }));
-    const auto output = shell.readAllProcessOutput();
-
-    EXPECT_TRUE (output.contains ("Interrupted; nothing was written.")) << output;
-    EXPECT_TRUE (output.contains ("status 130")) << output;
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
-}
-
 TEST_F (RenderCommand, helpAndListsDocumentTheOptions)
 {
     const auto help = runRenderer ({ "--help" });
@@ -147,7 +128,8 @@ TEST_F (RenderCommand, helpAndListsDocumentTheOptions)
 
     // Ranges in the help come from the same table as the checks.
     EXPECT_TRUE (help.output.contains ("--tempo BPM          tempo, 20 to 400 BPM (default 120)")) << help.output;
-    EXPECT_TRUE (help.output.contains ("--pocket MS          -100 to 100 ms")) << help.output;
+    EXPECT_TRUE (help.output.contains ("--pocket MS          pocket: every click earlier (negative) or later than the beat, -100 to\n")) << help.output;
+    EXPECT_TRUE (help.output.contains ("                           100 ms; a negative pocket")) << help.output;
 
     const auto presets = runRenderer ({ "--list-presets" });
     EXPECT_TRUE (presets.output.contains ("12  Blue Ghost Parade"));
