@@ -1,5 +1,6 @@
 #include "ImpulseClicks.h"
 #include "MidiTempoMapFixtures.h"
+#include "RenderProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -15,31 +16,6 @@
 namespace
 {
 using namespace tandrel::rendertesting;
-
-struct Run
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-Run runRenderer (const juce::StringArray& arguments, int streams = juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr)
-{
-    juce::StringArray command { TANDREL_RENDER_EXECUTABLE };
-    command.addArray (arguments);
-
-    juce::ChildProcess process;
-    Run run;
-
-    if (! process.start (command, streams))
-        return run;
-
-    run.output = process.readAllProcessOutput();
-
-    if (process.waitForProcessToFinish (60000))
-        run.exitCode = (int) process.getExitCode();
-
-    return run;
-}
 
 class RenderFirstUse : public testing::Test
 {

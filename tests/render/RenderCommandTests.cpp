@@ -1,5 +1,6 @@
 #include "ImpulseClicks.h"
 #include "MidiTempoMapFixtures.h"
+#include "RenderProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -9,30 +10,7 @@
 
 namespace
 {
-struct Run
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-Run runRenderer (const juce::StringArray& arguments)
-{
-    juce::StringArray command { TANDREL_RENDER_EXECUTABLE };
-    command.addArray (arguments);
-
-    juce::ChildProcess process;
-    Run run;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-
-    run.output = process.readAllProcessOutput();
-
-    if (process.waitForProcessToFinish (60000))
-        run.exitCode = (int) process.getExitCode();
-
-    return run;
-}
+using tandrel::rendertesting::runRenderer;
 
 class RenderCommand : public testing::Test
 {
