@@ -123,6 +123,7 @@ namespace
 int main (int argc, char* argv[])
 {
     using namespace tandrel::render;
+    catchStoppingSignals();   // first: a signal at any moment ends the program the same way
     juce::ScopedJuceInitialiser_GUI juce;
 
     juce::StringArray arguments;
@@ -167,7 +168,8 @@ int main (int argc, char* argv[])
             return fail (read.getErrorMessage(), exitBadInput);
     }
 
-    catchStoppingSignals();
+    if (interrupted.load())
+        return stoppedBySignal();
 
     const ClickTrackRenderer renderer (settings, song);
     std::vector<RenderedClick> clicks;

@@ -153,11 +153,12 @@ TEST_F (RenderFirstUse, aSignalThatEndsARenderRemovesThePartialFileAndExitsWith1
         const auto pid = startRenderer ({ "--tempo", "20", "--bars", "10000", "--quiet", out.getFullPathName().toStdString() });
         ASSERT_GT (pid, 0);
 
-        // Once its temporary file is there, the render is writing.
+        // Once its temporary file ("long_temp...") is there, the render is writing.
         int status = 0;
         bool ended = false;
+        const auto writing = [this] { return folder.findChildFiles (juce::File::findFiles, false, "long_temp*").size() > 0; };
 
-        while (countOutputs() == 0)
+        while (! writing())
         {
             if (waitpid (pid, &status, WNOHANG) == pid)
             {
