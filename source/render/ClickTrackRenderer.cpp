@@ -1,8 +1,10 @@
 #include "render/ClickTrackRenderer.h"
 
 #include "engine/plugin/ClickTrackProcessor.h"
+#include "engine/plugin/FactoryPresets.h"
 #include "model/CountInPattern.h"
 #include "render/ClickTrackPlayHead.h"
+#include "render/StateFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +13,10 @@ namespace tandrel::render
 {
 namespace
 {
-    constexpr juce::int64 maxStateFileBytes = 64 * 1024 * 1024;
+    // A click the processor puts on the sample its exact time falls in may come out a sample
+    // either side of the pocket shift worked out here; switching patterns or muting this many
+    // samples early keeps such a click with its own bar. No click lies closer to a bar line.
+    constexpr int64_t pocketSwitchMarginSamples = 2;
 
     /** A file must never carry NaN or infinity: players and editors choke on them. */
     bool isFinite (const juce::AudioBuffer<float>& block)
@@ -34,39 +39,14 @@ namespace
         return { song, result };
     }
 
-    /** A host hands the plug-in the bytes it stored; people may also keep the XML inside. */
     juce::Result loadStateFile (ClickTrackProcessor& processor, const juce::File& file)
     {
-        if (file.getSize() > maxStateFileBytes)
-            return juce::Result::fail ("The state file \"" + file.getFullPathName() + "\" is too large to be a Tandrel state.");
+        juce::MemoryBlock state;
 
-        juce::MemoryBlock data;
+        if (auto result = readStateFile (file, state); result.failed())
+            return result;
 
-        if (! file.loadFileAsData (data))
-            return juce::Result::fail ("The state file \"" + file.getFullPathName() + "\" cannot be read.");
-
-        std::unique_ptr<juce::XmlElement> xml;
-        const auto looksLikeXml = data.getSize() > 0 && data.toString().trimStart().startsWithChar ('<');
-
-        if (looksLikeXml)
-            xml = juce::parseXML (data.toString());
-        else
-            xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
-
-        if (xml == nullptr || ! xml->hasTagName ("TANDREL_STATE"))
-            return juce::Result::fail ("The file \"" + file.getFullPathName() + "\" is not a saved Tandrel state.");
-
-        if (looksLikeXml)
-        {
-            juce::MemoryBlock wrapped;
-            juce::AudioProcessor::copyXmlToBinary (*xml, wrapped);
-            processor.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
-        }
-        else
-        {
-            processor.setStateInformation (data.getData(), (int) data.getSize());
-        }
-
+        processor.setStateInformation (state.getData(), (int) state.getSize());
         return juce::Result::ok();
     }
 
@@ -108,6 +88,28 @@ namespace
         if (settings.hiCutHz)
             setParameter (processor.getSettings().getHiCutParameter(), *settings.hiCutHz);
     }
+
+    /** The saved state or the factory preset, then the command line's overrides. */
+    juce::Result configure (ClickTrackProcessor& processor, const RenderSettings& settings)
+    {
+        if (settings.stateFile)
+        {
+            if (auto result = loadStateFile (processor, *settings.stateFile); result.failed())
+                return result;
+        }
+        else
+        {
+            processor.setCurrentProgram (settings.presetIndex);
+        }
+
+        applyOverrides (processor, settings);
+        return juce::Result::ok();
+    }
+
+    float getPlainValue (const juce::RangedAudioParameter* parameter)
+    {
+        return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : 0.0f;
+    }
 } // namespace
 
 ClickTrackRenderer::ClickTrackRenderer (const RenderSettings& settingsToUse)
@@ -123,10 +125,26 @@ ClickTrackRenderer::ClickTrackRenderer (const RenderSettings& settingsToUse, con
 ClickTrackRenderer::ClickTrackRenderer (const RenderSettings& settingsToUse, const std::pair<SongMap, juce::Result>& songAndResult)
     : settings (settingsToUse), song (songAndResult.first), songResult (songAndResult.second), clock (createClock (settings, song))
 {
+    pocketOffsetMs = getPocketOffsetMs();
+    leadInSamples = pocketOffsetMs < 0 ? (int64_t) std::ceil (-pocketOffsetMs * settings.sampleRate / 1000.0) : 0;
     countInEndSample = clock.getBarStartSample (settings.countInBars);
     mainEndSample = settings.seconds ? countInEndSample + (int64_t) std::llround (*settings.seconds * settings.sampleRate)
                                      : clock.getBarStartSample (settings.countInBars + getRenderedSongBars (song, settings));
     totalSamples = mainEndSample + (int64_t) std::llround (settings.tailSeconds * settings.sampleRate);
+}
+
+int ClickTrackRenderer::getPocketOffsetMs() const
+{
+    if (settings.pocketOffsetMs)
+        return clampGlobalTimingOffsetMs (*settings.pocketOffsetMs);
+
+    if (! settings.stateFile)
+        return settings.presetIndex >= 0 && settings.presetIndex < numFactoryPresets
+                 ? clampGlobalTimingOffsetMs (factoryPresets[(size_t) settings.presetIndex].pocketOffsetMs) : 0;
+
+    // The saved state's own pocket, read the way the render will read it.
+    ClickTrackProcessor processor;
+    return configure (processor, settings).wasOk() ? clampGlobalTimingOffsetMs (processor.getSettings().getPocketOffsetMs()) : 0;
 }
 
 TempoMap ClickTrackRenderer::createClock (const RenderSettings& settings, const SongMap& song)
@@ -156,7 +174,8 @@ TempoMap ClickTrackRenderer::createClock (const RenderSettings& settings, const 
     return TempoMap (settings.sampleRate, song.firstBpm, song.firstMeter, std::move (points));
 }
 
-juce::Result ClickTrackRenderer::render (const BlockSink& sink, const ProgressCallback& progress) const
+juce::Result ClickTrackRenderer::render (const BlockSink& sink, const ProgressCallback& progress, const ClickSink& clicks,
+                                         LevelReport* levels) const
 {
     if (songResult.failed())
         return songResult;
@@ -185,46 +204,80 @@ juce::Result ClickTrackRenderer::render (const BlockSink& sink, const ProgressCa
     // One stopped block first, as a host does before it rolls: the processor learns the time
     // signature, so the pattern and presets below are fitted to the right number of beats.
     playHead.setPlaying (false);
-    playHead.setPosition (0);
+    playHead.setPosition (-leadInSamples);
     buffer.clear();
     processor.processBlock (buffer, midi);
     playHead.setPlaying (true);
 
-    if (settings.stateFile)
-    {
-        if (auto result = loadStateFile (processor, *settings.stateFile); result.failed())
-            return result;
-    }
-    else
-    {
-        processor.setCurrentProgram (settings.presetIndex);
-    }
+    if (auto result = configure (processor, settings); result.failed())
+        return result;
 
-    applyOverrides (processor, settings);
+    if (levels != nullptr)
+        *levels = LevelReport { 0.0f, 0, getPlainValue (processor.getSettings().getMasterGainParameter()) };
 
     const auto mainPattern = processor.getEditablePattern();
-    const auto countInEnd = countInEndSample;
-    const auto tailStart = mainEndSample;
     const auto total = totalSamples;
+
+    // The pocket moves every click, so the count-in's pattern gives way, and the clicks stop,
+    // where the pocket moves the bar line: a negative pocket plays the first downbeat of bar 1
+    // before the count-in ends, and would play the downbeat after the last bar.
+    const auto pocketShift = pocketOffsetMs == 0 ? 0
+                                                 : (int64_t) std::floor (pocketOffsetMs * settings.sampleRate / 1000.0) - pocketSwitchMarginSamples;
+    const auto countInEnd = settings.countInBars > 0 ? countInEndSample + pocketShift : -leadInSamples;
+    const auto tailStart = mainEndSample + pocketShift;
 
     // Count-in bars click the beats only: the first accented, the others normal.
     if (settings.countInBars > 0)
         processor.setEditablePattern (createCountInPattern (song.firstMeter.numerator));
 
-    // Blocks are cut at every change of the tempo map and at the tail, as a host cuts its
-    // blocks at tempo-map changes: each block sees one tempo, one meter and one pattern.
+    // Blocks are cut at every change of the tempo map, where the pattern changes and at the tail,
+    // as a host cuts its blocks at tempo-map changes: each block sees one tempo, one meter and
+    // one pattern.
     const auto nextBoundaryAfter = [&] (int64_t sample)
     {
         auto next = std::min (total, sample + settings.blockSize);
 
-        for (auto boundary : { clock.getNextBlockBoundary (sample).value_or (total), tailStart })
+        for (auto boundary : { clock.getNextBlockBoundary (sample).value_or (total), countInEnd, tailStart, (int64_t) 0 })
             if (boundary > sample && boundary < next)
                 next = boundary;
 
         return next;
     };
 
-    for (int64_t sample = 0; sample < total;)
+    const auto reportClicks = [&] (int64_t blockStart)
+    {
+        const auto& events = processor.getLastBlockEvents();
+
+        for (int i = 0; i < processor.getNumLastBlockEvents(); ++i)
+        {
+            const auto& event = events[(size_t) i];
+            const auto gain = processor.getTriggerGainForSound (event.sound);
+
+            if (! event.audible || event.sound == SubdivisionSound::off || gain <= 0.0f)
+                continue;
+
+            RenderedClick click;
+            const auto sample = blockStart + event.sampleOffset;
+            const auto& segment = clock.getSegmentAtSample (sample);
+            click.sample = sample + leadInSamples;
+            click.ppq = clock.getPpqAtSample (sample);
+
+            // The bar and beat it belongs to: its place before the pocket moved it, a sample's
+            // worth later so that rounding down to its sample keeps it on its beat.
+            const auto samplesPerQuarter = getSamplesPerQuarter (settings.sampleRate, segment.bpm);
+            const auto placed = click.ppq - pocketOffsetMs / 1000.0 * settings.sampleRate / samplesPerQuarter + 1.0 / samplesPerQuarter;
+            const auto barIndex = clock.getBarIndexAtPpq (placed);
+            const auto& barSegment = clock.getSegmentAtPpq (placed);
+            click.bar = barIndex - settings.countInBars + 1;
+            click.beat = 1.0 + std::max (0.0, placed - clock.getBarStartPpq (barIndex) - 1.0 / samplesPerQuarter)
+                                 / barSegment.meter.getQuarterNotesPerBeat();
+            click.sound = event.sound;
+            click.gain = gain;
+            clicks (click);
+        }
+    };
+
+    for (int64_t sample = -leadInSamples; sample < total;)
     {
         if (sample == countInEnd && settings.countInBars > 0)
             processor.setEditablePattern (mainPattern);
@@ -241,13 +294,20 @@ juce::Result ClickTrackRenderer::render (const BlockSink& sink, const ProgressCa
         playHead.setPosition (sample);
         processor.processBlock (buffer, midi);
 
+        if (clicks)
+            reportClicks (sample);
+
+        if (levels != nullptr)
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                levels->add (buffer.getReadPointer (channel), buffer.getNumSamples());
+
         if (sink && ! sink (buffer))
             return juce::Result::fail ("The rendered audio could not be written.");
 
         sample = next;
 
         if (progress)
-            progress ((double) sample / (double) total);
+            progress ((double) (sample + leadInSamples) / (double) (total + leadInSamples));
     }
 
     processor.releaseResources();
@@ -255,7 +315,8 @@ juce::Result ClickTrackRenderer::render (const BlockSink& sink, const ProgressCa
     return juce::Result::ok();
 }
 
-juce::Result ClickTrackRenderer::renderToFile (const ProgressCallback& progress, const std::atomic<bool>* cancelled) const
+juce::Result ClickTrackRenderer::renderToFile (const ProgressCallback& progress, const std::atomic<bool>* cancelled,
+                                               const ClickSink& clicks, LevelReport* levels) const
 {
     const auto& target = settings.outputFile;
 
@@ -290,20 +351,21 @@ juce::Result ClickTrackRenderer::renderToFile (const ProgressCallback& progress,
         stream.release();   // the writer owns it now
     }
 
+    const auto isCancelled = [cancelled] { return cancelled != nullptr && cancelled->load(); };
     bool wasCancelled = false, heldNonFiniteSample = false;
     const auto result = render ([&] (const juce::AudioBuffer<float>& block)
                                 {
-                                    wasCancelled = cancelled != nullptr && cancelled->load();
+                                    wasCancelled = isCancelled();
                                     heldNonFiniteSample = ! isFinite (block);
                                     return ! wasCancelled && ! heldNonFiniteSample
                                         && writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
                                 },
-                                progress);
+                                progress, clicks, levels);
 
     // Destroying the writer finishes the file (the FLAC writer has no flush of its own).
     writer.reset();
 
-    if (wasCancelled)
+    if (wasCancelled || isCancelled())
         return juce::Result::fail ("Interrupted; nothing was written.");
 
     if (heldNonFiniteSample)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "render/LevelReport.h"
 #include "render/RenderSettings.h"
+#include "render/RenderedClick.h"
 #include "render/SongMap.h"
 #include "render/TempoMap.h"
 
@@ -15,7 +17,11 @@ namespace tandrel::render
 
 /** Plays a click track through a fresh ClickTrackProcessor the way a host does
     (prepareToPlay, a playing transport that follows the song's tempo map, processBlock over
-    silent input) and hands every processed block on. */
+    silent input) and hands every processed block on.
+
+    With a negative pocket every click sounds before its beat, the first downbeat before the
+    first bar: the track then starts with a lead-in of the pocket's length, so that this downbeat
+    is in it, and bar 1 (or the count-in) starts that far into the file. */
 class ClickTrackRenderer
 {
 public:
@@ -23,35 +29,54 @@ public:
     using BlockSink = std::function<bool (const juce::AudioBuffer<float>& block)>;
     /** Receives the fraction done, 0 to 1. */
     using ProgressCallback = std::function<void (double fraction)>;
+    /** Receives each click the processor plays, in the order they are played. */
+    using ClickSink = std::function<void (const RenderedClick& click)>;
 
     /** Reads the song's map from the settings; when that fails, render() reports why. */
     explicit ClickTrackRenderer (const RenderSettings& settingsToUse);
     ClickTrackRenderer (const RenderSettings& settingsToUse, const SongMap& songToPlay);
 
     /** Renders the whole track into the sink. Fails with one sentence when the song's map or
-        the state file cannot be used or the sink gives up. */
-    juce::Result render (const BlockSink& sink, const ProgressCallback& progress = {}) const;
+        the state file cannot be used or the sink gives up. The level report, when given, learns
+        the peak and the master volume. */
+    juce::Result render (const BlockSink& sink, const ProgressCallback& progress = {}, const ClickSink& clicks = {},
+                         LevelReport* levels = nullptr) const;
 
     /** Renders into the settings' output file (WAV or FLAC by its extension). The file appears
         only when the render succeeded; an existing file is replaced only when allowed. Setting
         the flag (from a signal handler, say) stops the render and leaves no file behind. */
-    juce::Result renderToFile (const ProgressCallback& progress = {}, const std::atomic<bool>* cancelled = nullptr) const;
+    juce::Result renderToFile (const ProgressCallback& progress = {}, const std::atomic<bool>* cancelled = nullptr,
+                               const ClickSink& clicks = {}, LevelReport* levels = nullptr) const;
 
-    /** Length of the rendered audio in samples, count-in and tail included. */
-    int64_t getTotalLengthInSamples() const noexcept { return totalSamples; }
+    /** Length of the rendered audio in samples, lead-in, count-in and tail included. */
+    int64_t getTotalLengthInSamples() const noexcept { return leadInSamples + totalSamples; }
 
-    /** The first sample of the bar with this 0-based index (the count-in bars come first). */
-    int64_t getBarStartSample (int barIndex) const noexcept { return clock.getBarStartSample (barIndex); }
+    /** Samples before the first bar (the count-in's, if any): the lead-in of a negative pocket. */
+    int64_t getLeadInSamples() const noexcept { return leadInSamples; }
+
+    /** The sample of the file where the bar with this 0-based index starts (the count-in bars
+        come first). */
+    int64_t getBarStartSample (int barIndex) const noexcept { return leadInSamples + clock.getBarStartSample (barIndex); }
+
+    /** The tempo map the render follows: the count-in at the song's first tempo and meter, then
+        the song, in quarter notes from the first bar. */
+    const TempoMap& getClock() const noexcept { return clock; }
+
+    /** Where the rendered bars end, in quarter notes from the first bar. */
+    double getEndPpq() const noexcept { return clock.getPpqAtSample (mainEndSample); }
 
 private:
     ClickTrackRenderer (const RenderSettings&, const std::pair<SongMap, juce::Result>& songAndResult);
     static TempoMap createClock (const RenderSettings&, const SongMap&);
+    int getPocketOffsetMs() const;
 
     RenderSettings settings;
     SongMap song;
     juce::Result songResult;
     TempoMap clock;   // the count-in at the song's first tempo and meter, then the song
-    int64_t countInEndSample = 0, mainEndSample = 0, totalSamples = 0;
+    int pocketOffsetMs = 0;
+    // Samples of the clock: the first bar starts at 0, the lead-in before it.
+    int64_t leadInSamples = 0, countInEndSample = 0, mainEndSample = 0, totalSamples = 0;
 };
 
 } // namespace tandrel::render

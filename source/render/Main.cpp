@@ -1,7 +1,10 @@
 #include "engine/sound/BundledSampleLibrary.h"
 #include "engine/plugin/FactoryPresets.h"
+#include "render/ClickList.h"
 #include "render/ClickTrackRenderer.h"
+#include "render/MidiClickTrack.h"
 #include "render/RenderCommandLine.h"
+#include "render/StateFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -10,17 +13,47 @@
 #include <iostream>
 #include <unistd.h>
 
-// tandrel-render: a click track without a DAW. Exit status 0 on success, 1 when rendering or
-// writing fails, 2 on a bad command line.
+// tandrel-render: a click track without a DAW. The exit status follows one rule (see --help):
+// 0 done; 2 nothing was rendered because of what was given (an option, a value, an input file,
+// an output that cannot be made); 1 the render failed while it ran; 128 + N stopped by signal N.
 
 namespace
 {
-    // Ctrl-C stops the render cleanly, so that no half-written file is left behind.
-    std::atomic<bool> interrupted { false };
+    constexpr int exitDone = 0;
+    constexpr int exitRenderFailed = 1;
+    constexpr int exitBadInput = 2;
+    constexpr int exitSignalBase = 128;
 
-    extern "C" void stopRendering (int)
+    // A signal stops the render between two blocks; the render then removes its temporary file.
+    // The handler only stores: nothing else is safe in it.
+    std::atomic<bool> interrupted { false };
+    std::atomic<int> stoppingSignal { 0 };
+    static_assert (std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+    extern "C" void stopRendering (int signalNumber)
     {
+        stoppingSignal.store (signalNumber);
         interrupted.store (true);
+    }
+
+    /** Every signal whose default action ends the process, save those that report a fault. */
+    constexpr int stoppingSignals[] { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+                                      SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF };
+
+    void catchStoppingSignals()
+    {
+        for (auto signalNumber : stoppingSignals)
+        {
+            struct sigaction action {};
+            struct sigaction previous {};
+            action.sa_handler = stopRendering;
+            sigemptyset (&action.sa_mask);
+            action.sa_flags = SA_RESTART;
+
+            // A signal the caller chose to ignore (nohup, a background job) stays ignored.
+            if (sigaction (signalNumber, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+                sigaction (signalNumber, &action, nullptr);
+        }
     }
 
     /** Redraws one line on a terminal; does nothing when standard error is a pipe or a file. */
@@ -74,66 +107,116 @@ namespace
                       << sound.label << "\n";
         }
     }
+
+    int fail (const juce::String& message, int status)
+    {
+        std::cerr << "tandrel-render: " << message << "\n";
+        return status;
+    }
+
+    int stoppedBySignal()
+    {
+        return fail ("Interrupted; nothing was written.", exitSignalBase + stoppingSignal.load());
+    }
 } // namespace
 
 int main (int argc, char* argv[])
 {
+    using namespace tandrel::render;
+    catchStoppingSignals();   // first: a signal at any moment ends the program the same way
     juce::ScopedJuceInitialiser_GUI juce;
 
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::CharPointer_UTF8 (argv[i]));
 
-    tandrel::render::RenderSettings settings;
+    RenderSettings settings;
 
-    if (const auto parsed = tandrel::render::parseRenderArguments (arguments, settings); parsed.failed())
-    {
-        std::cerr << "tandrel-render: " << parsed.getErrorMessage() << "\n";
-        return 2;
-    }
+    if (const auto parsed = parseRenderArguments (arguments, settings); parsed.failed())
+        return fail (parsed.getErrorMessage(), exitBadInput);
 
     switch (settings.action)
     {
-        case tandrel::render::RenderSettings::Action::showHelp:    std::cout << tandrel::render::getRenderHelpText(); return 0;
-        case tandrel::render::RenderSettings::Action::listPresets: listPresets(); return 0;
-        case tandrel::render::RenderSettings::Action::listSounds:  listSounds(); return 0;
-        case tandrel::render::RenderSettings::Action::printMap:
-        case tandrel::render::RenderSettings::Action::render:      break;
+        case RenderSettings::Action::showHelp:    std::cout << getRenderHelpText(); return exitDone;
+        case RenderSettings::Action::showVersion: std::cout << "tandrel-render " << TANDREL_VERSION_STRING << "\n"; return exitDone;
+        case RenderSettings::Action::listPresets: listPresets(); return exitDone;
+        case RenderSettings::Action::listSounds:  listSounds(); return exitDone;
+        case RenderSettings::Action::printMap:
+        case RenderSettings::Action::render:      break;
     }
 
-    tandrel::render::SongMap song;
+    SongMap song;
 
-    if (const auto read = tandrel::render::createSongMap (settings, song); read.failed())
-    {
-        std::cerr << "tandrel-render: " << read.getErrorMessage() << "\n";
-        return 2;
-    }
+    if (const auto read = createSongMap (settings, song); read.failed())
+        return fail (read.getErrorMessage(), exitBadInput);
 
-    for (const auto& sentence : tandrel::render::describeMetersPlayedDifferently (song, settings))
+    for (const auto& sentence : describeMetersPlayedDifferently (song, settings))
         std::cerr << "tandrel-render: " << sentence << "\n";
 
-    if (settings.action == tandrel::render::RenderSettings::Action::printMap)
+    if (settings.action == RenderSettings::Action::printMap)
     {
-        std::cout << tandrel::render::formatSongMapTable (song, settings);
-        return 0;
+        std::cout << formatSongMapTable (song, settings);
+        return exitDone;
     }
 
-    tandrel::render::ClickTrackRenderer renderer (settings, song);
+    // Everything given is checked before the render starts, so that a failure later is the render's own.
+    if (settings.stateFile)
+    {
+        juce::MemoryBlock state;
+
+        if (const auto read = readStateFile (*settings.stateFile, state); read.failed())
+            return fail (read.getErrorMessage(), exitBadInput);
+    }
+
+    if (interrupted.load())
+        return stoppedBySignal();
+
+    const ClickTrackRenderer renderer (settings, song);
+    std::vector<RenderedClick> clicks;
+    const auto collectClicks = settings.listClicks || settings.midiOutputFile
+                                 ? ClickTrackRenderer::ClickSink ([&] (const RenderedClick& click) { clicks.push_back (click); })
+                                 : ClickTrackRenderer::ClickSink();
+    const auto writesAudio = settings.outputFile != juce::File();
+    LevelReport levels;
     ProgressBar progressBar (! settings.quiet);
-    std::signal (SIGINT, stopRendering);
-    std::signal (SIGTERM, stopRendering);
-    const auto result = renderer.renderToFile ([&] (double fraction) { progressBar.update (fraction); }, &interrupted);
+    const auto showProgress = [&] (double fraction) { progressBar.update (fraction); };
+
+    const auto result = writesAudio ? renderer.renderToFile (showProgress, &interrupted, collectClicks, &levels)
+                                    : renderer.render ([] (const juce::AudioBuffer<float>&) { return ! interrupted.load(); },
+                                                       showProgress, collectClicks, &levels);
     progressBar.finish();
 
+    if (interrupted.load())
+        return stoppedBySignal();
+
     if (result.failed())
+        return fail (result.getErrorMessage(), exitRenderFailed);
+
+    if (writesAudio)
+        if (const auto clipping = levels.describeClipping (settings.bitDepth))
+            std::cerr << "tandrel-render: " << *clipping << "\n";
+
+    if (settings.midiOutputFile)
     {
-        std::cerr << "tandrel-render: " << result.getErrorMessage() << "\n";
-        return interrupted.load() ? 130 : 1;
+        const MidiClickTrack midi (clicks, renderer.getClock(), renderer.getEndPpq());
+
+        if (const auto written = midi.writeTo (*settings.midiOutputFile, settings.overwrite); written.failed())
+            return fail (written.getErrorMessage(), exitRenderFailed);
     }
 
-    if (! settings.quiet)
-        std::cout << "Wrote " << juce::String ((double) renderer.getTotalLengthInSamples() / settings.sampleRate, 2)
-                  << " s of click track to " << settings.outputFile.getFullPathName() << "\n";
+    if (settings.listClicks)
+        std::cout << formatClickList (clicks, settings.sampleRate);
 
-    return 0;
+    // The summary goes where it does not mix with a click list.
+    auto& summary = settings.listClicks ? std::cerr : std::cout;
+
+    if (! settings.quiet && writesAudio)
+        summary << "Wrote " << juce::String ((double) renderer.getTotalLengthInSamples() / settings.sampleRate, 2)
+                << " s of click track to " << settings.outputFile.getFullPathName() << "\n";
+
+    if (! settings.quiet && settings.midiOutputFile)
+        summary << "Wrote the clicks as MIDI notes to " << settings.midiOutputFile->getFullPathName() << "\n";
+
+    std::cout.flush();
+    return interrupted.load() ? exitSignalBase + stoppingSignal.load() : exitDone;
 }

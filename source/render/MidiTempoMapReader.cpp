@@ -1,5 +1,7 @@
 #include "render/MidiTempoMapReader.h"
 
+#include "render/StandardMidiFileChunks.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -50,9 +52,14 @@ juce::Result readSongMapFromMidiFile (const juce::File& file, SongMap& song)
     if (! startsLikeMidi (data))
         return juce::Result::fail (name + " is not a MIDI file.");
 
+    const auto tracks = extractMidiFileTracks (data);
     juce::MidiFile midi;
-    juce::MemoryInputStream stream (data, false);
     int fileType = 0;
+
+    if (! tracks)
+        return juce::Result::fail (name + " is a truncated or damaged MIDI file.");
+
+    juce::MemoryInputStream stream (*tracks, false);
 
     if (! midi.readFrom (stream, false, &fileType))
         return juce::Result::fail (name + " is a truncated or damaged MIDI file.");
@@ -119,42 +126,20 @@ juce::Result readSongMapFromMidiFile (const juce::File& file, SongMap& song)
 
     std::stable_sort (changes.begin(), changes.end(), [] (const auto& a, const auto& b) { return a.tick < b.tick; });
 
+    // A Standard MIDI File plays at 120 BPM in 4/4 until its first tempo and meter events, as
+    // every DAW reads it: only events on the first tick set the song's start.
     song = {};
-    std::optional<double> firstTempoTick, firstMeterTick;
 
     for (const auto& change : changes)
     {
-        TempoMapPoint point { change.tick / ticksPerQuarter, {}, {} };
-
-        // The first tempo and the first meter set the song's start, wherever they stand.
-        if (change.bpm)
+        if (change.tick == 0.0)
         {
-            if (! firstTempoTick || *firstTempoTick == change.tick)
-            {
-                firstTempoTick = change.tick;
-                song.firstBpm = *change.bpm;
-            }
-            else
-            {
-                point.bpm = change.bpm;
-            }
+            if (change.bpm)   song.firstBpm = *change.bpm;
+            if (change.meter) song.firstMeter = *change.meter;
+            continue;
         }
 
-        if (change.meter)
-        {
-            if (! firstMeterTick || *firstMeterTick == change.tick)
-            {
-                firstMeterTick = change.tick;
-                song.firstMeter = *change.meter;
-            }
-            else
-            {
-                point.meter = change.meter;
-            }
-        }
-
-        if (point.bpm || point.meter)
-            song.changes.push_back (point);
+        song.changes.push_back ({ change.tick / ticksPerQuarter, change.bpm, change.meter });
     }
 
     // Where the bars fall does not depend on the sample rate.

@@ -13,7 +13,7 @@ namespace
 {
     constexpr int maxBars = 10000;
     constexpr int largestNoteValue = 64;
-    constexpr int maxBeatsPerBar = 64;
+    constexpr int maxMeterChangeBeats = 64;
 
     /** The whole text as a number, or nothing ("12abc" and "" are not numbers). */
     std::optional<double> parseNumber (const juce::String& text)
@@ -119,8 +119,8 @@ namespace
         beats.addTokens (text.replaceCharacter ('|', ' '), " \t", "");
         beats.removeEmptyStrings();
 
-        if (beats.isEmpty() || beats.size() > 6)
-            return juce::Result::fail ("--pattern takes 1 to 6 beats separated by spaces or |, such as \"orange,blue green,blue\", not \"" + text + "\".");
+        if (beats.isEmpty() || beats.size() > maxBeatsPerBar)
+            return juce::Result::fail ("--pattern takes 1 to " + juce::String (maxBeatsPerBar) + " beats separated by spaces or |, such as \"orange,blue green,blue\", not \"" + text + "\".");
 
         pattern.clear();
 
@@ -223,6 +223,9 @@ namespace
 
     std::vector<RenderOption> createOptionTable()
     {
+        static const auto signatureHelp = "time signature: 1 to " + juce::String (maxBeatsPerBar)
+                                        + " beats of 2, 4, 8 or 16 (default 4/4; in 6/8 a beat is an eighth note)";
+
         std::vector<RenderOption> table {
             { "Timing", "-t", "--tempo", "BPM", "tempo, {range} (default 120)", tempoRange,
               [] (ParseState& state, const juce::String&, double number) { state.settings.bpm = number; state.timingGiven = true; return ok(); } },
@@ -242,13 +245,13 @@ namespace
                   state.timingGiven = true;
                   return ok();
               } },
-            { "Timing", "-s", "--signature", "N/D", "time signature: 1 to 6 beats of 2, 4, 8 or 16 (default 4/4; in 6/8 a beat is an eighth note)", {},
+            { "Timing", "-s", "--signature", "N/D", signatureHelp.toRawUTF8(), {},
               [] (ParseState& state, const juce::String& value, double)
               {
-                  const auto meter = parseMeter (value, 6);
+                  const auto meter = parseMeter (value, maxBeatsPerBar);
 
-                  if (! meter || meter->denominator < 2 || meter->denominator > 16)
-                      return juce::Result::fail ("--signature takes beats per bar (1 to 6) and a note value (2, 4, 8 or 16), such as 3/4 or 6/8, not \""
+                  if (! meter || ! meter->isSupported())
+                      return juce::Result::fail ("--signature takes beats per bar (1 to " + juce::String (maxBeatsPerBar) + ") and a note value (2, 4, 8 or 16), such as 3/4 or 6/8, not \""
                                                  + value + "\".");
 
                   state.settings.numerator = meter->numerator;
@@ -262,7 +265,7 @@ namespace
               [] (ParseState& state, const juce::String& value, double)
               {
                   const auto bar = parseBarOf (value);
-                  const auto meter = parseMeter (value.fromFirstOccurrenceOf (":", false, false), maxBeatsPerBar);
+                  const auto meter = parseMeter (value.fromFirstOccurrenceOf (":", false, false), maxMeterChangeBeats);
 
                   if (! bar || ! meter)
                       return juce::Result::fail ("--meter-change takes BAR:N/D, a bar from 1 on, 1 to 64 beats and a note value that is a power of two up to 64, "
@@ -288,6 +291,9 @@ namespace
                   state.settings.tempoMapFile = file;
                   return ok();
               } },
+            { "Timing", "", "--tempo-scale", "PERCENT",
+              "every tempo of the song times PERCENT, to practise it slower or faster, {range} (default 100)",
+              realRange (25.0, 400.0, "a tempo scale", "percent"), store (&RenderSettings::tempoScalePercent) },
             { "Timing", "", "--print-map", "", "print the tempo map as a table (bar, time, tempo, meter) and exit; needs no OUTPUT", {},
               setAction (RenderSettings::Action::printMap, false) },
             { "Timing", "-b", "--bars", "N", "length in bars after the count-in, {range} (default 8, or the whole song of a --tempo-map)",
@@ -311,7 +317,8 @@ namespace
 
                   return ok();
               } },
-            { "Sound", "", "--state", "FILE", "a state saved by the plug-in (the binary state a host stores, or its TANDREL_STATE XML)", {},
+            { "Sound", "", "--state", "FILE", "a state saved by the plug-in: the binary state a host stores, the file the Standalone's \"Save Tandrel "
+              "Settings...\" writes, or its TANDREL_STATE XML", {},
               [] (ParseState& state, const juce::String& value, double)
               {
                   state.settings.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
@@ -322,8 +329,9 @@ namespace
                   return ok();
               } },
             { "Sound", "", "--pattern", "\"BEATS\"",
-              "one word per beat of the first bar, slots separated by commas: orange (accent), green (normal), blue (ghost) "
-              "or off, such as \"orange,blue green,blue green,blue green,blue\"", {},
+              "the click pattern: one word per beat of the bar, separated by spaces, each word the beat's 1 to 4 slots "
+              "(equal divisions of the beat) separated by commas: orange (accent), green (normal), blue (ghost) or off. "
+              "\"orange,blue green,blue green,blue green,blue\" is a 4/4 bar of beats with a ghost on each \"and\"", {},
               [] (ParseState& state, const juce::String& value, double)
               {
                   BeatPattern pattern;
@@ -331,9 +339,11 @@ namespace
                   state.settings.pattern = pattern;
                   return result;
               } },
-            { "Sound", "", "--swing", "PERCENT", "{range}", wholeRange (0, maxTimingOffset, "a swing", "percent"),
+            { "Sound", "", "--swing", "PERCENT", "swing: the off-beat slot of beats of two or four slots is played later, "
+              "by this share of the slot spacing, {range}", wholeRange (0, maxTimingOffset, "a swing", "percent"),
               storeOptional (&RenderSettings::swingAmount) },
-            { "Sound", "", "--pocket", "MS", "{range}: every click earlier (negative) or later",
+            { "Sound", "", "--pocket", "MS", "pocket: every click earlier (negative) or later than the beat, {range}; "
+              "a negative pocket starts the file that long before the first bar, so that its downbeat is in it",
               wholeRange (minGlobalTimingOffsetMs, maxGlobalTimingOffsetMs, "an offset", "ms"), storeOptional (&RenderSettings::pocketOffsetMs) },
             { "Sound", "", "--double-time", "", "twice as many clicks per bar", {},
               [] (ParseState& state, const juce::String&, double) { state.settings.doubleTime = true; return ok(); } },
@@ -342,8 +352,17 @@ namespace
             { "Sound", "", "--hi-cut", "HZ", "hi-cut filter, {range}", realRange (tandrel::ranges::minimumHiCutHz, tandrel::ranges::maximumHiCutHz, "a frequency", "Hz"),
               storeOptional (&RenderSettings::hiCutHz) },
 
-            { "File", "-r", "--sample-rate", "HZ", "{range} (default 48000)", realRange (8000.0, 384000.0, "a sample rate", "Hz"),
-              store (&RenderSettings::sampleRate) },
+            { "File", "-r", "--sample-rate", "HZ", "{range} (default 48000)",
+              NumberRange { 8000, 384000, false, "a sample rate", "Hz", "8000 to 384000 Hz, in whole hertz" },
+              [] (ParseState& state, const juce::String& value, double number)
+              {
+                  // WAV and FLAC headers hold the rate in whole hertz: a fraction would be written as another rate.
+                  if (number != std::floor (number))
+                      return juce::Result::fail ("--sample-rate takes whole hertz (WAV and FLAC files cannot hold a fraction), not \"" + value + "\".");
+
+                  state.settings.sampleRate = number;
+                  return ok();
+              } },
             { "File", "", "--bit-depth", "B", "{range}; default 24",
               NumberRange { 16, 32, true, "", "", "16, 24 or 32 (32 is floating point, WAV only)" },
               [] (ParseState& state, const juce::String& value, double number)
@@ -358,12 +377,31 @@ namespace
               store (&RenderSettings::numChannels) },
             { "File", "", "--block-size", "N", "samples per processing block, {range} (default 512)",
               wholeRange (16, 8192, "a block length", "samples"), store (&RenderSettings::blockSize) },
+            { "File", "", "--midi-out", "FILE.mid",
+              "also write the clicks as MIDI notes, for a sampler or a DAW's drum instrument: General MIDI percussion on "
+              "channel 10 (accent 76 Hi Wood Block, normal 77 Low Wood Block, ghost 37 Side Stick), velocity from each "
+              "click's level, with the song's tempo and meter events; OUTPUT may then be left out", {},
+              [] (ParseState& state, const juce::String& value, double)
+              {
+                  const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+
+                  if (! file.hasFileExtension ("mid;midi"))
+                      return juce::Result::fail ("--midi-out takes a file ending in .mid, not \"" + value + "\".");
+
+                  state.settings.midiOutputFile = file;
+                  return ok();
+              } },
+            { "File", "", "--list-clicks", "",
+              "print every click as CSV on standard output: bar, beat, sound, velocity, seconds and sample of the file; "
+              "OUTPUT may then be left out", {},
+              [] (ParseState& state, const juce::String&, double) { state.settings.listClicks = true; return ok(); } },
             { "File", "-f", "--force", "", "replace OUTPUT if it exists (otherwise it is never overwritten)", {},
               [] (ParseState& state, const juce::String&, double) { state.settings.overwrite = true; return ok(); } },
             { "File", "-q", "--quiet", "", "no progress bar and no summary", {},
               [] (ParseState& state, const juce::String&, double) { state.settings.quiet = true; return ok(); } },
 
             { "", "-h", "--help", "", "this text", {}, setAction (RenderSettings::Action::showHelp, true) },
+            { "", "", "--version", "", "the version of tandrel-render", {}, setAction (RenderSettings::Action::showVersion, true) },
             { "", "", "--list-presets", "", "the twelve factory presets", {}, setAction (RenderSettings::Action::listPresets, true) },
             { "", "", "--list-sounds", "", "the 22 built-in sounds", {}, setAction (RenderSettings::Action::listSounds, true) },
         };
@@ -375,7 +413,7 @@ namespace
         {
             static const juce::String soundNames[] { "--accent-sound", "--normal-sound", "--ghost-sound" };
             static const juce::String volumeNames[] { "--accent-volume", "--normal-volume", "--ghost-volume" };
-            static const juce::String soundHelp[] { "built-in sound of the accents (orange), by id or number 1 to 22; --list-sounds shows them",
+            static const juce::String soundHelp[] { "built-in sound of the accents (orange), by id, name or number 1 to 22; --list-sounds shows them",
                                                     "built-in sound of the normal clicks (green)", "built-in sound of the ghost clicks (blue)" };
             static const juce::String volumeHelp[] { "volume of the accents, {range}", "volume of the normal clicks, {range}",
                                                      "volume of the ghost clicks, {range}" };
@@ -388,7 +426,7 @@ namespace
                     state.settings.sounds[role] = index;
 
                     if (index < 0)
-                        return juce::Result::fail ("There is no built-in sound \"" + value + "\": give a number from 1 to 22 or an id from --list-sounds.");
+                        return juce::Result::fail ("There is no built-in sound \"" + value + "\": give a number from 1 to 22, or an id or name from --list-sounds.");
 
                     return ok();
                 } }) + 1;
@@ -441,8 +479,41 @@ namespace
         return option.apply (state, value, number);
     }
 
+    /** A file the render may create: not a folder, not an existing file unless --force, in a
+        folder that exists and can be written to. */
+    juce::Result checkFileCanBeCreated (const juce::File& file, bool overwrite)
+    {
+        if (file.isDirectory())
+            return juce::Result::fail ("\"" + file.getFullPathName() + "\" is a folder, not a file.");
+
+        if (file.exists() && ! overwrite)
+            return juce::Result::fail ("\"" + file.getFullPathName() + "\" already exists; add --force to replace it.");
+
+        const auto folder = file.getParentDirectory();
+
+        if (! folder.isDirectory())
+            return juce::Result::fail ("The folder \"" + folder.getFullPathName() + "\" does not exist.");
+
+        // Tried rather than asked: permissions do not tell everything (a read-only file system, or root).
+        const auto probe = folder.getNonexistentChildFile (".tandrel-render-probe", ".tmp", false);
+
+        if (! probe.create())
+            return juce::Result::fail ("The folder \"" + folder.getFullPathName() + "\" cannot be written to.");
+
+        probe.deleteFile();
+
+        return ok();
+    }
+
     juce::Result checkOutputFile (const RenderSettings& settings)
     {
+        if (settings.midiOutputFile)
+            if (auto result = checkFileCanBeCreated (*settings.midiOutputFile, settings.overwrite); result.failed())
+                return result;
+
+        if (settings.outputFile == juce::File() && (settings.midiOutputFile || settings.listClicks))
+            return ok();
+
         if (settings.outputFile == juce::File())
             return juce::Result::fail ("No output file: give a path ending in .wav or .flac; see --help.");
 
@@ -454,16 +525,10 @@ namespace
         if (extension == ".flac" && settings.bitDepth == 32)
             return juce::Result::fail ("FLAC files are 16 or 24 bit; use a .wav file for 32-bit floating point.");
 
-        if (settings.outputFile.isDirectory())
-            return juce::Result::fail ("\"" + settings.outputFile.getFullPathName() + "\" is a folder, not a file.");
+        if (settings.midiOutputFile && *settings.midiOutputFile == settings.outputFile)
+            return juce::Result::fail ("The audio file and the --midi-out file must differ.");
 
-        if (settings.outputFile.exists() && ! settings.overwrite)
-            return juce::Result::fail ("\"" + settings.outputFile.getFullPathName() + "\" already exists; add --force to replace it.");
-
-        if (! settings.outputFile.getParentDirectory().isDirectory())
-            return juce::Result::fail ("The folder \"" + settings.outputFile.getParentDirectory().getFullPathName() + "\" does not exist.");
-
-        return ok();
+        return checkFileCanBeCreated (settings.outputFile, settings.overwrite);
     }
 
     /** Words of a help entry broken into lines that start at a column. */
@@ -505,7 +570,19 @@ int findSoundIndex (const juce::String& numberOrId)
     if (const auto number = parseInteger (numberOrId))
         return *number >= 1 && *number <= bundledSampleCount ? *number - 1 : -1;
 
-    return findBundledSampleDefinitionIndexById (numberOrId.trim());
+    // The id ("cowbell") or the name the editor shows ("Cowbell"), in any letter case.
+    const auto name = numberOrId.trim();
+
+    for (int i = 0; i < bundledSampleCount; ++i)
+    {
+        const auto& definition = bundledSampleDefinitions[(size_t) i];
+
+        if (name.equalsIgnoreCase (juce::String (juce::CharPointer_UTF8 (definition.id)))
+            || name.equalsIgnoreCase (juce::String (juce::CharPointer_UTF8 (definition.label))))
+            return i;
+    }
+
+    return -1;
 }
 
 juce::Result parseRenderArguments (const juce::StringArray& arguments, RenderSettings& settings)
@@ -539,6 +616,9 @@ juce::Result parseRenderArguments (const juce::StringArray& arguments, RenderSet
 
         juce::String value;
 
+        if (*option->valueName == 0 && argument.contains ("="))
+            return juce::Result::fail (name + " takes no value, so \"" + argument + "\" is refused; leave the option out to turn it off.");
+
         if (*option->valueName != 0)
         {
             if (argument.contains ("="))
@@ -555,6 +635,9 @@ juce::Result parseRenderArguments (const juce::StringArray& arguments, RenderSet
 
     if (state.stop)
         return ok();
+
+    if (settings.action == RenderSettings::Action::printMap && (settings.midiOutputFile || settings.listClicks))
+        return juce::Result::fail ("--print-map only prints the map; render without it for --midi-out or --list-clicks.");
 
     if (settings.action == RenderSettings::Action::render)
         if (auto result = checkOutputFile (settings); result.failed())
@@ -612,12 +695,20 @@ juce::String getRenderHelpText()
         text << wrap (help, helpColumn, width) << "\n";
     }
 
+    text << "\nThe file type follows OUTPUT's extension. A progress bar is drawn when standard error is a\n"
+            "terminal. Meters of more than " << maxBeatsPerBar << " beats are named on standard error with their bars: the\n"
+            "plug-in plays them as bars of four beats, so its accents leave the bar lines. A track that\n"
+            "goes above full scale is named there too, with its peak and the --master that would fit.\n";
     text << R"(
-The file type follows OUTPUT's extension. A progress bar is drawn when standard error is a
-terminal. Meters of more than six beats are named on standard error with their bars: the
-plug-in plays them as bars of four beats, so its accents leave the bar lines. The exit status
-is 0 on success, 1 on a rendering or file error, 2 on a bad argument or tempo map, 130 when
-interrupted (nothing is written then).
+Exit status
+  0        the files were written
+  1        the render failed while it ran (a file could not be written as it went)
+  2        nothing was rendered because of what was given: an unknown option or a bad value,
+           a tempo map or state file that is missing, unreadable, damaged or not what the
+           option wants, an output that exists (without --force) or whose folder is missing
+           or cannot be written to
+  128+N    stopped by signal N (130 Ctrl-C, 129 the terminal closed, 143 kill); the partial
+           file is removed
 
 Examples
   tandrel-render --tempo 96 --signature 3/4 --bars 16 --count-in 1 --preset "Wood & Glass" click.wav

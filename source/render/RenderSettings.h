@@ -29,7 +29,7 @@ struct MeterChange
 /** Everything one run of the click-track renderer needs, checked and in range. */
 struct RenderSettings
 {
-    enum class Action { render, showHelp, listPresets, listSounds, printMap };
+    enum class Action { render, showHelp, showVersion, listPresets, listSounds, printMap };
 
     Action action = Action::render;
 
@@ -40,6 +40,8 @@ struct RenderSettings
     std::vector<TempoChange> tempoChanges;
     std::vector<MeterChange> meterChanges;
     std::optional<juce::File> tempoMapFile;
+    /** Every tempo of the song times this, in percent: practice slower or faster. */
+    double tempoScalePercent = 100.0;
 
     /** Length of the click track after the count-in: whole bars, or seconds when set. Without
         either, a MIDI tempo map runs to the end of the bar that holds its last event, and a
@@ -71,7 +73,12 @@ struct RenderSettings
     int numChannels = 2;
     int blockSize = 512;
 
+    /** The audio file; none when only a MIDI file or the click list is asked for. */
     juce::File outputFile;
+    /** The clicks as MIDI notes (--midi-out). */
+    std::optional<juce::File> midiOutputFile;
+    /** Print every click as CSV (--list-clicks). */
+    bool listClicks = false;
     bool overwrite = false;
     bool quiet = false;
 

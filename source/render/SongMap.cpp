@@ -41,6 +41,17 @@ namespace
         return juce::Result::ok();
     }
 
+    /** Every tempo of the song times the --tempo-scale. */
+    void scaleTempi (SongMap& song, double percent)
+    {
+        const auto factor = percent / 100.0;
+        song.firstBpm *= factor;
+
+        for (auto& change : song.changes)
+            if (change.bpm)
+                *change.bpm *= factor;
+    }
+
     juce::Result createSongMapFromCommandLine (const RenderSettings& settings, SongMap& song)
     {
         auto tempoChanges = settings.tempoChanges;
@@ -86,6 +97,7 @@ namespace
                 song.changes.push_back ({ meterClock.getBarStartPpq (change.bar - 1), change.bpm, {} });
         }
 
+        scaleTempi (song, settings.tempoScalePercent);
         const auto clock = song.createClock (settings.sampleRate);
 
         for (const auto& change : tempoChanges)
@@ -108,7 +120,7 @@ namespace
 
         const auto beats = (int) settings.pattern->size();
         const auto& meter = song.firstMeter;
-        const auto expected = meter.numerator <= 6 ? meter.numerator : 4;
+        const auto expected = meter.hasPatternBeats() ? meter.numerator : 4;
 
         if (beats == expected)
             return juce::Result::ok();
@@ -156,6 +168,9 @@ juce::Result createSongMap (const RenderSettings& settings, SongMap& song)
     if (result.failed())
         return result;
 
+    if (settings.tempoMapFile)
+        scaleTempi (song, settings.tempoScalePercent);
+
     if (settings.tempoMapFile && ! settings.bars && ! settings.seconds && song.lengthInBars > maxSongBars)
         return juce::Result::fail ("\"" + settings.tempoMapFile->getFileName() + "\" runs for " + juce::String (song.lengthInBars)
                                    + " bars, more than " + juce::String (maxSongBars) + "; give --bars or --seconds to render part of it.");
@@ -187,7 +202,7 @@ juce::StringArray describeMetersPlayedDifferently (const SongMap& song, const Re
         const auto first = clock.getFirstBarIndexFrom (segments[i].startPpq);
         const auto end = std::min (renderedBars, i + 1 < segments.size() ? clock.getFirstBarIndexFrom (segments[i + 1].startPpq) : renderedBars);
 
-        if (meter.numerator <= 6 || first >= end)
+        if (meter.hasPatternBeats() || first >= end)
             continue;
 
         auto& ranges = barsByMeter[{ meter.numerator, meter.denominator }];
@@ -201,7 +216,7 @@ juce::StringArray describeMetersPlayedDifferently (const SongMap& song, const Re
     juce::StringArray sentences;
 
     for (const auto& [meter, bars] : barsByMeter)
-        sentences.add (formatMeter ({ meter.first, meter.second }) + " has more than six beats, which the plug-in plays as bars of four beats of 1/"
+        sentences.add (formatMeter ({ meter.first, meter.second }) + " has more than " + juce::String (maxBeatsPerBar) + " beats, which the plug-in plays as bars of four beats of 1/"
                        + juce::String (meter.second) + ", so its accents leave the bar lines: " + formatBars (bars) + ".");
 
     return sentences;

@@ -10,16 +10,6 @@ namespace
     // Positions are sums of bar lengths and tempo spans; this absorbs their rounding, far below
     // any musical difference (a millionth of a tick at 960 ticks per quarter).
     constexpr double ppqTolerance = 1.0e-9;
-    // A time that is a whole sample but came out a hair below it still falls in that sample.
-    constexpr double sampleTolerance = 1.0e-6;
-    // How early positions between changes are reported, in samples: far above the rounding of
-    // the processor's own arithmetic, far below anything audible.
-    constexpr double positionLeadSamples = 1.0e-6;
-
-    int64_t sampleHolding (double exactSample) noexcept
-    {
-        return (int64_t) std::floor (exactSample + sampleTolerance);
-    }
 } // namespace
 
 TempoMap::TempoMap (double rate, double firstBpm, Meter firstMeter, std::vector<TempoMapPoint> points)
@@ -27,7 +17,10 @@ TempoMap::TempoMap (double rate, double firstBpm, Meter firstMeter, std::vector<
 {
     std::stable_sort (points.begin(), points.end(), [] (const auto& a, const auto& b) { return a.ppq < b.ppq; });
 
-    segments.push_back ({ 0.0, 0.0, 0.0, 0, firstBpm, firstMeter });
+    Segment first;
+    first.bpm = firstBpm;
+    first.meter = firstMeter;
+    segments.push_back (first);
     meterRuns.push_back ({ 0.0, 0, firstMeter });
 
     for (const auto& point : points)
@@ -37,12 +30,8 @@ TempoMap::TempoMap (double rate, double firstBpm, Meter firstMeter, std::vector<
         if (std::abs (point.ppq - last.startPpq) > ppqTolerance)
         {
             Segment next;
-            next.startPpq = point.ppq;
-            next.startSeconds = last.startSeconds + (point.ppq - last.startPpq) * 60.0 / last.bpm;
-            next.exactStartSample = next.startSeconds * sampleRate;
-            next.startSample = sampleHolding (next.exactStartSample);
-            next.bpm = last.bpm;
-            next.meter = last.meter;
+            static_cast<TempoSegment&> (next) = last.continuedAt (point.ppq, sampleRate);
+            next.startSeconds = next.exactStartSample / sampleRate;
             segments.push_back (next);
         }
 
@@ -102,12 +91,7 @@ const TempoMap::MeterRun& TempoMap::getMeterRunAtPpq (double ppq) const noexcept
 
 double TempoMap::getPpqAtSample (int64_t sample) const noexcept
 {
-    const auto& segment = getSegmentAtSample (sample);
-
-    if (sample == segment.startSample)
-        return segment.startPpq;
-
-    return segment.startPpq + ((double) sample - segment.exactStartSample - positionLeadSamples) / getSamplesPerQuarter (segment.bpm);
+    return getSegmentAtSample (sample).getPpqAtSample (sample, sampleRate);
 }
 
 double TempoMap::getSecondsAtPpq (double ppq) const noexcept
@@ -118,8 +102,7 @@ double TempoMap::getSecondsAtPpq (double ppq) const noexcept
 
 int64_t TempoMap::getSampleAtPpq (double ppq) const noexcept
 {
-    const auto& segment = getSegmentAtPpq (ppq);
-    return sampleHolding (segment.exactStartSample + (ppq - segment.startPpq) * getSamplesPerQuarter (segment.bpm));
+    return getSegmentAtPpq (ppq).getSampleAtPpq (ppq, sampleRate);
 }
 
 int64_t TempoMap::getBarIndexAtPpq (double ppq) const noexcept

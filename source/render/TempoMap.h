@@ -1,25 +1,13 @@
 #pragma once
 
+#include "model/TempoSegment.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace tandrel::render
 {
-
-/** A time signature. A beat is a 1/denominator note; positions count quarter notes, so in 6/8
-    a beat is half a quarter note and a bar three. */
-struct Meter
-{
-    int numerator = 4;
-    int denominator = 4;
-
-    double getQuarterNotesPerBeat() const noexcept { return 4.0 / denominator; }
-    double getQuarterNotesPerBar() const noexcept { return numerator * 4.0 / denominator; }
-
-    bool operator== (const Meter& other) const noexcept { return numerator == other.numerator && denominator == other.denominator; }
-    bool operator!= (const Meter& other) const noexcept { return ! operator== (other); }
-};
 
 /** Something that happens at a position in quarter notes: a new tempo, a new meter, both, or
     neither (a place where the renderer must start a block, such as the end of the count-in).
@@ -46,15 +34,10 @@ struct TempoMapPoint
 class TempoMap
 {
 public:
-    /** One stretch of one tempo and one meter. */
-    struct Segment
+    /** One stretch of one tempo and one meter, and when it starts in seconds. */
+    struct Segment : TempoSegment
     {
-        double startPpq = 0.0;
-        double startSeconds = 0.0;  // exact
-        double exactStartSample = 0.0;
-        int64_t startSample = 0;    // the sample the exact start falls in
-        double bpm = 120.0;
-        Meter meter;
+        double startSeconds = 0.0;
     };
 
     /** Points may come in any order and must not lie before quarter note 0; at one position
@@ -96,7 +79,6 @@ private:
     };
 
     const MeterRun& getMeterRunAtPpq (double ppq) const noexcept;
-    double getSamplesPerQuarter (double bpm) const noexcept { return sampleRate * 60.0 / bpm; }
 
     double sampleRate;
     std::vector<Segment> segments;

@@ -73,9 +73,9 @@ struct GridClick
 };
 
 /** Every beat of the song's first `bars` bars, in samples: bar lines follow the meters (a meter
-    event inside a bar starts a new bar there), times follow the tempi from quarter note 0
-    (the first tempo and meter hold from the start), at the whole microseconds per quarter
-    note a file stores. A beat lands on the sample its exact time falls in. */
+    event inside a bar starts a new bar there), times follow the tempi from quarter note 0, at the
+    whole microseconds per quarter note a file stores. A song is at 120 BPM and in 4/4 until its
+    first tempo and meter events. A beat lands on the sample its exact time falls in. */
 inline std::vector<GridClick> expectedBeatGrid (std::vector<SongEvent> song, int bars, double sampleRate)
 {
     std::stable_sort (song.begin(), song.end(), [] (const auto& a, const auto& b) { return a.quarter < b.quarter; });
@@ -92,7 +92,7 @@ inline std::vector<GridClick> expectedBeatGrid (std::vector<SongEvent> song, int
 
     const auto secondsAt = [&] (double quarter)
     {
-        double seconds = 0.0, from = 0.0, bpm = tempi.empty() ? 120.0 : tempi.front().bpm;
+        double seconds = 0.0, from = 0.0, bpm = 120.0;
 
         for (const auto& tempo : tempi)
         {
@@ -107,14 +107,20 @@ inline std::vector<GridClick> expectedBeatGrid (std::vector<SongEvent> song, int
         return seconds + (quarter - from) * 60.0 / bpm;
     };
 
-    int numerator = meters.empty() ? 4 : meters.front().numerator;
-    int denominator = meters.empty() ? 4 : meters.front().denominator;
-    size_t nextMeter = meters.empty() ? 0 : 1;
+    int numerator = 4, denominator = 4;
+    size_t nextMeter = 0;
     double barStart = 0.0;
     std::vector<GridClick> grid;
 
     for (int bar = 0; bar < bars; ++bar)
     {
+        while (nextMeter < meters.size() && meters[nextMeter].quarter <= barStart + 1.0e-9)
+        {
+            numerator = meters[nextMeter].numerator;
+            denominator = meters[nextMeter].denominator;
+            ++nextMeter;
+        }
+
         const auto beatLength = 4.0 / denominator;
         auto barEnd = barStart + numerator * beatLength;
 
@@ -125,13 +131,6 @@ inline std::vector<GridClick> expectedBeatGrid (std::vector<SongEvent> song, int
             grid.push_back ({ (int64_t) std::floor (secondsAt (barStart + beat * beatLength) * sampleRate + 1.0e-7), beat == 0 });
 
         barStart = barEnd;
-
-        while (nextMeter < meters.size() && meters[nextMeter].quarter <= barStart + 1.0e-9)
-        {
-            numerator = meters[nextMeter].numerator;
-            denominator = meters[nextMeter].denominator;
-            ++nextMeter;
-        }
     }
 
     return grid;

@@ -1,5 +1,6 @@
 #include "ImpulseClicks.h"
 #include "MidiTempoMapFixtures.h"
+#include "RenderProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -9,30 +10,7 @@
 
 namespace
 {
-struct Run
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-Run runRenderer (const juce::StringArray& arguments)
-{
-    juce::StringArray command { TANDREL_RENDER_EXECUTABLE };
-    command.addArray (arguments);
-
-    juce::ChildProcess process;
-    Run run;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-
-    run.output = process.readAllProcessOutput();
-
-    if (process.waitForProcessToFinish (60000))
-        run.exitCode = (int) process.getExitCode();
-
-    return run;
-}
+using tandrel::rendertesting::runRenderer;
 
 class RenderCommand : public testing::Test
 {
@@ -116,25 +94,6 @@ TEST_F (RenderCommand, neverOverwritesAFileUnlessForced)
     EXPECT_NE (out.loadFileAsString(), "a take the user wants to keep");
 }
 
-TEST_F (RenderCommand, anInterruptedRenderLeavesNoFileBehind)
-{
-    // Hours of click track, stopped as Ctrl-C or a closing terminal would once the render is writing:
-    // its half-written file in the folder says so (the signal handlers are in place before it exists).
-    const auto out = folder.getChildFile ("long.wav");
-    const auto quotedFolder = "\"" + folder.getFullPathName() + "\"";
-    const auto script = juce::String ("\"") + TANDREL_RENDER_EXECUTABLE + "\" --tempo 20 --bars 10000 --quiet \"" + out.getFullPathName()
-                      + "\" & pid=$!; while kill -0 $pid 2>/dev/null && [ -z \"$(ls -A " + quotedFolder + ")\" ]; do sleep 0.01; done; "
-                      + "kill -TERM $pid; wait $pid; echo \"status $?\"";
-
-    juce::ChildProcess shell;
-    ASSERT_TRUE (shell.start (juce::StringArray { "sh", "-c", script }));
-    const auto output = shell.readAllProcessOutput();
-
-    EXPECT_TRUE (output.contains ("Interrupted; nothing was written.")) << output;
-    EXPECT_TRUE (output.contains ("status 130")) << output;
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
-}
-
 TEST_F (RenderCommand, helpAndListsDocumentTheOptions)
 {
     const auto help = runRenderer ({ "--help" });
@@ -147,7 +106,8 @@ TEST_F (RenderCommand, helpAndListsDocumentTheOptions)
 
     // Ranges in the help come from the same table as the checks.
     EXPECT_TRUE (help.output.contains ("--tempo BPM          tempo, 20 to 400 BPM (default 120)")) << help.output;
-    EXPECT_TRUE (help.output.contains ("--pocket MS          -100 to 100 ms")) << help.output;
+    EXPECT_TRUE (help.output.contains ("--pocket MS          pocket: every click earlier (negative) or later than the beat, -100 to\n")) << help.output;
+    EXPECT_TRUE (help.output.contains ("                           100 ms; a negative pocket")) << help.output;
 
     const auto presets = runRenderer ({ "--list-presets" });
     EXPECT_TRUE (presets.output.contains ("12  Blue Ghost Parade"));
@@ -287,8 +247,8 @@ TEST_F (RenderCommand, printsTheMapOfASongAndNamesMetersItCannotPlayBeatByBeat)
         "  end            15.476\n";
     EXPECT_TRUE (run.output.contains (expectedTable)) << run.output;
 
-    EXPECT_TRUE (run.output.contains ("7/8 has more than six beats, which the plug-in plays as bars of four beats of 1/8, so its accents leave the bar lines: bars 4-5.")) << run.output;
-    EXPECT_TRUE (run.output.contains ("9/8 has more than six beats, which the plug-in plays as bars of four beats of 1/8, so its accents leave the bar lines: bars 7-8.")) << run.output;
+    EXPECT_TRUE (run.output.contains ("7/8 has more than 6 beats, which the plug-in plays as bars of four beats of 1/8, so its accents leave the bar lines: bars 4-5.")) << run.output;
+    EXPECT_TRUE (run.output.contains ("9/8 has more than 6 beats, which the plug-in plays as bars of four beats of 1/8, so its accents leave the bar lines: bars 7-8.")) << run.output;
     EXPECT_EQ (run.output.indexOf ("7/8 has more"), run.output.lastIndexOf ("7/8 has more"));
 
     // The same song renders, the warning said once there too.

@@ -40,17 +40,16 @@ std::vector<double> expectedClickPpqs (const BeatPattern& pattern, double quarte
     return ppqs;
 }
 
-std::vector<int64_t> toSamples (const std::vector<double>& ppqs, double bpm, double sampleRate, int pocketMs, int64_t end)
+/** The samples of the file: a negative pocket starts it with a lead-in of the pocket's length. */
+std::vector<int64_t> toSamples (const std::vector<double>& ppqs, double bpm, double sampleRate, int pocketMs)
 {
     std::vector<int64_t> samples;
+    const auto leadIn = pocketMs < 0 ? (int64_t) std::ceil (-pocketMs * sampleRate / 1000.0) : 0;
 
     for (auto ppq : ppqs)
     {
         const auto seconds = ppq * 60.0 / bpm + pocketMs / 1000.0;
-        const auto sample = (int64_t) std::floor (seconds * sampleRate + 1.0e-6);
-
-        if (sample >= 0 && sample < end)
-            samples.push_back (sample);
+        samples.push_back (leadIn + (int64_t) std::floor (seconds * sampleRate + 1.0e-6));
     }
 
     std::sort (samples.begin(), samples.end());
@@ -118,8 +117,8 @@ TEST_P (RenderedPreset, clicksStartOnTheSamplesOfTheBeatGrid)
 
     const auto pattern = resizePattern (stored, static_cast<TimeSignature> (c.numerator));
     const auto mainEnd = render::ClickTrackRenderer (settings).getBarStartSample (*settings.bars);
-    const auto expected = toSamples (expectedClickPpqs (pattern, 4.0 / c.denominator, preset.swingAmount, 0, *settings.bars),
-                                     c.bpm, c.sampleRate, preset.pocketOffsetMs, mainEnd);
+    const auto expected = toSamples (expectedClickPpqs (pattern, 4.0 / c.denominator, preset.swingAmount, 0, *settings.bars - 1),
+                                     c.bpm, c.sampleRate, preset.pocketOffsetMs);
 
     ASSERT_FALSE (expected.empty());
     expectOnsetsNear (rendertesting::findOnsets (audio), expected);
@@ -228,6 +227,49 @@ TEST_F (RenderedTrack, aLengthInSecondsFollowsTheCountInAndEndsWithTheTail)
         expected.push_back ((int64_t) (beat * 0.5 * rate));
 
     expectOnsetsNear (rendertesting::findOnsets (audio), expected);
+}
+
+struct PocketCase
+{
+    const char* name;
+    int pocketMs;
+    int countInBars;
+    int bars;
+};
+
+TEST_F (RenderedTrack, everyRenderedBeatSoundsWhateverThePocketAndNoneFromBeyondTheLastBar)
+{
+    const PocketCase cases[] {
+        { "early", -10, 0, 2 },
+        { "early after a count-in", -10, 1, 1 },
+        { "earliest", -100, 0, 2 },
+        { "late", 25, 0, 2 },
+        { "latest after two count-in bars", 100, 2, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        settings.pocketOffsetMs = c.pocketMs;
+        settings.countInBars = c.countInBars;
+        settings.bars = c.bars;
+
+        const auto audio = rendertesting::renderChannel (settings);
+        const render::ClickTrackRenderer renderer (settings);
+        const auto rate = settings.sampleRate;
+        const auto leadIn = c.pocketMs < 0 ? (int64_t) std::ceil (-c.pocketMs * rate / 1000.0) : 0;
+        EXPECT_EQ (renderer.getLeadInSamples(), leadIn);
+        EXPECT_EQ ((int64_t) audio.size(), renderer.getTotalLengthInSamples());
+        EXPECT_EQ (renderer.getBarStartSample (0), leadIn);
+
+        // Four beats of 0.5 s a bar, each moved by the pocket; the first downbeat of an early
+        // pocket starts the file.
+        std::vector<int64_t> expected;
+        for (int beat = 0; beat < 4 * (c.countInBars + c.bars); ++beat)
+            expected.push_back (leadIn + (int64_t) std::floor ((beat * 0.5 + c.pocketMs / 1000.0) * rate + 1.0e-6));
+
+        expectOnsetsNear (rendertesting::findOnsets (audio), expected);
+    }
 }
 
 TEST_F (RenderedTrack, aCorruptStateFileIsRefusedWithASentence)

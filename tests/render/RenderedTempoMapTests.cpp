@@ -50,6 +50,9 @@ const SongCase songCases[] {
     { "MeterChangeInsideABarStartsABar",
       { { meterAt (0, 4, 4), tempoAt (0, 120), meterAt (6, 3, 4), noteAt (14) } },
       5, 48000.0, 512, 0 },
+    { "TempoAndMeterOnlyAfterTheStart",   // 120 BPM and 4/4 until then
+      { { tempoAt (6, 90), meterAt (10, 3, 4), noteAt (13) } },
+      5, 48000.0, 512, 0 },
     { "OddTempiAt44100",
       { { meterAt (0, 5, 8), tempoAt (0, 97), tempoAt (2.5, 131), tempoAt (5.75, 89), meterAt (7.5, 4, 4), noteAt (15) } },
       5, 44100.0, 333, 0 },
@@ -69,7 +72,9 @@ TEST_P (RenderedSong, clicksEveryBeatOnItsSampleWithAccentsOnTheDownbeats)
     writeMidiSong (songFile.getFile(), song.tracks);
 
     const auto events = allEvents (song);
-    const auto firstMeter = std::find_if (events.begin(), events.end(), [] (const auto& e) { return e.numerator > 0; })->numerator;
+    // A song is in 4/4 until its first meter event.
+    const auto meterAtStart = std::find_if (events.begin(), events.end(), [] (const auto& e) { return e.numerator > 0 && e.quarter == 0.0; });
+    const auto firstMeter = meterAtStart != events.end() ? meterAtStart->numerator : 4;
 
     render::RenderSettings settings;
     settings.stateFile = stateFile.getFile();

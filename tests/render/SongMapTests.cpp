@@ -20,9 +20,9 @@ TEST (SongMap, namesEachLongMeterOnceWithAllItsBars)
 
     const auto sentences = describeMetersPlayedDifferently (song, settings);
     ASSERT_EQ (sentences.size(), 2);
-    EXPECT_EQ (sentences[0], "7/8 has more than six beats, which the plug-in plays as bars of four beats of 1/8, so its accents leave the "
+    EXPECT_EQ (sentences[0], "7/8 has more than 6 beats, which the plug-in plays as bars of four beats of 1/8, so its accents leave the "
                              "bar lines: bars 2, 5-6 and 9.");
-    EXPECT_EQ (sentences[1], "9/8 has more than six beats, which the plug-in plays as bars of four beats of 1/8, so its accents leave the "
+    EXPECT_EQ (sentences[1], "9/8 has more than 6 beats, which the plug-in plays as bars of four beats of 1/8, so its accents leave the "
                              "bar lines: bar 8.");
 
     // A shorter render names only the bars it plays.
@@ -31,7 +31,7 @@ TEST (SongMap, namesEachLongMeterOnceWithAllItsBars)
     settings.tempoChanges.clear();
     ASSERT_TRUE (createSongMap (settings, song).wasOk());
     EXPECT_EQ (describeMetersPlayedDifferently (song, settings),
-               juce::StringArray ("7/8 has more than six beats, which the plug-in plays as bars of four beats of 1/8, so its accents leave the "
+               juce::StringArray ("7/8 has more than 6 beats, which the plug-in plays as bars of four beats of 1/8, so its accents leave the "
                                   "bar lines: bars 2 and 5."));
 }
 } // namespace

@@ -9,7 +9,7 @@
 
 namespace
 {
-using tandrel::render::Meter;
+using tandrel::Meter;
 using tandrel::render::TempoMap;
 using tandrel::render::TempoMapPoint;
 

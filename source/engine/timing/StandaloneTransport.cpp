@@ -6,28 +6,6 @@
 namespace tandrel
 {
 
-namespace
-{
-    constexpr double secondsPerMinute = 60.0;
-    // A bar line whose exact time is a whole sample but came out a hair below it still falls in that sample.
-    constexpr double sampleTolerance = 1.0e-6;
-    // How early positions between changes are reported, in samples: far above the rounding of the
-    // scheduler's arithmetic, far below anything audible.
-    constexpr double positionLeadSamples = 1.0e-6;
-
-    int64_t sampleHolding (double exactSample) noexcept
-    {
-        return (int64_t) std::floor (exactSample + sampleTolerance);
-    }
-} // namespace
-
-//==============================================================================
-bool TransportMeter::isSupported() const noexcept
-{
-    const auto supportedDenominator = denominator == 2 || denominator == 4 || denominator == 8 || denominator == 16;
-    return numerator >= 1 && numerator <= 6 && supportedDenominator;
-}
-
 //==============================================================================
 double StandaloneTransport::clampBpm (double bpm) noexcept
 {
@@ -101,12 +79,12 @@ bool StandaloneTransport::changeRequested() const noexcept
 
 double StandaloneTransport::getSamplesPerBar() const noexcept
 {
-    return segment.meter.getQuarterNotesPerBar() * sampleRate * secondsPerMinute / segment.bpm;
+    return segment.meter.getQuarterNotesPerBar() * getSamplesPerQuarter (sampleRate, segment.bpm);
 }
 
 int64_t StandaloneTransport::getBarLineSample (int64_t barsIntoSegment) const noexcept
 {
-    return sampleHolding (segment.exactStartSample + (double) barsIntoSegment * getSamplesPerBar());
+    return segment.getSampleAtPpq (segment.startPpq + (double) barsIntoSegment * segment.meter.getQuarterNotesPerBar(), sampleRate);
 }
 
 int64_t StandaloneTransport::getBarsIntoSegment() const noexcept
@@ -132,8 +110,7 @@ void StandaloneTransport::applyChangesOnBarLine() noexcept
 
     // The new tempo and meter start on this bar line, at its exact time.
     Segment next;
-    next.startPpq = segment.startPpq + (double) bars * segment.meter.getQuarterNotesPerBar();
-    next.exactStartSample = segment.exactStartSample + (double) bars * getSamplesPerBar();
+    static_cast<TempoSegment&> (next) = segment.continuedAt (segment.startPpq + (double) bars * segment.meter.getQuarterNotesPerBar(), sampleRate);
     next.startSample = sample;
     next.firstBar = segment.firstBar + bars;
     next.bpm = requestedBpm.load();
@@ -193,16 +170,13 @@ StandaloneTransport::Position StandaloneTransport::getPosition() const noexcept
         return position;
     }
 
-    const auto samplesPerQuarter = sampleRate * secondsPerMinute / segment.bpm;
     const auto barLength = segment.meter.getQuarterNotesPerBar();
 
     position.playing = true;
     position.bpm = segment.bpm;
     position.meter = segment.meter;
     position.sample = sample;
-    position.ppq = sample == segment.startSample
-                     ? segment.startPpq
-                     : segment.startPpq + ((double) sample - segment.exactStartSample - positionLeadSamples) / samplesPerQuarter;
+    position.ppq = segment.getPpqAtSample (sample, sampleRate);
 
     // The bar is the one the reported position lies in (a position a hair before a bar line lies in the bar
     // before it), so that the bar start always holds the position.

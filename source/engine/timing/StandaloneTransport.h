@@ -1,28 +1,16 @@
 #pragma once
 
+#include "model/TempoSegment.h"
+
 #include <atomic>
 #include <cstdint>
 
 namespace tandrel
 {
 
-//==============================================================================
-/** A meter the Standalone plays: 1 to 6 beats of a half, quarter, eighth or sixteenth note. As in
-    a host, positions count quarter notes, so a bar of 6/8 is three quarter notes of six beats. */
-struct TransportMeter
-{
-    int numerator = 4;
-    int denominator = 4;
-
-    double getQuarterNotesPerBeat() const noexcept { return 4.0 / denominator; }
-    double getQuarterNotesPerBar() const noexcept  { return numerator * getQuarterNotesPerBeat(); }
-
-    /** 1 to 6 beats over 2, 4, 8 or 16. */
-    bool isSupported() const noexcept;
-
-    bool operator== (const TransportMeter& other) const noexcept { return numerator == other.numerator && denominator == other.denominator; }
-    bool operator!= (const TransportMeter& other) const noexcept { return ! operator== (other); }
-};
+/** A meter the Standalone plays (Meter::isSupported): 1 to 6 beats of a half, quarter, eighth or
+    sixteenth note. */
+using TransportMeter = Meter;
 
 //==============================================================================
 /**
@@ -119,14 +107,9 @@ public:
 
 private:
     /** A stretch of one tempo and one meter, starting on a bar line. */
-    struct Segment
+    struct Segment : TempoSegment
     {
-        double startPpq = 0.0;
-        double exactStartSample = 0.0;
-        int64_t startSample = 0;
         int64_t firstBar = 0;
-        double bpm = defaultBpm;
-        TransportMeter meter;
     };
 
     void startRun (uint32_t startNumber) noexcept;
