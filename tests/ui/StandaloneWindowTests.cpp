@@ -62,5 +62,5 @@ TEST (StandaloneWindow, itsMenuNamesTandrel)
         EXPECT_TRUE (item.getItem().text.contains ("Tandrel")) << item.getItem().text;
     }
 
-    EXPECT_EQ (items, 4);
+    EXPECT_EQ (items, 5);
 }
