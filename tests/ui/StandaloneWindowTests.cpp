@@ -64,3 +64,16 @@ TEST (StandaloneWindow, itsMenuNamesTandrel)
 
     EXPECT_EQ (items, 5);
 }
+
+TEST (StandaloneWindow, itsAudioSettingsOfferJackBesideAlsa)
+{
+    // JACK is loaded when the settings list their devices; PipeWire serves JACK clients as well.
+    juce::AudioDeviceManager devices;
+    juce::StringArray names;
+
+    for (auto* type : devices.getAvailableDeviceTypes())
+        names.add (type->getTypeName());
+
+    EXPECT_TRUE (names.contains ("ALSA")) << names.joinIntoString (", ");
+    EXPECT_TRUE (names.contains ("JACK")) << names.joinIntoString (", ");
+}
