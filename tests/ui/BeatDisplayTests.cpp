@@ -187,8 +187,8 @@ TEST (HeardBeat, showsTheSlotThatComesOutNowNotTheOneTheAudioThreadIsAt)
     p.sampleRate = rate;
     p.processedAtMs = 5000;
     p.numRecentSlots = 2;
-    p.recentSlots[0] = { 1000, 0, 1, 0, SubdivisionSound::green, true };
-    p.recentSlots[1] = { 1600, 0, 2, 0, SubdivisionSound::orange, true };
+    p.recentSlots[0] = { 1000, 0, 1, 0, true, SubdivisionSound::green };
+    p.recentSlots[1] = { 1600, 0, 2, 0, true, SubdivisionSound::orange };
 
     struct Case { uint32_t nowMs; int latency; bool playing; int beat; double msSince; };
     const Case table[] {
@@ -212,7 +212,7 @@ TEST (HeardBeat, anAccentFlashesAndFadesInEighths)
 {
     tandrel::ui::HeardBeat heard;
     heard.playing = heard.hasPosition = true;
-    heard.slot = tandrel::SoundingSlot { 0, 0, 0, 0, SubdivisionSound::orange, true };
+    heard.slot = tandrel::SoundingSlot { 0, 0, 0, 0, true, SubdivisionSound::orange };
 
     struct Case { double ms; float level; };
     for (const auto& c : { Case { 0.0, 1.0f }, Case { 10.0, 1.0f }, Case { 20.0, 0.875f }, Case { 75.0, 0.5f }, Case { 149.0, 0.125f }, Case { 150.0, 0.0f } })
@@ -276,7 +276,7 @@ namespace
         p.sampleRate = rate;
         p.processedAtMs = nowMs;
         p.numRecentSlots = 1;
-        p.recentSlots[0] = { 480000 - 480, 2, 1, 1, SubdivisionSound::blue, true };
+        p.recentSlots[0] = { 480000 - 480, 2, 1, 1, true, SubdivisionSound::blue };
         return p;
     }
 }

@@ -33,7 +33,7 @@ namespace
         if (playing)
         {
             p.numRecentSlots = 1;
-            p.recentSlots[0] = { 480000 - (int64_t) (msAgo * 48.0), 4, 0, 0, tandrel::SubdivisionSound::orange, true };
+            p.recentSlots[0] = { 480000 - (int64_t) (msAgo * 48.0), 4, 0, 0, true, tandrel::SubdivisionSound::orange };
         }
 
         return p;

@@ -64,7 +64,6 @@ void BeatPositionSnapshot::publishBlock (const Block& block) noexcept
     p.playing = rendering;
     p.processedAtMs = block.nowMs;
     p.sampleRate = block.sampleRate > 0.0 ? block.sampleRate : 44100.0;
-    ++p.blockNumber;
 
     if (block.state != nullptr)
     {
@@ -72,15 +71,35 @@ void BeatPositionSnapshot::publishBlock (const Block& block) noexcept
         p.hasPosition = state.hasPpq && state.hasTempo && std::isfinite (state.ppqPosition) && std::isfinite (state.bpm);
         p.ppq = p.hasPosition ? state.ppqPosition : 0.0;
         p.bpm = p.hasPosition ? state.bpm : 120.0;
-        p.numerator = state.numerator > 0 ? state.numerator : 4;
-        p.denominator = state.denominator > 0 ? state.denominator : 4;
 
         if (p.hasPosition)
-            findBar (state, p.barStartPpq, p.barIndex);
+        {
+            // Most blocks fall inside the bar the one before found, with the same bar facts from the host.
+            const auto sameBar = cachedBarValid && p.ppq >= p.barStartPpq && p.ppq < cachedBarEndPpq
+                              && state.numerator == p.numerator && state.denominator == p.denominator
+                              && state.hasLastBarStart == cachedHasLastBarStart && state.lastBarStartPpq == cachedLastBarStartPpq
+                              && state.hasBarCount == cachedHasBarCount && state.barCount == cachedBarCount;
+
+            if (! sameBar)
+            {
+                findBar (state, p.barStartPpq, p.barIndex);
+                cachedBarEndPpq = p.barStartPpq + scheduling::getQuarterNotesPerBeat (state.hasTimeSignature, state.denominator)
+                                                  * (state.numerator > 0 ? state.numerator : 4);
+                cachedLastBarStartPpq = state.lastBarStartPpq;
+                cachedBarCount = state.barCount;
+                cachedHasLastBarStart = state.hasLastBarStart;
+                cachedHasBarCount = state.hasBarCount;
+                cachedBarValid = true;
+            }
+        }
+
+        p.numerator = state.numerator > 0 ? state.numerator : 4;
+        p.denominator = state.denominator > 0 ? state.denominator : 4;
     }
     else
     {
         p.hasPosition = false;
+        cachedBarValid = false;
     }
 
     // A stop, a jump or a loop forgets what was heard before it; the slots of the new run follow.
@@ -107,8 +126,8 @@ void BeatPositionSnapshot::publishBlock (const Block& block) noexcept
             }
 
             p.recentSlots[(size_t) p.numRecentSlots++] = { p.sample + event.sampleOffset,
-                                                           findSlotBar (p, event.beatIndex, event.sampleOffset),
-                                                           event.beatIndex, event.slotIndex, event.sound, event.audible };
+                                                           (int32_t) findSlotBar (p, event.beatIndex, event.sampleOffset),
+                                                           (int8_t) event.beatIndex, (int8_t) event.slotIndex, event.audible, event.sound };
         }
     }
 
@@ -118,8 +137,7 @@ void BeatPositionSnapshot::publishBlock (const Block& block) noexcept
 
 void BeatPositionSnapshot::store (const BeatPosition& position) noexcept
 {
-    std::array<uint64_t, numWords> plain {};
-    std::memcpy (plain.data(), &position, sizeof (BeatPosition));
+    const auto* bytes = reinterpret_cast<const unsigned char*> (&position);
 
     // Odd while writing: a reader that saw an odd number, or a different one after reading, reads again.
     const auto start = sequence.load (std::memory_order_relaxed);
@@ -127,14 +145,18 @@ void BeatPositionSnapshot::store (const BeatPosition& position) noexcept
     std::atomic_thread_fence (std::memory_order_release);
 
     for (size_t i = 0; i < numWords; ++i)
-        words[i].store (plain[i], std::memory_order_relaxed);
+    {
+        uint64_t word;
+        std::memcpy (&word, bytes + i * sizeof (uint64_t), sizeof (uint64_t));
+        words[i].store (word, std::memory_order_relaxed);
+    }
 
     sequence.store (start + 2, std::memory_order_release);
 }
 
 BeatPosition BeatPositionSnapshot::read() const noexcept
 {
-    std::array<uint64_t, numWords> plain {};
+    std::array<uint64_t, numWords> plain;
     uint32_t before = 0;
 
     for (;;)

@@ -19,11 +19,11 @@ struct SoundingSlot
     int64_t sample = 0;
     /** The bar the slot belongs to, counted as BeatPosition::barIndex: a slot moved late by the pocket
         still belongs to the bar before the bar line it follows. */
-    int64_t barIndex = 0;
-    int32_t beatIndex = 0;
-    int32_t slotIndex = 0;
-    SubdivisionSound sound = SubdivisionSound::off;
+    int32_t barIndex = 0;
+    int8_t beatIndex = 0;
+    int8_t slotIndex = 0;
     bool audible = false;
+    SubdivisionSound sound = SubdivisionSound::off;
 };
 
 /** Where the music was at the first sample of the block last processed, and the slots that block
@@ -32,14 +32,8 @@ struct BeatPosition
 {
     static constexpr int maxRecentSlots = 4;
 
-    /** The transport played and the block was allowed to sound. */
-    bool playing = false;
-    /** The host gave a musical position (a quarter-note position and a tempo). */
-    bool hasPosition = false;
     double ppq = 0.0;
     double bpm = 120.0;
-    int32_t numerator = 4;
-    int32_t denominator = 4;
     /** The bar line at or before ppq, and that bar's number counted from 0 as the host counts. */
     double barStartPpq = 0.0;
     int64_t barIndex = 0;
@@ -48,12 +42,16 @@ struct BeatPosition
     double sampleRate = 44100.0;
     /** The first sample of the run that is playing (the block after a stopped one, or a jump). */
     int64_t runStartSample = 0;
+    int32_t numerator = 4;
+    int32_t denominator = 4;
     /** The millisecond counter when the block was processed. */
     uint32_t processedAtMs = 0;
-    /** Bumped for every block published, so a reader can tell a live audio thread from a silent one. */
-    uint32_t blockNumber = 0;
     /** The latest scheduled slots, oldest first; cleared when the transport stops or jumps. */
-    int32_t numRecentSlots = 0;
+    int16_t numRecentSlots = 0;
+    /** The transport played and the block was allowed to sound. */
+    bool playing = false;
+    /** The host gave a musical position (a quarter-note position and a tempo). */
+    bool hasPosition = false;
     std::array<SoundingSlot, maxRecentSlots> recentSlots {};
 };
 
@@ -105,7 +103,8 @@ private:
     void store (const BeatPosition&) noexcept;
 
     static_assert (std::is_trivially_copyable_v<BeatPosition>);
-    static constexpr size_t numWords = (sizeof (BeatPosition) + sizeof (uint64_t) - 1) / sizeof (uint64_t);
+    static_assert (sizeof (BeatPosition) % sizeof (uint64_t) == 0, "copied whole words at a time");
+    static constexpr size_t numWords = sizeof (BeatPosition) / sizeof (uint64_t);
 
     std::atomic<uint32_t> sequence { 0 };
     std::array<std::atomic<uint64_t>, numWords> words {};
@@ -113,6 +112,13 @@ private:
     // Audio thread only.
     BeatPosition writing;
     bool wasRendering = false;
+    /** The bar last found and what it was found from: a block inside the same bar needs no search. */
+    double cachedBarEndPpq = 0.0;
+    double cachedLastBarStartPpq = 0.0;
+    int64_t cachedBarCount = 0;
+    bool cachedHasLastBarStart = false;
+    bool cachedHasBarCount = false;
+    bool cachedBarValid = false;
 };
 
 } // namespace tandrel
