@@ -1,5 +1,6 @@
 #include "PassThroughProcessor.h"
 #include "engine/plugin/ClickTrackProcessor.h"
+#include "support/RollingPlayHead.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,34 +18,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 64;
 constexpr double secondsPerIteration = 60.0;
 
-/** A host transport in 4/4, rolling at a steady tempo or stopped. */
-class HostPlayHead final : public juce::AudioPlayHead
-{
-public:
-    double bpm = 120.0;
-    bool playing = true;
-    int64_t sample = 0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        const auto ppq = (double) sample / sampleRate * bpm / 60.0;
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setBpm (bpm);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setTimeInSamples (sample);
-        info.setPpqPosition (ppq);
-        info.setPpqPositionOfLastBarStart (4.0 * std::floor (ppq / 4.0));
-        info.setBarCount ((int64_t) std::floor (ppq / 4.0));
-        return info;
-    }
-
-    void advance (int numSamples) noexcept
-    {
-        if (playing)
-            sample += numSamples;
-    }
-};
+using tandrel::testing::RollingPlayHead;
 
 /** This thread's processor time: on a shared machine, waiting for a core is not our cost. */
 double threadSeconds() noexcept
@@ -55,7 +29,7 @@ double threadSeconds() noexcept
 }
 
 /** Seconds the processor takes to play one minute from where its host stands. */
-double playOneMinute (juce::AudioProcessor& processor, HostPlayHead& playHead, juce::AudioBuffer<float>& buffer)
+double playOneMinute (juce::AudioProcessor& processor, RollingPlayHead& playHead, juce::AudioBuffer<float>& buffer)
 {
     juce::MidiBuffer midi;
     const auto numBlocks = (int) std::lround (secondsPerIteration * sampleRate / blockSize);
@@ -81,13 +55,10 @@ void minuteBesidePassThrough (benchmark::State& state, int program, double bpm, 
 {
     ClickTrackProcessor tandrel;
     PassThroughProcessor passThrough (true);
-    HostPlayHead tandrelHost, passThroughHost;
+    RollingPlayHead tandrelHost (sampleRate, bpm), passThroughHost (sampleRate, bpm);
 
     for (auto* host : { &tandrelHost, &passThroughHost })
-    {
-        host->bpm = bpm;
-        host->playing = playing;
-    }
+        host->setPlaying (playing);
 
     tandrel.setCurrentProgram (program);
     tandrel.setPlayHead (&tandrelHost);

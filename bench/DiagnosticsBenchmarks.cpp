@@ -1,5 +1,6 @@
 #include "diagnostics/DiagnosticsLogFile.h"
 #include "diagnostics/DiagnosticsRecorder.h"
+#include "engine/plugin/ClickTrackProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +16,7 @@ namespace
             ::setenv (tandrel::DiagnosticsLogFile::directoryEnvironmentVariable, folder.getFullPathName().toRawUTF8(), 1);
 
             ClickTrackProcessor::Services services;
-            services.createObserver = [] (ClickTrackProcessor& p) { return std::make_unique<tandrel::Diagnostics> (p); };
+            services.createObserver = [] (ClickTrackProcessor& p) { return std::make_unique<tandrel::DiagnosticsRecorder> (p.getObservedSettings()); };
             processor = std::make_unique<ClickTrackProcessor> (std::move (services));
             processor->prepareToPlay (48000.0, 512);
         }
@@ -26,7 +27,7 @@ namespace
             folder.deleteRecursively();
         }
 
-        tandrel::Diagnostics& recorder() { return *dynamic_cast<tandrel::Diagnostics*> (processor->getObserver()); }
+        tandrel::DiagnosticsRecorder& recorder() { return *dynamic_cast<tandrel::DiagnosticsRecorder*> (processor->getObserver()); }
 
         const juce::File folder = juce::File::createTempFile ("tandrel-bench-logs");
         std::unique_ptr<ClickTrackProcessor> processor;

@@ -1,5 +1,6 @@
 #include "PassThroughProcessor.h"
 #include "engine/plugin/ClickTrackProcessor.h"
+#include "support/RollingPlayHead.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -8,26 +9,8 @@ namespace
 {
     constexpr double sampleRate = 48000.0;
 
-    /** A host transport rolling at a steady tempo. */
-    class RollingPlayHead final : public juce::AudioPlayHead
-    {
-    public:
-        double bpm = 300.0;
-        int64_t sample = 0;
-
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            const auto ppq = (double) sample / sampleRate * bpm / 60.0;
-            info.setIsPlaying (true);
-            info.setBpm (bpm);
-            info.setPpqPosition (ppq);
-            info.setTimeInSamples (sample);
-            info.setTimeSignature (TimeSignature { 4, 4 });
-            info.setPpqPositionOfLastBarStart (4.0 * std::floor (ppq / 4.0));
-            return info;
-        }
-    };
+    using tandrel::testing::RollingPlayHead;
+    constexpr double bpm = 300.0;
 
     /** Remembers how many voices rang at the end of the last block. */
     class VoiceCounter final : public ClickTrackProcessor::Observer
@@ -60,7 +43,7 @@ namespace
         {
             buffer.clear();
             processor.processBlock (buffer, midi);
-            playHead.sample += blockSize;
+            playHead.advance (blockSize);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 
@@ -70,7 +53,7 @@ namespace
     void tandrelWithSixteenVoicesRinging (benchmark::State& state)
     {
         const auto blockSize = (int) state.range (0);
-        RollingPlayHead playHead;
+        RollingPlayHead playHead (sampleRate, bpm);
         int activeVoices = 0;
         ClickTrackProcessor::Services services;
         services.createObserver = [&activeVoices] (ClickTrackProcessor&) { return std::make_unique<VoiceCounter> (activeVoices); };
@@ -102,7 +85,7 @@ namespace
         for (int64_t done = 0; done < (int64_t) sampleRate; done += blockSize)
         {
             processor.processBlock (warmUp, midi);
-            playHead.sample += blockSize;
+            playHead.advance (blockSize);
         }
 
         runBlocks (state, processor, playHead);
@@ -112,7 +95,7 @@ namespace
 
     void passThrough (benchmark::State& state)
     {
-        RollingPlayHead playHead;
+        RollingPlayHead playHead (sampleRate, bpm);
         PassThroughProcessor processor;
         processor.setPlayHead (&playHead);
         processor.prepareToPlay (sampleRate, (int) state.range (0));

@@ -1,7 +1,10 @@
 #include "diagnostics/DiagnosticsRecorder.h"
 #include "diagnostics/DiagnosticsLogFile.h"
-#include "engine/sound/BundledSampleLibrary.h"
+#include "engine/plugin/ClickSettings.h"
 #include "engine/plugin/ProcessorParameters.h"
+#include "engine/plugin/SettingRanges.h"
+#include "engine/sound/BundledSampleLibrary.h"
+#include "engine/sound/SampleBank.h"
 
 #if JUCE_LINUX || JUCE_BSD
  #include <sys/utsname.h>
@@ -21,11 +24,11 @@ namespace
     // even when two instances are created in the same millisecond.
     std::atomic<juce::int64> nextInstanceNumber { 1 };
 
-    constexpr std::array<SubdivisionSound, ClickTrackProcessor::numRoles> roleSounds {
+    constexpr std::array<SubdivisionSound, numRoles> roleSounds {
         SubdivisionSound::orange, SubdivisionSound::green, SubdivisionSound::blue
     };
 
-    using RoleKeys = std::array<const char*, ClickTrackProcessor::numRoles>;
+    using RoleKeys = std::array<const char*, numRoles>;
     constexpr RoleKeys sampleChoiceKeys { "accent_sample_choice", "normal_sample_choice", "ghost_sample_choice" };
     constexpr RoleKeys sampleAvailableKeys { "accent_sample_available", "normal_sample_available", "ghost_sample_available" };
     constexpr RoleKeys volumePercentKeys { "accent_volume_percent", "normal_volume_percent", "ghost_volume_percent" };
@@ -39,7 +42,7 @@ namespace
             total.fetch_add (blockValue, relaxed);
     }
 
-    bool isUsable (const ClickTrackProcessor::SamplePointer& sample) noexcept
+    bool isUsable (const SamplePointer& sample) noexcept
     {
         return sample != nullptr && sample->buffer.getNumChannels() > 0 && sample->buffer.getNumSamples() > 0;
     }
@@ -53,10 +56,10 @@ namespace
 
 //==============================================================================
 /** Calls the recorder's timerCallback every second on the message thread, while attached. */
-class Diagnostics::Ticker final : public juce::Timer
+class DiagnosticsRecorder::Ticker final : public juce::Timer
 {
 public:
-    explicit Ticker (Diagnostics& recorder) : owner (&recorder) {}
+    explicit Ticker (DiagnosticsRecorder& recorder) : owner (&recorder) {}
 
     ~Ticker() override { stopTimer(); }
 
@@ -78,12 +81,12 @@ public:
 
 private:
     std::mutex ownerLock;
-    Diagnostics* owner;
+    DiagnosticsRecorder* owner;
 };
 
 //==============================================================================
-Diagnostics::Diagnostics (ClickTrackProcessor& processorToObserve, const Clock& clockToUse)
-    : processor (processorToObserve),
+DiagnosticsRecorder::DiagnosticsRecorder (ObservedSettings observedSettings, const Clock& clockToUse)
+    : observed (observedSettings),
       clock (clockToUse)
 {
     const auto nowMs = clock.getCurrentTimeMillis();
@@ -101,7 +104,7 @@ Diagnostics::Diagnostics (ClickTrackProcessor& processorToObserve, const Clock& 
     ticker->startTimer (timerIntervalMs);
 }
 
-Diagnostics::~Diagnostics()
+DiagnosticsRecorder::~DiagnosticsRecorder()
 {
     // Hosts may destroy the plug-in on a thread of their own while the framework's message
     // thread runs its timers: it may be inside a tick, or hold the ticker about to call it
@@ -118,7 +121,7 @@ Diagnostics::~Diagnostics()
 }
 
 //==============================================================================
-juce::String Diagnostics::getOperatingSystemText()
+juce::String DiagnosticsRecorder::getOperatingSystemText()
 {
    #if JUCE_LINUX || JUCE_BSD
     // The framework names Linux without a version: add the kernel release.
@@ -131,7 +134,7 @@ juce::String Diagnostics::getOperatingSystemText()
     return juce::SystemStats::getOperatingSystemName();
 }
 
-int Diagnostics::masterVolumePercent (float gainDb) noexcept
+int DiagnosticsRecorder::masterVolumePercent (float gainDb) noexcept
 {
     if (! (gainDb > tandrel::ranges::minimumMasterDb))
         return 0;
@@ -140,7 +143,7 @@ int Diagnostics::masterVolumePercent (float gainDb) noexcept
     return juce::roundToInt (100.0 * std::pow (10.0, (double) limitedDb / 20.0));
 }
 
-int Diagnostics::volumePercent (float parameterValue) noexcept
+int DiagnosticsRecorder::volumePercent (float parameterValue) noexcept
 {
     if (! (parameterValue > 0.0f))
         return 0;
@@ -149,16 +152,16 @@ int Diagnostics::volumePercent (float parameterValue) noexcept
     return juce::jlimit (0, 100, juce::roundToInt (fraction * 100.0f));
 }
 
-juce::File Diagnostics::getLogFile() const
+juce::File DiagnosticsRecorder::getLogFile() const
 {
     return logDirectory.getChildFile (DiagnosticsLogFile::fileName);
 }
 
 //==============================================================================
-void Diagnostics::recordDiagnosticBlock (const ClickTrackProcessor::HostCaptureResult& hostCapture,
-                                         const ClickTrackProcessor::HostTransportState& transport,
+void DiagnosticsRecorder::recordDiagnosticBlock (const HostCaptureResult& hostCapture,
+                                         const HostTransportState& transport,
                                          PlaybackGate blockGate, ResetReason blockResetReason,
-                                         const ClickTrackProcessor::AudioRenderStats& renderStats,
+                                         const AudioRenderStats& renderStats,
                                          int numSamples, uint32_t millisecondCounter) noexcept
 {
     callbackCount.fetch_add (1, relaxed);
@@ -209,7 +212,7 @@ void Diagnostics::recordDiagnosticBlock (const ClickTrackProcessor::HostCaptureR
         totalPpqExtrapolatedBlocks.fetch_add (1, relaxed);
 }
 
-void Diagnostics::countPreparation (double newSampleRate, int maximumBlockSize) noexcept
+void DiagnosticsRecorder::countPreparation (double newSampleRate, int maximumBlockSize) noexcept
 {
     sampleRate.store (tandrel::ranges::usableSampleRate (newSampleRate), relaxed);
     preparedMaximumBlockSize.store (maximumBlockSize, relaxed);
@@ -218,19 +221,19 @@ void Diagnostics::countPreparation (double newSampleRate, int maximumBlockSize) 
     resetCounts[(size_t) ResetReason::prepare].fetch_add (1, relaxed);
 }
 
-void Diagnostics::countRelease() noexcept        { releaseResourcesCount.fetch_add (1, relaxed); }
-void Diagnostics::countStateRestore() noexcept   { stateRestoreCount.fetch_add (1, relaxed); }
-void Diagnostics::countEditorOpened() noexcept   { editorOpenedCount.fetch_add (1, relaxed); }
-void Diagnostics::countEditorClosed() noexcept   { editorClosedCount.fetch_add (1, relaxed); }
+void DiagnosticsRecorder::countRelease() noexcept        { releaseResourcesCount.fetch_add (1, relaxed); }
+void DiagnosticsRecorder::countStateRestore() noexcept   { stateRestoreCount.fetch_add (1, relaxed); }
+void DiagnosticsRecorder::countEditorOpened() noexcept   { editorOpenedCount.fetch_add (1, relaxed); }
+void DiagnosticsRecorder::countEditorClosed() noexcept   { editorClosedCount.fetch_add (1, relaxed); }
 
-void Diagnostics::countParameterChange (int parameterIndex) noexcept
+void DiagnosticsRecorder::countParameterChange (int parameterIndex) noexcept
 {
     parameterChangeCount.fetch_add (1, relaxed);
     lastParameterChangeUptimeMs.store (clock.getMillisecondCounter(), relaxed);
     lastParameterIndex.store (parameterIndex, relaxed);
 }
 
-void Diagnostics::countParameterGesture (int parameterIndex, bool starting) noexcept
+void DiagnosticsRecorder::countParameterGesture (int parameterIndex, bool starting) noexcept
 {
     parameterGestureCount.fetch_add (1, relaxed);
     lastParameterChangeUptimeMs.store (clock.getMillisecondCounter(), relaxed);
@@ -239,7 +242,7 @@ void Diagnostics::countParameterGesture (int parameterIndex, bool starting) noex
 }
 
 //==============================================================================
-bool Diagnostics::LoggedState::operator== (const LoggedState& other) const noexcept
+bool DiagnosticsRecorder::LoggedState::operator== (const LoggedState& other) const noexcept
 {
     return lifecycleCounts == other.lifecycleCounts
         && gate == other.gate
@@ -251,19 +254,19 @@ bool Diagnostics::LoggedState::operator== (const LoggedState& other) const noexc
         && ppqExtrapolated == other.ppqExtrapolated;
 }
 
-Diagnostics::SoundSettings Diagnostics::readSoundSettings() const
+DiagnosticsRecorder::SoundSettings DiagnosticsRecorder::readSoundSettings() const
 {
     SoundSettings sounds;
 
     if (callbackCount.load (relaxed) == 0)
         return sounds;
 
-    const auto& settings = processor.getSettings();
+    const auto& settings = observed.settings;
 
     for (size_t role = 0; role < roleSounds.size(); ++role)
     {
         sounds.sampleChoices[role] = clampBundledChoice (settings.getSampleChoice (role));
-        sounds.samplesAvailable[role] = isUsable (processor.getLoadedSampleForSound (roleSounds[role]));
+        sounds.samplesAvailable[role] = isUsable (observed.samples.getSampleForSound (roleSounds[role]));
 
         const auto* volume = settings.getVolumeParameter (role);
         sounds.volumePercents[role] = volume != nullptr ? volumePercent (volume->get())
@@ -278,7 +281,7 @@ Diagnostics::SoundSettings Diagnostics::readSoundSettings() const
     return sounds;
 }
 
-Diagnostics::LoggedState Diagnostics::readCurrentLoggedState() const noexcept
+DiagnosticsRecorder::LoggedState DiagnosticsRecorder::readCurrentLoggedState() const noexcept
 {
     LoggedState state;
     state.lifecycleCounts = { prepareCount.load (relaxed),
@@ -298,7 +301,7 @@ Diagnostics::LoggedState Diagnostics::readCurrentLoggedState() const noexcept
     return state;
 }
 
-bool Diagnostics::isCallbackGapActive() const noexcept
+bool DiagnosticsRecorder::isCallbackGapActive() const noexcept
 {
     if (callbackCount.load (relaxed) == 0)
         return false;
@@ -307,7 +310,7 @@ bool Diagnostics::isCallbackGapActive() const noexcept
     return clock.getMillisecondCounter() - lastCallbackUptimeMs.load (relaxed) >= callbackGapThresholdMs;
 }
 
-void Diagnostics::timerCallback()
+void DiagnosticsRecorder::timerCallback()
 {
     if (! createdLogged)
     {
@@ -333,13 +336,13 @@ void Diagnostics::timerCallback()
 }
 
 //==============================================================================
-juce::var Diagnostics::createRecord (const juce::String& event) const
+juce::var DiagnosticsRecorder::createRecord (const juce::String& event) const
 {
     LoggedState unused;
     return createRecord (event, unused);
 }
 
-juce::var Diagnostics::createRecord (const juce::String& event, LoggedState& logged) const
+juce::var DiagnosticsRecorder::createRecord (const juce::String& event, LoggedState& logged) const
 {
     // Each value is read once: a record may combine two successive blocks, but the
     // state it is compared against later is exactly what it shows.
@@ -446,7 +449,7 @@ juce::var Diagnostics::createRecord (const juce::String& event, LoggedState& log
     return result;
 }
 
-void Diagnostics::flushSnapshot (const juce::String& event)
+void DiagnosticsRecorder::flushSnapshot (const juce::String& event)
 {
     LoggedState logged;
     const auto line = juce::JSON::toString (createRecord (event, logged), true);

@@ -1,7 +1,10 @@
 #pragma once
 
-#include "engine/plugin/ClickTrackProcessor.h"
+#include "engine/plugin/ProcessorObserver.h"
+#include "engine/sound/SoundRole.h"
 #include "engine/timing/Clock.h"
+
+#include <juce_core/juce_core.h>
 
 #include <array>
 #include <atomic>
@@ -21,7 +24,7 @@ namespace tandrel
     lifecycle counters may run on any thread; the 1 s timer and the log writing run on
     the message thread. Nothing in the plug-in reads the log back.
 */
-class Diagnostics : public ClickTrackProcessor::Observer
+class DiagnosticsRecorder : public ProcessorObserver
 {
 public:
     using PlaybackGate = tandrel::PlaybackGate;
@@ -37,20 +40,21 @@ public:
 
     //==============================================================================
     /** Computes the identity and the log folder and starts the 1 s timer; writes nothing yet.
-        The processor may still be under construction: its parameters are read later. Blocks and
-        gaps are timed with the clock's uptime counter, records stamped with its wall time. */
-    explicit Diagnostics (ClickTrackProcessor& processor, const Clock& clock = Clock::system());
+        The processor may still be under construction: its settings and samples are read later, and
+        must outlive the recorder. Blocks and gaps are timed with the clock's uptime counter, records
+        stamped with its wall time. */
+    explicit DiagnosticsRecorder (ObservedSettings observed, const Clock& clock = Clock::system());
 
     /** Stops the timer and writes the "destroyed" record. */
-    ~Diagnostics() override;
+    ~DiagnosticsRecorder() override;
 
     //==============================================================================
     // Observer: audio thread and any thread
 
-    void recordDiagnosticBlock (const ClickTrackProcessor::HostCaptureResult& hostCapture,
-                                const ClickTrackProcessor::HostTransportState& transport,
+    void recordDiagnosticBlock (const HostCaptureResult& hostCapture,
+                                const HostTransportState& transport,
                                 PlaybackGate gate, ResetReason resetReason,
-                                const ClickTrackProcessor::AudioRenderStats& renderStats,
+                                const AudioRenderStats& renderStats,
                                 int numSamples, uint32_t millisecondCounter) noexcept override;
     void countPreparation (double sampleRate, int maximumBlockSize) noexcept override;
     void countRelease() noexcept override;
@@ -111,11 +115,11 @@ private:
         block a record shows the defaults it always showed. */
     struct SoundSettings
     {
-        std::array<int, ClickTrackProcessor::numRoles> sampleChoices {};
-        std::array<bool, ClickTrackProcessor::numRoles> samplesAvailable {};
-        std::array<int, ClickTrackProcessor::numRoles> volumePercents { 100, 100, 100 };
+        std::array<int, numRoles> sampleChoices {};
+        std::array<bool, numRoles> samplesAvailable {};
+        std::array<int, numRoles> volumePercents { 100, 100, 100 };
         int masterPercent = 100;
-        std::array<bool, ClickTrackProcessor::numRoles> muted {};
+        std::array<bool, numRoles> muted {};
     };
 
     SoundSettings readSoundSettings() const;
@@ -124,7 +128,7 @@ private:
     bool isCallbackGapActive() const noexcept;
 
     //==============================================================================
-    ClickTrackProcessor& processor;
+    ObservedSettings observed;
     const Clock& clock;
 
     // Identity, fixed at construction.
@@ -197,7 +201,7 @@ private:
     static_assert (std::atomic<double>::is_always_lock_free && std::atomic<juce::int64>::is_always_lock_free,
                    "the audio thread may only store lock-free atomics");
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Diagnostics)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DiagnosticsRecorder)
 };
 
 } // namespace tandrel

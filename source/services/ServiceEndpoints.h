@@ -26,6 +26,15 @@ inline juce::String webHostUrl()          { return configuredAddress ("TANDREL_W
 /** The plug-in version that the ping, the update check and the feedback carry. */
 inline juce::String pluginVersion()       { return TANDREL_VERSION_STRING; }
 
+/** True when the environment says TANDREL_NO_NETWORK (set, and neither empty nor "0"): the
+    update check and the usage ping then never reach the network. The feedback form still sends
+    what the user explicitly asks it to send. */
+inline bool networkUseTurnedOff()
+{
+    const auto value = juce::SystemStats::getEnvironmentVariable ("TANDREL_NO_NETWORK", {}).trim();
+    return value.isNotEmpty() && value != "0";
+}
+
 inline juce::String updateFeedUrl()       { return webHostUrl() + "/downloads/tandrel-latest.json"; }
 inline juce::String downloadsPageUrl()    { return webHostUrl() + "/downloads"; }
 

@@ -103,12 +103,14 @@ juce::String fetchFeed (services::RequestCanceller& shutdown)
 
 //==============================================================================
 UpdateChecker::UpdateChecker (juce::File cacheFileToUse, juce::String installedVersionToUse,
-                              juce::String osVersionToUse, FeedFetch fetchToUse, const Clock& clockToUse)
+                              juce::String osVersionToUse, FeedFetch fetchToUse, const Clock& clockToUse,
+                              bool networkUseAllowedToUse)
     : cacheFile (std::move (cacheFileToUse)),
       installedVersion (std::move (installedVersionToUse)),
       osVersion (std::move (osVersionToUse)),
       fetch (std::move (fetchToUse)),
-      clock (clockToUse)
+      clock (clockToUse),
+      networkUseAllowed (networkUseAllowedToUse)
 {
 }
 
@@ -126,7 +128,9 @@ UpdateChecker& UpdateChecker::shared()
                                        .getChildFile ("update-cache.json"),
                                    services::pluginVersion(),
                                    getOperatingSystemVersionText(),
-                                   [] (services::RequestCanceller& shutdown) { return fetchFeed (shutdown); });
+                                   [] (services::RequestCanceller& shutdown) { return fetchFeed (shutdown); },
+                                   Clock::system(),
+                                   ! services::networkUseTurnedOff());
     return instance;
 }
 
@@ -142,6 +146,9 @@ juce::int64 UpdateChecker::now() const
 
 void UpdateChecker::checkOnEditorOpen()
 {
+    if (! networkUseAllowed)
+        return;
+
     const auto nowSeconds = now();
     const auto last = lastCheckSeconds.load();
 

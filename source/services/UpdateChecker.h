@@ -64,7 +64,7 @@ public:
     /** The check reads the clock's wall time (whole seconds since 1970); the clock outlives
         the checker. */
     UpdateChecker (juce::File cacheFile, juce::String installedVersion, juce::String osVersion,
-                   FeedFetch fetch, const Clock& clock = Clock::system());
+                   FeedFetch fetch, const Clock& clock = Clock::system(), bool networkUseAllowed = true);
 
     /** Cancels a download in flight and waits for the check's thread to end. */
     ~UpdateChecker();
@@ -72,7 +72,8 @@ public:
     /** The process-wide instance, with the product's cache file, version and feed. */
     static UpdateChecker& shared();
 
-    /** Message thread: starts a check unless one is running or the last is less than a day old. */
+    /** Message thread: starts a check unless one is running, the last is less than a day old, or
+        network use is turned off. */
     void checkOnEditorOpen();
 
     /** Any thread: the published state. */
@@ -93,6 +94,7 @@ private:
     juce::String osVersion;
     FeedFetch fetch;
     const Clock& clock;
+    const bool networkUseAllowed;
     std::atomic<bool> checkInFlight { false };
     std::atomic<juce::int64> lastCheckSeconds { 0 };
 

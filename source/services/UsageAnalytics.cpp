@@ -80,6 +80,7 @@ UsageAnalytics::Settings UsageAnalytics::Settings::forThisProduct()
     s.hostApplicationPath = juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFullPathName();
     s.deviceHash = [] { return computeDeviceHash(); };
     s.openStream = services::makeDefaultWebStreamFactory();
+    s.networkUseAllowed = ! services::networkUseTurnedOff();
     return s;
 }
 
@@ -133,7 +134,7 @@ juce::File UsageAnalytics::getLockFile() const
 //==============================================================================
 void UsageAnalytics::run()
 {
-    if (settings.hostApplicationPath.containsIgnoreCase ("Pro Tools Developer"))
+    if (! settings.networkUseAllowed || settings.hostApplicationPath.containsIgnoreCase ("Pro Tools Developer"))
         return;
 
     while (! threadShouldExit())

@@ -37,6 +37,7 @@ public:
         services::WebStreamFactory openStream;
         int wakeIntervalMs = 15000;
         int connectionTimeoutMs = 3000;
+        bool networkUseAllowed = true;           ///< false: the thread ends at once and never pings
 
         /** The product's own service, folder, clock and network. */
         static Settings forThisProduct();

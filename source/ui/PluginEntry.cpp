@@ -10,7 +10,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     ClickTrackProcessor::Services services;
     // The shared usage thread starts with the first instance of the process.
     services.audioProcessedFlag = &tandrel::analytics::UsageAnalytics::shared().getUsageFlag();
-    services.createObserver = [] (ClickTrackProcessor& p) { return std::make_unique<tandrel::Diagnostics> (p); };
+    services.createObserver = [] (ClickTrackProcessor& p) { return std::make_unique<tandrel::DiagnosticsRecorder> (p.getObservedSettings()); };
     services.createEditor = [] (ClickTrackProcessor& p) { return new ClickTrackEditor (p); };
     return new ClickTrackProcessor (std::move (services));
 }

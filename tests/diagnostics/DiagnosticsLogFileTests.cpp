@@ -38,7 +38,7 @@ TEST (DiagnosticsLogFile, aFullLogRotatesIntoNumberedFilesAndDropsTheOldest)
     TemporaryLogFolder folder;
     ManualClock clock;
     auto processor = createBareProcessor();
-    Diagnostics recorder (*processor, clock);
+    DiagnosticsRecorder recorder (processor->getObservedSettings(), clock);
 
     ASSERT_TRUE (folder.folder.createDirectory());
     fillLog (folder.getLogFile(), "current", DiagnosticsLogFile::maxLogFileBytes);
@@ -63,7 +63,7 @@ TEST (DiagnosticsLogFile, aLogJustBelowTheLimitIsAppendedTo)
     TemporaryLogFolder folder;
     ManualClock clock;
     auto processor = createBareProcessor();
-    Diagnostics recorder (*processor, clock);
+    DiagnosticsRecorder recorder (processor->getObservedSettings(), clock);
 
     ASSERT_TRUE (folder.folder.createDirectory());
     fillLog (folder.getLogFile(), "earlier", DiagnosticsLogFile::maxLogFileBytes - 1);
@@ -133,7 +133,7 @@ TEST (DiagnosticsLogFile, unusableFoldersDropRecordsSilentlyAndTheNextRecordTrie
         ScopedEnvironmentVariable environment (DiagnosticsLogFile::directoryEnvironmentVariable, logFolder.getFullPathName());
         ManualClock clock;
         auto processor = createBareProcessor();
-        auto recorder = std::make_unique<Diagnostics> (*processor, clock);
+        auto recorder = std::make_unique<DiagnosticsRecorder> (processor->getObservedSettings(), clock);
 
         recorder->timerCallback();                        // "created": lost
         recorder->countRelease();
@@ -210,13 +210,13 @@ TEST (DiagnosticsLogFile, concurrentWritersNeverInterleaveWithinALine)
     auto first = createRecordedProcessor (clock);
     auto second = createRecordedProcessor (clock);
     auto flooderProcessor = createBareProcessor();
-    Diagnostics flooder (*flooderProcessor, clock);
+    DiagnosticsRecorder flooder (flooderProcessor->getObservedSettings(), clock);
 
     constexpr int recordsPerWriter = 250;
     std::atomic<bool> go { false };
     std::atomic<bool> writersDone { false };
 
-    const auto writeRecords = [&] (Diagnostics& recorder, const char* event)
+    const auto writeRecords = [&] (DiagnosticsRecorder& recorder, const char* event)
     {
         while (! go) std::this_thread::yield();
 

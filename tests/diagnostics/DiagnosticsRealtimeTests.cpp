@@ -73,7 +73,7 @@ TEST (DiagnosticsRealtime, recordingBlocksAndCountingEventsAllocatesNothing)
     for (int block = 0; block < 1000; ++block)
     {
         facts.transport.ppqPosition += 0.0213;
-        facts.gate = block % 7 == 0 ? Diagnostics::PlaybackGate::stopped : Diagnostics::PlaybackGate::rendering;
+        facts.gate = block % 7 == 0 ? DiagnosticsRecorder::PlaybackGate::stopped : DiagnosticsRecorder::PlaybackGate::rendering;
         facts.recordInto (recorder, clock.counterMs + (uint32_t) block);
         recorder.countParameterChange (block % 8);
         recorder.countParameterGesture (block % 8, block % 2 == 0);

@@ -148,7 +148,7 @@ namespace
     }
 
     /** Writes one record and returns it parsed back from the file. */
-    juce::var flushAndReadBack (Diagnostics& recorder, const TemporaryLogFolder& folder)
+    juce::var flushAndReadBack (DiagnosticsRecorder& recorder, const TemporaryLogFolder& folder)
     {
         recorder.flushSnapshot ("heartbeat");
         const auto records = folder.readRecords();
@@ -162,7 +162,7 @@ TEST (DiagnosticsRecord, everyKeyAppearsInOrderWithItsTypeOnOneLine)
     TemporaryLogFolder folder;
     ManualClock clock;
     auto processor = createBareProcessor();
-    Diagnostics recorder (*processor, clock);
+    DiagnosticsRecorder recorder (processor->getObservedSettings(), clock);
 
     BlockFacts::rendering().recordInto (recorder, clock.counterMs);
     recorder.flushSnapshot ("heartbeat");
@@ -194,8 +194,8 @@ TEST (DiagnosticsRecord, identityFieldsDescribeTheInstanceAndPlatform)
     TemporaryLogFolder folder;
     ManualClock clock;
     auto processor = createBareProcessor();
-    Diagnostics first (*processor, clock);
-    Diagnostics second (*processor, clock);
+    DiagnosticsRecorder first (processor->getObservedSettings(), clock);
+    DiagnosticsRecorder second (processor->getObservedSettings(), clock);
 
     const auto record = flushAndReadBack (first, folder);
 
@@ -231,7 +231,7 @@ TEST (DiagnosticsRecord, beforeTheFirstBlockTheRecordShowsTheInitialPicture)
     TemporaryLogFolder folder;
     ManualClock clock;
     auto processor = createBareProcessor();
-    Diagnostics recorder (*processor, clock);
+    DiagnosticsRecorder recorder (processor->getObservedSettings(), clock);
 
     const auto record = flushAndReadBack (recorder, folder);
 
@@ -255,7 +255,7 @@ TEST (DiagnosticsRecord, aBlockIsRecordedFieldByField)
     TemporaryLogFolder folder;
     ManualClock clock;
     auto processor = createBareProcessor();
-    Diagnostics recorder (*processor, clock);
+    DiagnosticsRecorder recorder (processor->getObservedSettings(), clock);
 
     processor->getSettings().getVolumeParameter (0)->setValueNotifyingHost (processor->getSettings().getVolumeParameter (0)->convertTo0to1 (42.4f));
     processor->getSettings().getVolumeParameter (2)->setValueNotifyingHost (processor->getSettings().getVolumeParameter (2)->convertTo0to1 (0.0f));
@@ -271,7 +271,7 @@ TEST (DiagnosticsRecord, aBlockIsRecordedFieldByField)
     facts.transport.bpm = 97.5;
     facts.transport.ppqPosition = 17.25;
     facts.transport.timeInSamples = 5000000000LL;
-    facts.reason = Diagnostics::ResetReason::backwardDiscontinuity;
+    facts.reason = DiagnosticsRecorder::ResetReason::backwardDiscontinuity;
     facts.numSamples = 256;
     facts.stats = { 3, 2, 1, 4, 5, 6, 7000000000LL };
     facts.recordInto (recorder, 123456);
@@ -331,11 +331,11 @@ TEST (DiagnosticsRecord, totalsAddUpBlocksAndIgnoreNegativeCounts)
     TemporaryLogFolder folder;
     ManualClock clock;
     auto processor = createBareProcessor();
-    Diagnostics recorder (*processor, clock);
+    DiagnosticsRecorder recorder (processor->getObservedSettings(), clock);
 
     auto first = BlockFacts::rendering();
     first.stats = { 3, 2, 1, 1, 0, 2, 1000 };
-    first.reason = Diagnostics::ResetReason::playbackStart;
+    first.reason = DiagnosticsRecorder::ResetReason::playbackStart;
 
     auto second = BlockFacts::rendering();
     second.stats = { -4, 5, -1, 2, 1, 0, -50 };
@@ -370,11 +370,11 @@ TEST (DiagnosticsRecord, gateAndResetValuesOutsideTheirListsAreWrittenAsUnknown)
     TemporaryLogFolder folder;
     ManualClock clock;
     auto processor = createBareProcessor();
-    Diagnostics recorder (*processor, clock);
+    DiagnosticsRecorder recorder (processor->getObservedSettings(), clock);
 
     auto facts = BlockFacts::rendering();
-    facts.gate = static_cast<Diagnostics::PlaybackGate> (9);
-    facts.reason = static_cast<Diagnostics::ResetReason> (-1);
+    facts.gate = static_cast<DiagnosticsRecorder::PlaybackGate> (9);
+    facts.reason = static_cast<DiagnosticsRecorder::ResetReason> (-1);
     facts.recordInto (recorder, clock.counterMs);
 
     const auto record = flushAndReadBack (recorder, folder);
@@ -391,7 +391,7 @@ TEST (DiagnosticsRecord, aPositionThatIsNotANumberStillGivesAValidLine)
     TemporaryLogFolder folder;
     ManualClock clock;
     auto processor = createBareProcessor();
-    Diagnostics recorder (*processor, clock);
+    DiagnosticsRecorder recorder (processor->getObservedSettings(), clock);
 
     auto facts = BlockFacts::rendering();
     facts.transport.ppqPosition = std::numeric_limits<double>::quiet_NaN();
@@ -411,13 +411,13 @@ TEST (DiagnosticsRecord, volumePercentsFollowTheParameterCurves)
     const Case volumes[] { { 0.0f, 0 }, { 30.0f, 30 }, { 70.4f, 70 }, { 99.6f, 100 }, { 100.0f, 100 }, { 250.0f, 100 }, { -5.0f, 0 } };
 
     for (const auto& c : volumes)
-        EXPECT_EQ (Diagnostics::volumePercent (c.value), c.percent) << c.value;
+        EXPECT_EQ (DiagnosticsRecorder::volumePercent (c.value), c.percent) << c.value;
 
     const Case masters[] { { -150.0f, 0 }, { -100.0f, 0 }, { -99.0f, 0 }, { -40.0f, 1 }, { -6.0f, 50 },
                            { 0.0f, 100 }, { 6.0f, 200 }, { 12.0f, 200 } };
 
     for (const auto& c : masters)
-        EXPECT_EQ (Diagnostics::masterVolumePercent (c.value), c.percent) << c.value;
+        EXPECT_EQ (DiagnosticsRecorder::masterVolumePercent (c.value), c.percent) << c.value;
 }
 
 TEST (DiagnosticsRecord, thePreparationSetsTheRateAndCountsAPrepareReset)
@@ -425,7 +425,7 @@ TEST (DiagnosticsRecord, thePreparationSetsTheRateAndCountsAPrepareReset)
     TemporaryLogFolder folder;
     ManualClock clock;
     auto processor = createBareProcessor();
-    Diagnostics recorder (*processor, clock);
+    DiagnosticsRecorder recorder (processor->getObservedSettings(), clock);
 
     recorder.countPreparation (48000.0, 256);
     recorder.countPreparation (0.0, 1024);

@@ -2,6 +2,7 @@
 
 #include "diagnostics/DiagnosticsLogFile.h"
 #include "diagnostics/DiagnosticsRecorder.h"
+#include "engine/plugin/ClickTrackProcessor.h"
 #include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -108,13 +109,13 @@ inline std::unique_ptr<ClickTrackProcessor> createBareProcessor()
 inline std::unique_ptr<ClickTrackProcessor> createRecordedProcessor (const Clock& clock)
 {
     ClickTrackProcessor::Services services;
-    services.createObserver = [&clock] (ClickTrackProcessor& p) { return std::make_unique<Diagnostics> (p, clock); };
+    services.createObserver = [&clock] (ClickTrackProcessor& p) { return std::make_unique<DiagnosticsRecorder> (p.getObservedSettings(), clock); };
     return std::make_unique<ClickTrackProcessor> (std::move (services));
 }
 
-inline Diagnostics& recorderOf (ClickTrackProcessor& processor)
+inline DiagnosticsRecorder& recorderOf (ClickTrackProcessor& processor)
 {
-    auto* recorder = dynamic_cast<Diagnostics*> (processor.getObserver());
+    auto* recorder = dynamic_cast<DiagnosticsRecorder*> (processor.getObserver());
     EXPECT_NE (recorder, nullptr);
     return *recorder;
 }
@@ -124,8 +125,8 @@ struct BlockFacts
 {
     ClickTrackProcessor::HostCaptureResult capture;
     ClickTrackProcessor::HostTransportState transport;
-    Diagnostics::PlaybackGate gate = Diagnostics::PlaybackGate::rendering;
-    Diagnostics::ResetReason reason = Diagnostics::ResetReason::none;
+    DiagnosticsRecorder::PlaybackGate gate = DiagnosticsRecorder::PlaybackGate::rendering;
+    DiagnosticsRecorder::ResetReason reason = DiagnosticsRecorder::ResetReason::none;
     ClickTrackProcessor::AudioRenderStats stats;
     int numSamples = 512;
 
@@ -148,11 +149,11 @@ struct BlockFacts
     {
         auto facts = rendering();
         facts.transport.isPlaying = false;
-        facts.gate = Diagnostics::PlaybackGate::stopped;
+        facts.gate = DiagnosticsRecorder::PlaybackGate::stopped;
         return facts;
     }
 
-    void recordInto (Diagnostics& recorder, uint32_t millisecondCounter) const
+    void recordInto (DiagnosticsRecorder& recorder, uint32_t millisecondCounter) const
     {
         recorder.recordDiagnosticBlock (capture, transport, gate, reason, stats, numSamples, millisecondCounter);
     }

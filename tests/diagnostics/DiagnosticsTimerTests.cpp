@@ -11,7 +11,7 @@ namespace
         TemporaryLogFolder folder;
         ManualClock clock;
         std::unique_ptr<ClickTrackProcessor> processor = createBareProcessor();
-        std::unique_ptr<Diagnostics> recorder = std::make_unique<Diagnostics> (*processor, clock);
+        std::unique_ptr<DiagnosticsRecorder> recorder = std::make_unique<DiagnosticsRecorder> (processor->getObservedSettings(), clock);
 
         /** One second passes and the timer fires; returns the events it wrote, comma-separated. */
         std::string tick()
@@ -56,30 +56,30 @@ TEST (DiagnosticsTimer, createdComesFirstEvenWhenTheStateChangedBeforeIt)
 
 TEST (DiagnosticsTimer, eachLoggedFactChangeWritesOneStateTransition)
 {
-    using Gate = Diagnostics::PlaybackGate;
+    using Gate = DiagnosticsRecorder::PlaybackGate;
 
     struct Case
     {
         const char* name;
         /** Changes one logged fact: through a counter, or in the facts of the next block. */
-        std::function<void (Diagnostics&, BlockFacts&)> change;
+        std::function<void (DiagnosticsRecorder&, BlockFacts&)> change;
     };
 
     const Case cases[] {
-        { "prepare", [] (Diagnostics& d, BlockFacts&) { d.countPreparation (48000.0, 512); } },
-        { "release", [] (Diagnostics& d, BlockFacts&) { d.countRelease(); } },
-        { "state restore", [] (Diagnostics& d, BlockFacts&) { d.countStateRestore(); } },
-        { "editor opened", [] (Diagnostics& d, BlockFacts&) { d.countEditorOpened(); } },
-        { "editor closed", [] (Diagnostics& d, BlockFacts&) { d.countEditorClosed(); } },
-        { "parameter change", [] (Diagnostics& d, BlockFacts&) { d.countParameterChange (2); } },
-        { "parameter gesture", [] (Diagnostics& d, BlockFacts&) { d.countParameterGesture (2, true); } },
-        { "gate", [] (Diagnostics&, BlockFacts& f) { f.gate = Gate::missingTempo; } },
-        { "reset reason", [] (Diagnostics&, BlockFacts& f) { f.reason = Diagnostics::ResetReason::callbackGap; } },
-        { "play head", [] (Diagnostics&, BlockFacts& f) { f.capture.hasPlayHead = false; } },
-        { "position", [] (Diagnostics&, BlockFacts& f) { f.capture.hasPosition = false; } },
-        { "host tempo", [] (Diagnostics&, BlockFacts& f) { f.capture.hostReportedTempo = false; } },
-        { "host ppq", [] (Diagnostics&, BlockFacts& f) { f.capture.hostReportedPpq = false; } },
-        { "extrapolation", [] (Diagnostics&, BlockFacts& f) { f.capture.ppqExtrapolated = true; } },
+        { "prepare", [] (DiagnosticsRecorder& d, BlockFacts&) { d.countPreparation (48000.0, 512); } },
+        { "release", [] (DiagnosticsRecorder& d, BlockFacts&) { d.countRelease(); } },
+        { "state restore", [] (DiagnosticsRecorder& d, BlockFacts&) { d.countStateRestore(); } },
+        { "editor opened", [] (DiagnosticsRecorder& d, BlockFacts&) { d.countEditorOpened(); } },
+        { "editor closed", [] (DiagnosticsRecorder& d, BlockFacts&) { d.countEditorClosed(); } },
+        { "parameter change", [] (DiagnosticsRecorder& d, BlockFacts&) { d.countParameterChange (2); } },
+        { "parameter gesture", [] (DiagnosticsRecorder& d, BlockFacts&) { d.countParameterGesture (2, true); } },
+        { "gate", [] (DiagnosticsRecorder&, BlockFacts& f) { f.gate = Gate::missingTempo; } },
+        { "reset reason", [] (DiagnosticsRecorder&, BlockFacts& f) { f.reason = DiagnosticsRecorder::ResetReason::callbackGap; } },
+        { "play head", [] (DiagnosticsRecorder&, BlockFacts& f) { f.capture.hasPlayHead = false; } },
+        { "position", [] (DiagnosticsRecorder&, BlockFacts& f) { f.capture.hasPosition = false; } },
+        { "host tempo", [] (DiagnosticsRecorder&, BlockFacts& f) { f.capture.hostReportedTempo = false; } },
+        { "host ppq", [] (DiagnosticsRecorder&, BlockFacts& f) { f.capture.hostReportedPpq = false; } },
+        { "extrapolation", [] (DiagnosticsRecorder&, BlockFacts& f) { f.capture.ppqExtrapolated = true; } },
     };
 
     for (const auto& c : cases)

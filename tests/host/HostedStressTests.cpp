@@ -1,4 +1,5 @@
 #include "HostedPlugin.h"
+#include "support/RollingPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -14,35 +15,6 @@
 
 namespace
 {
-    /** A transport that plays on at its tempo; the test moves it after every block. */
-    class RunningPlayHead : public juce::AudioPlayHead
-    {
-    public:
-        double sampleRate = 48000.0;
-        double bpm = 120.0;
-        double ppq = 0.0;
-        int64_t timeInSamples = 0;
-
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setIsPlaying (true);
-            info.setBpm (bpm);
-            info.setTimeSignature (TimeSignature { 4, 4 });
-            info.setPpqPosition (ppq);
-            info.setPpqPositionOfLastBarStart (std::floor (ppq / 4.0) * 4.0);
-            info.setTimeInSamples (timeInSamples);
-            info.setTimeInSeconds ((double) timeInSamples / sampleRate);
-            return info;
-        }
-
-        void advance (int numSamples)
-        {
-            ppq += numSamples / sampleRate * bpm / 60.0;
-            timeInSamples += numSamples;
-        }
-    };
-
     constexpr double hostRates[] { 8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 44100.0,
                                    48000.0, 88200.0, 96000.0, 192000.0, 384000.0 };
     constexpr int maximumBlockSize = 8192;
@@ -59,9 +31,9 @@ TEST (HostedVst3Stress, randomHostActionsWhileProcessingKeepTheOutputFiniteAndBo
     const auto unit = [&random] { return std::uniform_real_distribution<float> (0.0f, 1.0f) (random); };
 
     auto& parameters = plugin->getParameters();
-    RunningPlayHead playHead;
+    tandrel::testing::RollingPlayHead playHead;
     plugin->setPlayHead (&playHead);
-    plugin->prepareToPlay (playHead.sampleRate, maximumBlockSize);
+    plugin->prepareToPlay (playHead.getSampleRate(), maximumBlockSize);
 
     juce::AudioBuffer<float> buffer (2, maximumBlockSize);
     juce::MidiBuffer midi;
@@ -80,9 +52,9 @@ TEST (HostedVst3Stress, randomHostActionsWhileProcessingKeepTheOutputFiniteAndBo
         if (chance (400))
         {
             plugin->releaseResources();
-            playHead.sampleRate = hostRates[(size_t) pick (0, (int) std::size (hostRates) - 1)];
+            playHead.setSampleRate (hostRates[(size_t) pick (0, (int) std::size (hostRates) - 1)]);
             preparedBlockSize = chance (4) ? pick (1, 64) : pick (1, maximumBlockSize);
-            plugin->prepareToPlay (playHead.sampleRate, preparedBlockSize);
+            plugin->prepareToPlay (playHead.getSampleRate(), preparedBlockSize);
             ++preparations;
         }
 
@@ -112,7 +84,7 @@ TEST (HostedVst3Stress, randomHostActionsWhileProcessingKeepTheOutputFiniteAndBo
             parameters[pick (0, parameters.size() - 1)]->setValueNotifyingHost (unit());
 
         if (chance (100))
-            playHead.bpm = pick (20, 400);
+            playHead.setBpm (pick (20, 400));
 
         const auto numSamples = chance (10) ? pick (1, std::min (16, preparedBlockSize)) : pick (1, preparedBlockSize);
         buffer.setSize (2, numSamples, false, false, true);
@@ -131,13 +103,13 @@ TEST (HostedVst3Stress, randomHostActionsWhileProcessingKeepTheOutputFiniteAndBo
             for (int i = 0; i < numSamples; ++i)
             {
                 const auto value = buffer.getSample (channel, i);
-                ASSERT_TRUE (std::isfinite (value)) << "block " << blocks << " at " << playHead.sampleRate << " Hz, sample " << i;
+                ASSERT_TRUE (std::isfinite (value)) << "block " << blocks << " at " << playHead.getSampleRate() << " Hz, sample " << i;
                 peak = std::max (peak, std::abs (value));
             }
         }
 
         // Sixteen voices at the loudest gain, plus the input, stay well below this.
-        ASSERT_LT (peak, 40.0f) << "block " << blocks << " at " << playHead.sampleRate << " Hz";
+        ASSERT_LT (peak, 40.0f) << "block " << blocks << " at " << playHead.getSampleRate() << " Hz";
     }
 
     plugin->releaseResources();

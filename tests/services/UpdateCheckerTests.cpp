@@ -46,7 +46,7 @@ struct CheckerRig
 
                                                     return fetch (shutdown);
                                                 },
-                                                clock);
+                                                clock, networkUseAllowed);
     }
 
     juce::File cacheFile() const { return folder.get().getChildFile ("Tandrel/update-cache.json"); }
@@ -56,6 +56,7 @@ struct CheckerRig
     juce::String installedVersion;
     UpdateChecker::FeedFetch fetch;
     ManualClock clock { startOfTest * 1000 };
+    bool networkUseAllowed = true;
     std::atomic<int> fetches { 0 };
     std::atomic<int> fetchesOnMessageThread { 0 };
 };
@@ -295,6 +296,21 @@ TEST (UpdateChecker, OnlyOneJobRunsHoweverManyEditorsOpen)
     release.signal();
     checkAndWait (*checker);
     EXPECT_EQ (rig.fetches.load(), 1);
+}
+
+TEST (UpdateChecker, WithNetworkUseTurnedOffNoCheckStarts)
+{
+    CheckerRig rig ([] { return feedText ("9.9.9"); });
+    rig.networkUseAllowed = false;
+    auto checker = rig.makeChecker();
+
+    checker->checkOnEditorOpen();
+
+    EXPECT_FALSE (checker->isCheckInFlight());
+    EXPECT_EQ (rig.fetches.load(), 0);
+    EXPECT_EQ (checker->getSnapshot().status, UpdateStatus::notChecked);
+    EXPECT_FALSE (checker->getSnapshot().updateAvailable);
+    EXPECT_FALSE (rig.cacheFile().exists());
 }
 
 // Far below the 8 s the download itself may take against a server that never answers, far

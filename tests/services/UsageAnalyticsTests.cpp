@@ -271,6 +271,23 @@ TEST (UsageAnalytics, ProToolsDeveloperNeverPings)
     EXPECT_EQ (service.getRequests().size(), 0);
 }
 
+TEST (UsageAnalytics, WithNetworkUseTurnedOffTheThreadEndsWithoutAPing)
+{
+    const ReferenceService service;
+    ASSERT_TRUE (service.isRunning());
+    UsageRig rig;
+    auto settings = rig.settingsFor (service);
+    settings.networkUseAllowed = false;
+    UsageAnalytics analytics (settings);
+    analytics.start();
+    analytics.markUsed();
+
+    EXPECT_TRUE (testing::pollUntil ([&] { return ! analytics.isThreadRunning(); }));
+    EXPECT_TRUE (analytics.getUsageFlag().load());
+    EXPECT_EQ (service.getRequests().size(), 0);
+    EXPECT_FALSE (rig.stateFile().exists());
+}
+
 //==============================================================================
 // Shutdown
 

@@ -1,6 +1,7 @@
 #include "engine/plugin/ClickTrackProcessor.h"
-#include "engine/sound/BundledSampleLibrary.h"
+#include "engine/plugin/FactoryPresets.h"
 #include "engine/plugin/ProcessorParameters.h"
+#include "engine/sound/BundledSampleLibrary.h"
 #include "model/CountInPattern.h"
 
 namespace
@@ -21,7 +22,6 @@ ClickTrackProcessor::ClickTrackProcessor (Services servicesToUse)
         observer = services.createObserver (*this);
 
     settings.createParameters (*this);
-    storeEditablePattern (std::make_shared<const tandrel::BeatPattern> (createInitialEditablePattern()));
     sampleBank.useBundledSamples (tandrel::BundledSampleLibrary::getShared());
 
     for (size_t beats = 0; beats < countInPatterns.size(); ++beats)
@@ -112,7 +112,7 @@ void ClickTrackProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         processStandaloneBlock (buffer, time);
     else
         processCapturedBlock (buffer, positionTracker.capture (getPlayHead(), currentSampleRate, time), time,
-                              readPatternForAudio());
+                              editablePattern.readForAudio());
 }
 
 void ClickTrackProcessor::processStandaloneBlock (juce::AudioBuffer<float>& buffer, tandrel::HostPositionTracker::BlockTime time)
@@ -120,7 +120,7 @@ void ClickTrackProcessor::processStandaloneBlock (juce::AudioBuffer<float>& buff
     // Each part of the block sees one tempo, one meter and one pattern, as in a host that cuts its blocks at
     // tempo-map changes; the parts are views into the buffer, so nothing is copied or allocated.
     const auto numSamples = buffer.getNumSamples();
-    const auto& mainPattern = readPatternForAudio();
+    const auto& mainPattern = editablePattern.readForAudio();
     auto start = 0;
 
     do
@@ -184,24 +184,6 @@ void ClickTrackProcessor::processCapturedBlock (juce::AudioBuffer<float>& buffer
         observer->recordDiagnosticBlock (capture, state, gate, reason, stats, numSamples, time.nowMs);
 }
 
-void ClickTrackProcessor::storeEditablePattern (std::shared_ptr<const tandrel::BeatPattern> pattern)
-{
-    std::atomic_store (&editablePattern, std::move (pattern));
-    editablePatternVersion.fetch_add (1, std::memory_order_release);
-}
-
-const std::shared_ptr<const tandrel::BeatPattern>& ClickTrackProcessor::readPatternForAudio()
-{
-    // A store between the two reads only makes the next block load again.
-    if (const auto version = editablePatternVersion.load (std::memory_order_acquire); version != audioThreadPatternVersion)
-    {
-        audioThreadPattern = std::atomic_load (&editablePattern);
-        audioThreadPatternVersion = version;
-    }
-
-    return audioThreadPattern;
-}
-
 void ClickTrackProcessor::silenceGatedBlock (bool callbackGap, const HostTransportState& state)
 {
     if (callbackGap)
@@ -238,6 +220,42 @@ double ClickTrackProcessor::getReferenceBarStartPpq (const HostTransportState& s
 }
 
 //==============================================================================
+int ClickTrackProcessor::getNumPrograms() { return tandrel::numFactoryPresets; }
+int ClickTrackProcessor::getCurrentProgram() { return currentProgramIndex; }
+
+void ClickTrackProcessor::setCurrentProgram (int index)
+{
+    if (index < 0 || index >= tandrel::numFactoryPresets)
+        return;
+
+    currentProgramIndex = index;
+    applyFactoryPreset (index);
+    parameterAnnouncer.announceNow();
+}
+
+const juce::String ClickTrackProcessor::getProgramName (int index)
+{
+    if (index < 0 || index >= tandrel::numFactoryPresets)
+        return {};
+
+    return juce::CharPointer_UTF8 (tandrel::factoryPresets[(size_t) index].name);
+}
+
+void ClickTrackProcessor::changeProgramName (int, const juce::String&)
+{
+    // Factory presets keep their names.
+}
+
+void ClickTrackProcessor::applyFactoryPreset (int presetIndex)
+{
+    if ((unsigned int) presetIndex >= (unsigned int) tandrel::numFactoryPresets)
+        return;
+
+    setEditablePattern (tandrel::applyFactoryPreset (tandrel::factoryPresets[(size_t) presetIndex], settings, sampleBank,
+                                                     [this] { notifyHostOfStateChange(); }));
+}
+
+//==============================================================================
 void ClickTrackProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     stateCodec.write (getStoredEditablePattern(), currentProgramIndex, destData);
@@ -256,7 +274,7 @@ void ClickTrackProcessor::setStateInformation (const void* data, int sizeInBytes
     // Stored as the document has it: the host has not told us its time signature yet,
     // and fitting now would cut a 6/8 project to four beats. Every read fits it.
     if (restored->pattern.has_value())
-        storeEditablePattern (std::make_shared<const tandrel::BeatPattern> (std::move (*restored->pattern)));
+        editablePattern.setUnfitted (std::move (*restored->pattern));
 
     if (observer != nullptr)
         observer->countStateRestore();

@@ -3,7 +3,9 @@
 #include "engine/sound/AudioRenderStats.h"
 #include "engine/timing/ClickScheduler.h"
 #include "engine/plugin/ClickSettings.h"
+#include "engine/plugin/EditablePattern.h"
 #include "engine/plugin/HostParameterAnnouncer.h"
+#include "engine/plugin/ProcessorObserver.h"
 #include "engine/timing/HostPositionTracker.h"
 #include "engine/timing/HostTransportState.h"
 #include "engine/sound/LoadedSample.h"
@@ -35,6 +37,7 @@
     - HostPositionTracker: where the host is, whether a block may sound, the bar grid;
     - StandaloneTransport: the Standalone application's own tempo, meter, count-in and start/stop,
       followed in place of a host;
+    - EditablePattern: the pattern the editor draws and the audio thread plays;
     - ClickScheduler: which slots sound in a block, and on which sample;
     - VoicePool: the voices that play them, the gains and the hi-cut;
     - StateCodec: the saved state both ways.
@@ -44,7 +47,8 @@
     at atomics and at immutable objects swapped through std::shared_ptr.
 
     Layers above the engine (diagnostics, services, the editor) reach the processor
-    through the Services handed to the constructor, so the engine never includes them.
+    through the Services handed to the constructor, so the engine never includes them;
+    the diagnostics recorder sees only the ProcessorObserver records and ObservedSettings.
 */
 class ClickTrackProcessor : public juce::AudioProcessor,
                             private juce::AudioProcessorParameter::Listener
@@ -65,28 +69,7 @@ public:
     static constexpr size_t maxEncodedSampleBytes = tandrel::SampleBank::maxEncodedSampleBytes;
 
     /** Receives the engine's facts: implemented by the diagnostics recorder. */
-    class Observer
-    {
-    public:
-        virtual ~Observer() = default;
-
-        /** Audio thread, once per processed block; must not lock or allocate. */
-        virtual void recordDiagnosticBlock (const HostCaptureResult&, const HostTransportState&,
-                                            tandrel::PlaybackGate, tandrel::ResetReason,
-                                            const AudioRenderStats&, int numSamples,
-                                            uint32_t millisecondCounter) noexcept = 0;
-        virtual void countPreparation (double sampleRate, int maximumBlockSize) noexcept = 0;
-        virtual void countRelease() noexcept = 0;
-        virtual void countStateRestore() noexcept = 0;
-        /** Editor constructor and destructor, message thread. Empty by default so that
-            observers which do not care about editors need not implement them. */
-        virtual void countEditorOpened() noexcept {}
-        virtual void countEditorClosed() noexcept {}
-        /** Any thread, including the audio thread. */
-        virtual void countParameterChange (int parameterIndex) noexcept = 0;
-        /** Any thread, including the audio thread. */
-        virtual void countParameterGesture (int parameterIndex, bool starting) noexcept = 0;
-    };
+    using Observer = tandrel::ProcessorObserver;
 
     /** What the layers above the engine plug into a processor. Every entry may be empty. */
     struct Services
@@ -135,20 +118,20 @@ public:
     // Pattern commands (message thread)
 
     /** The stored pattern fitted to the time signature in force. Any thread. */
-    tandrel::BeatPattern getEditablePattern() const;
+    tandrel::BeatPattern getEditablePattern() const { return editablePattern.getFitted(); }
     /** Stores the pattern fitted to the time signature in force. */
-    void setEditablePattern (const tandrel::BeatPattern& pattern);
-    void cyclePatternSlotSound (int beat, int slot);
-    void addPatternSlotToBeat (int beat);
-    void removePatternSlotFromBeat (int beat);
-    void resetPatternBeat (int beat);
-    void replacePatternBeat (int beat, const std::vector<tandrel::SubdivisionSound>& slots);
+    void setEditablePattern (const tandrel::BeatPattern& pattern) { editablePattern.setFitted (pattern); }
+    void cyclePatternSlotSound (int beat, int slot) { editablePattern.cycleSlotSound (beat, slot); }
+    void addPatternSlotToBeat (int beat) { editablePattern.addSlotToBeat (beat); }
+    void removePatternSlotFromBeat (int beat) { editablePattern.removeSlotFromBeat (beat); }
+    void resetPatternBeat (int beat) { editablePattern.resetBeat (beat); }
+    void replacePatternBeat (int beat, const std::vector<tandrel::SubdivisionSound>& slots) { editablePattern.replaceBeat (beat, slots); }
     /** The pattern of an instance that has not received one yet. */
-    tandrel::BeatPattern createInitialEditablePattern() const;
-    /** The pattern as stored, before fitting to the time signature; the initial one if none is. */
-    tandrel::BeatPattern getStoredEditablePattern() const;
+    tandrel::BeatPattern createInitialEditablePattern() const { return tandrel::EditablePattern::createInitial(); }
+    /** The pattern as stored, before fitting to the time signature. */
+    tandrel::BeatPattern getStoredEditablePattern() const { return editablePattern.getStored(); }
     /** The beats per bar the pattern is fitted to: the host numerator when 1..6, else 4. */
-    tandrel::TimeSignature getEffectiveTimeSignature() const noexcept;
+    tandrel::TimeSignature getEffectiveTimeSignature() const noexcept { return positionTracker.getEffectiveTimeSignature(); }
 
     /** Applies one of the twelve factory presets; other indices are ignored. */
     void applyFactoryPreset (int presetIndex);
@@ -208,6 +191,8 @@ public:
     //==============================================================================
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
     Observer* getObserver() const noexcept { return observer.get(); }
+    /** What an observer may read of this processor besides the records it receives. */
+    tandrel::ObservedSettings getObservedSettings() const noexcept { return { settings, sampleBank }; }
 
 private:
     //==============================================================================
@@ -221,10 +206,6 @@ private:
     void processCapturedBlock (juce::AudioBuffer<float>&, const HostCaptureResult&, tandrel::HostPositionTracker::BlockTime,
                                const std::shared_ptr<const tandrel::BeatPattern>& pattern);
     void silenceGatedBlock (bool callbackGap, const HostTransportState& state);
-    /** Message thread: publishes a new pattern to the audio thread. */
-    void storeEditablePattern (std::shared_ptr<const tandrel::BeatPattern>);
-    /** Audio thread: the pattern as last stored, loaded again only after a store. */
-    const std::shared_ptr<const tandrel::BeatPattern>& readPatternForAudio();
     void restartAtNewPosition (const HostTransportState& state);
     void anchorGrid (const HostTransportState& state);
     void notifyHostOfStateChange();
@@ -242,14 +223,8 @@ private:
     tandrel::ClickScheduler scheduler { settings, doubleTimeActive };
     tandrel::VoicePool voices { settings, sampleBank };
     tandrel::StateCodec stateCodec { settings, sampleBank };
+    tandrel::EditablePattern editablePattern { positionTracker };
 
-    std::shared_ptr<const tandrel::BeatPattern> editablePattern;
-    /** Counts the stores into editablePattern, so that the audio thread reloads the pattern only when it
-        changed: libstdc++'s atomic shared_ptr load takes a mutex, which a block must not wait on. */
-    std::atomic<uint32_t> editablePatternVersion { 0 };
-    /** The audio thread's own copy of the pattern, and the version it was loaded at. */
-    std::shared_ptr<const tandrel::BeatPattern> audioThreadPattern;
-    uint32_t audioThreadPatternVersion = 0;
     int currentProgramIndex = 0;
     HostParameterAnnouncer parameterAnnouncer { *this };
 

@@ -1,7 +1,9 @@
 #include "engine/plugin/FactoryPresets.h"
 #include "engine/plugin/BeatText.h"
+#include "engine/plugin/ClickSettings.h"
+#include "engine/plugin/SettingRanges.h"
 #include "engine/sound/BundledSampleLibrary.h"
-#include "engine/plugin/ClickTrackProcessor.h"
+#include "engine/sound/SampleBank.h"
 
 namespace tandrel
 {
@@ -21,58 +23,26 @@ const std::array<FactoryPreset, numFactoryPresets> factoryPresets { {
     { "Blue Ghost Parade",  { 5, 7, 2 },   { 100, 70, 46 }, { 0.0f, 0.0f, 2.0f }, 30,  3, { "orange,blue,blue", "green,blue,off,blue", "green,blue,blue", "green,off,blue,blue" } },
 } };
 
-} // namespace tandrel
 
-//==============================================================================
-int ClickTrackProcessor::getNumPrograms() { return tandrel::numFactoryPresets; }
-int ClickTrackProcessor::getCurrentProgram() { return currentProgramIndex; }
-
-void ClickTrackProcessor::setCurrentProgram (int index)
+BeatPattern applyFactoryPreset (const FactoryPreset& preset, ClickSettings& settings, const SampleBank& samples,
+                                const std::function<void()>& sampleChoiceChanged)
 {
-    if (index < 0 || index >= tandrel::numFactoryPresets)
-        return;
-
-    currentProgramIndex = index;
-    applyFactoryPreset (index);
-    parameterAnnouncer.announceNow();
-}
-
-const juce::String ClickTrackProcessor::getProgramName (int index)
-{
-    if (index < 0 || index >= tandrel::numFactoryPresets)
-        return {};
-
-    return juce::CharPointer_UTF8 (tandrel::factoryPresets[(size_t) index].name);
-}
-
-void ClickTrackProcessor::changeProgramName (int, const juce::String&)
-{
-    // Factory presets keep their names.
-}
-
-void ClickTrackProcessor::applyFactoryPreset (int presetIndex)
-{
-    if ((unsigned int) presetIndex >= (unsigned int) tandrel::numFactoryPresets)
-        return;
-
-    const auto& preset = tandrel::factoryPresets[(size_t) presetIndex];
-
-    tandrel::BeatPattern pattern;
+    BeatPattern pattern;
 
     for (const auto* beat : preset.beats)
-        pattern.push_back (tandrel::deserializeBeatPattern (juce::CharPointer_UTF8 (beat)));
+        pattern.push_back (deserializeBeatPattern (juce::CharPointer_UTF8 (beat)));
 
     for (size_t role = 0; role < numRoles; ++role)
     {
-        const auto newChoice = tandrel::clampBundledChoice (preset.sampleIndices[role]);
-        const auto oldChoice = tandrel::clampBundledChoice (settings.getSampleChoice (role));
-        const auto wasUsingCustom = sampleBank.isUsingCustomSample (static_cast<SoundRole> (role));
+        const auto newChoice = clampBundledChoice (preset.sampleIndices[role]);
+        const auto oldChoice = clampBundledChoice (settings.getSampleChoice (role));
+        const auto wasUsingCustom = samples.isUsingCustomSample (static_cast<SoundRole> (role));
 
         settings.setSampleChoice (role, newChoice);
         settings.setUseCustomSample (role, false);
 
-        if (newChoice != oldChoice || wasUsingCustom)
-            notifyHostOfStateChange();
+        if ((newChoice != oldChoice || wasUsingCustom) && sampleChoiceChanged)
+            sampleChoiceChanged();
     }
 
     for (size_t role = 0; role < numRoles; ++role)
@@ -80,7 +50,7 @@ void ClickTrackProcessor::applyFactoryPreset (int presetIndex)
         if (auto* volume = settings.getVolumeParameter (role))
         {
             const auto target = role == 0 ? (float) preset.volumePercents[role]
-                                          : juce::jlimit (tandrel::ranges::minimumVolumePercent, tandrel::ranges::maximumVolumePercent,
+                                          : juce::jlimit (ranges::minimumVolumePercent, ranges::maximumVolumePercent,
                                                           (float) preset.volumePercents[role]);
 
             if (! juce::approximatelyEqual (volume->get(), target))
@@ -89,15 +59,17 @@ void ClickTrackProcessor::applyFactoryPreset (int presetIndex)
     }
 
     for (size_t role = 0; role < numRoles; ++role)
-        settings.setPitchSemitones (role, tandrel::ranges::clampPitchSemitones (preset.pitchSemitones[role]));
+        settings.setPitchSemitones (role, ranges::clampPitchSemitones (preset.pitchSemitones[role]));
 
     // Every preset leaves all three roles audible.
     for (auto* mute : settings.getMuteParameters())
         if (mute != nullptr && mute->get())
             mute->setValueNotifyingHost (0.0f);
 
-    settings.setSwingAmount (tandrel::clampSwingAmount (preset.swingAmount));
-    settings.setPocketOffsetMs (tandrel::clampGlobalTimingOffsetMs (preset.pocketOffsetMs));
+    settings.setSwingAmount (clampSwingAmount (preset.swingAmount));
+    settings.setPocketOffsetMs (clampGlobalTimingOffsetMs (preset.pocketOffsetMs));
 
-    setEditablePattern (pattern);
+    return pattern;
 }
+
+} // namespace tandrel

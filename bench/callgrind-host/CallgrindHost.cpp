@@ -10,6 +10,8 @@
 //
 // 48 kHz, 64-frame blocks, 120 BPM in 4/4, the plug-in's default state.
 
+#include "support/RollingPlayHead.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
@@ -23,31 +25,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 64;
 constexpr double tempo = 120.0;
-constexpr int beatsPerBar = 4;
-
-/** A transport rolling from zero, reporting everything a DAW's play head does. */
-class RollingPlayHead final : public juce::AudioPlayHead
-{
-public:
-    int64_t sample = 0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        const auto ppq = (double) sample / sampleRate * tempo / 60.0;
-        const auto bar = std::floor (ppq / beatsPerBar);
-
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setBpm (tempo);
-        info.setTimeSignature (TimeSignature { beatsPerBar, 4 });
-        info.setTimeInSamples (sample);
-        info.setTimeInSeconds ((double) sample / sampleRate);
-        info.setPpqPosition (ppq);
-        info.setPpqPositionOfLastBarStart (bar * beatsPerBar);
-        info.setBarCount ((int64_t) bar);
-        return info;
-    }
-};
 
 std::unique_ptr<juce::PluginDescription> findPlugin (juce::AudioPluginFormatManager& formats, const juce::String& formatName,
                                                      const juce::String& bundle, const juce::String& uri)
@@ -145,7 +122,7 @@ int main (int argc, char** argv)
 
     second.reset();
 
-    RollingPlayHead playHead;
+    tandrel::testing::RollingPlayHead playHead (sampleRate, tempo);
     first->setPlayHead (&playHead);
     first->setRateAndBufferSizeDetails (sampleRate, blockSize);
     first->prepareToPlay (sampleRate, blockSize);
@@ -162,7 +139,7 @@ int main (int argc, char** argv)
         midi.clear();
         hostCallsPlugin (*first, buffer, midi);
         peak = std::max (peak, (double) buffer.getMagnitude (0, 0, blockSize));
-        playHead.sample += blockSize;
+        playHead.advance (blockSize);
     }
     CALLGRIND_TOGGLE_COLLECT;
     CALLGRIND_DUMP_STATS_AT ("blocks");
