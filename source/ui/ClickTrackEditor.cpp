@@ -38,7 +38,7 @@ namespace
             c.userSettingsFile = EditorUserSettings::defaultFile();
 
         if (c.readBeatPosition == nullptr)
-            c.readBeatPosition = [] { return tandrel::BeatPosition {}; };
+            c.readBeatPosition = [&processor] { return processor.getBeatPosition(); };
 
         if (c.readMilliseconds == nullptr)
             c.readMilliseconds = [] { return juce::Time::getMillisecondCounter(); };

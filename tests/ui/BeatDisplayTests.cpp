@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 #include "engine/timing/BeatPositionSnapshot.h"
 #include "ui/BeatDisplay.h"
+#include "support/FakeHost.h"
 #include "support/PollUntil.h"
 #include "ui/HeardBeat.h"
 
@@ -173,6 +174,32 @@ TEST (BeatPositionSnapshot, aReaderNeverSeesHalfOfOneBlockAndHalfOfAnother)
     reader.join();
     EXPECT_EQ (torn.load(), 0);
     EXPECT_DOUBLE_EQ (snapshot.read().ppq, 199999.0 * 4.0);
+}
+
+TEST (BeatPositionSnapshot, theProcessorPublishesEveryBlockItProcesses)
+{
+    // 120 BPM in 4/4, a hundredth of a quarter note (240 samples) before bar 3.
+    tandrel::testing::EngineHarness host;
+    host.playHead.position.ppq = 7.99;
+    host.playHead.position.lastBarStartPpq = 4.0;
+    host.process (512);
+
+    auto read = host.processor->getBeatPosition();
+    ASSERT_TRUE (read.playing);
+    EXPECT_EQ (read.barIndex, 1);
+    EXPECT_DOUBLE_EQ (read.barStartPpq, 4.0);
+    EXPECT_EQ (read.sample, 0);
+    ASSERT_GE (read.numRecentSlots, 1);
+    EXPECT_EQ (read.recentSlots[0].sample, 240);
+    EXPECT_EQ (read.recentSlots[0].barIndex, 2);
+    EXPECT_EQ (read.recentSlots[0].beatIndex, 0);
+
+    host.playHead.position.isPlaying = false;
+    host.process (512);
+    read = host.processor->getBeatPosition();
+    EXPECT_FALSE (read.playing);
+    EXPECT_EQ (read.sample, 512);
+    EXPECT_EQ (read.numRecentSlots, 0);
 }
 
 //==============================================================================
