@@ -1,13 +1,20 @@
 #include "lv2/ParameterPorts.h"
+#include "engine/plugin/SettingRanges.h"
 
 #include <lv2/patch/patch.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace tandrel::lv2
 {
+
+// The port table's numbers stay written out, as the bundle's build reads them from the header and checks
+// them against JUCE's own Turtle; the hi-cut's top is tied to the one place the plug-in defines it.
+static_assert (std::string_view (ParameterPorts::ports[4].symbol) == "hiCut" && ParameterPorts::ports[4].defaultValue == ranges::maximumHiCutHz,
+               "the hiCut port's default is the top of the hi-cut's range");
 
 ParameterPorts::ParameterPorts (const LV2_URID_Map& map, const char* pluginUri)
 {

@@ -39,19 +39,16 @@ import struct
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host"))
+from click_grid import GHOST_SHARE, clicks_of, judge_clicks  # noqa: E402
+
 RATE = 48000
 TOLERANCE = 1          # samples between a click's start and Ardour's beat
-SILENCE = 1.0e-5       # below this a sample counts as silent
-QUIET_BEFORE = 256     # silent samples that must come before a click's start
-ACCENT_SHARE = 0.85    # a click this loud against the loudest is an accent
 ARDOUR_TIMEOUT = int(os.environ.get("TANDREL_ARDOUR_TIMEOUT", "90"))    # seconds for one ardour7-lua run; a case takes a few
-GHOST_SHARE = 0.2      # a click this quiet is a ghost click between the beats: not checked
-# Every bundled sound begins with one zero frame (it starts on a zero crossing), so a click
-# starts on the sample before its first one above SILENCE.
-SOUND_LEAD = 1
 
 # name: meters and tempos as "N/D@QUARTER" and "BPM/NOTE@QUARTER" (positions in quarter
-# notes), the first exported sample, seconds exported, samples per cycle.
+# notes; "BPM>END/NOTE@QUARTER" ramps to END at the next tempo), the first exported sample,
+# seconds exported, samples per cycle.
 CASES = [
     ("2-2-at-100",            "2/2@0",       "100/4@0",         0,     3, 1024),
     ("3-4-at-100",            "3/4@0",       "100/4@0",         0,     3, 1024),
@@ -62,12 +59,16 @@ CASES = [
     ("tempo-90-to-140-bar-3", "4/4@0",       "90/4@0 140/4@8",  0,     8, 1024),
     ("start-off-the-bar",     "4/4@0",       "120/4@0",         50000, 3, 1024),
     ("4-4-at-120-cycle-1000", "4/4@0",       "120/4@0",         0,     3, 1000),
+    ("ramp-90-to-140-bar-3",  "4/4@0",       "90>140/4@0 140/4@8", 0,  7, 1024),
 ]
 
 FORMATS = ("VST3", "LV2")
 
 # (format, case): fails today, with the reason.
-KNOWN_FAILING = {}
+KNOWN_FAILING = {
+    ("VST3", "ramp-90-to-140-bar-3"): "the clicks do not follow a tempo ramp yet: up to 137 samples off, two beats silent",
+    ("LV2", "ramp-90-to-140-bar-3"): "the clicks do not follow a tempo ramp yet: up to 137 samples off, two beats silent",
+}
 
 EXPORT_PRESET_ID = "6a1b93c4-7d0e-4c55-9a43-1e5f0d2c7b61"
 # Debian's "BWAV 32float Export" format: float samples, no dither, session rate.
@@ -170,19 +171,6 @@ def read_wav_left(path):
     return list(values[0::channels])
 
 
-def clicks_of(samples):
-    """(start, peak) of every click: SOUND_LEAD before the first sample above SILENCE after
-    QUIET_BEFORE silent ones."""
-    clicks, last_loud = [], -QUIET_BEFORE - 1
-    for index, value in enumerate(samples):
-        if abs(value) > SILENCE:
-            if index - last_loud > QUIET_BEFORE:
-                clicks.append([index - SOUND_LEAD, 0.0])
-            clicks[-1][1] = max(clicks[-1][1], abs(value))
-            last_loud = index
-    return clicks
-
-
 def read_grid(path, start):
     beats = []
     with open(path) as f:
@@ -206,34 +194,8 @@ def judge(case_dir, start):
         return None, ["the export did not finish: " + last_lines(os.path.join(case_dir, "ardour.log"))]
     samples = read_wav_left(exports[0])
     grid = read_grid(os.path.join(case_dir, "grid.txt"), start)
-    # A click that starts in the last few samples may belong to a beat just after the range.
-    end = len(samples) - 100
-    clicks = [c for c in clicks_of(samples) if c[0] < end]
-    problems, worst = [], 0
-    if not clicks:
-        return None, ["silent export"]
-    loudest = max(peak for _, peak in clicks)
-    clicks = [c for c in clicks if c[1] >= GHOST_SHARE * loudest]
-    unmatched = list(clicks)
-    for sample, bar, beat in grid:
-        if sample >= end:
-            continue
-        nearest = min(unmatched, key=lambda c: abs(c[0] - sample), default=None)
-        if nearest is None or abs(nearest[0] - sample) > RATE // 20:
-            problems.append(f"no click on bar {bar} beat {beat} (sample {sample})")
-            continue
-        unmatched.remove(nearest)
-        error = nearest[0] - sample
-        worst = max(worst, abs(error))
-        if abs(error) > TOLERANCE:
-            problems.append(f"bar {bar} beat {beat}: click at {nearest[0]}, Ardour's beat at {sample} ({error:+d})")
-        accent = nearest[1] >= ACCENT_SHARE * loudest
-        if accent != (beat == 1):
-            problems.append(f"bar {bar} beat {beat} at {sample}: " + ("an accent" if accent else
-                            f"no accent (peak {nearest[1] / loudest:.2f} of the loudest)"))
-    for onset, peak in unmatched:
-        problems.append(f"a click at {onset} on no beat (peak {peak / loudest:.2f})")
-    return worst, problems
+    worst, problems = judge_clicks(samples, grid, TOLERANCE, RATE // 20, "Ardour's beat")
+    return worst, ["silent export"] if worst is None else problems
 
 
 def ttl_defaults(bundle):

@@ -8,7 +8,8 @@
 --   TANDREL_PLUGIN_TYPE   VST3 or LV2
 --   TANDREL_PLUGIN_ID     the VST3 class uid or the LV2 URI
 --   TANDREL_CYCLE         samples per cycle
---   TANDREL_TEMPOS        "BPM/NOTE@QUARTER ..." e.g. "90/4@0 140/4@8"
+--   TANDREL_TEMPOS        "BPM/NOTE@QUARTER ..." e.g. "90/4@0 140/4@8"; "90>140/4@0 140/4@8"
+--                         ramps from 90 to 140 up to the next tempo
 --   TANDREL_METERS        "N/D@QUARTER ..."     e.g. "3/4@0 4/4@3"
 --   TANDREL_START         first sample of the export
 --   TANDREL_LENGTH        samples to export
@@ -49,8 +50,9 @@ local function at_quarter (q)
 	if q == 0 then return Temporal.timepos_t (0) end
 	return Temporal.timepos_t.from_ticks (math.floor (q * Temporal.ticks_per_beat + 0.5))
 end
-for bpm, note, q in env ("TANDREL_TEMPOS"):gmatch ("([%d%.]+)/(%d+)@([%d%.]+)") do
-	map:set_tempo (Temporal.Tempo (tonumber (bpm), tonumber (bpm), tonumber (note)), at_quarter (tonumber (q)))
+for bpm, to, note, q in env ("TANDREL_TEMPOS"):gmatch ("([%d%.]+)>?([%d%.]*)/(%d+)@([%d%.]+)") do
+	local final = to ~= "" and tonumber (to) or tonumber (bpm)
+	map:set_tempo (Temporal.Tempo (tonumber (bpm), final, tonumber (note)), at_quarter (tonumber (q)))
 end
 for n, d, q in env ("TANDREL_METERS"):gmatch ("(%d+)/(%d+)@([%d%.]+)") do
 	map:set_meter (Temporal.Meter (tonumber (n), tonumber (d)), at_quarter (tonumber (q)))

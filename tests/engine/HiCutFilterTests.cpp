@@ -1,3 +1,4 @@
+#include "engine/sound/BundledSampleLibrary.h"
 #include "engine/sound/HiCutFilter.h"
 #include "support/HostTimeline.h"
 
@@ -5,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <random>
 
 using namespace tandrel::testing;
 using tandrel::HiCutFilter;
@@ -51,14 +54,21 @@ TEST (HiCutFilter, cutsOnlyBelowWhatTheRateAllowsAndIsStableWhereItCuts)
             SCOPED_TRACE (juce::String (rate) + " Hz, cutoff " + juce::String (cutoff));
             EXPECT_EQ (HiCutFilter::cuts (rate, cutoff), cutoff < 0.45 * rate);
 
-            if (! HiCutFilter::cuts (rate, cutoff))
+            HiCutFilter filter;
+            filter.setCutoff (rate, cutoff);
+            EXPECT_EQ (filter.isActive(), HiCutFilter::cuts (rate, cutoff));
+
+            if (! filter.isActive())
                 continue;
 
-            // Both poles inside the unit circle, and unity gain at DC.
-            const auto c = HiCutFilter::makeLowPass (rate, cutoff);
-            EXPECT_LT (std::abs (c.a2), 1.0);
-            EXPECT_LT (std::abs (c.a1), 1.0 + c.a2);
-            EXPECT_NEAR ((c.b0 + c.b1 + c.b2) / (1.0 + c.a1 + c.a2), 1.0, 1.0e-6);
+            // Unity gain at DC, and what it filtered dies away.
+            std::vector<float> samples ((size_t) rate / 5, 1.0f);
+            filter.process (samples.data(), (int) samples.size());
+            EXPECT_NEAR (samples.back(), 1.0f, 1.0e-5f);
+
+            std::fill (samples.begin(), samples.end(), 0.0f);
+            filter.process (samples.data(), (int) samples.size());
+            EXPECT_TRUE (filter.isSettled());
         }
     }
 }
@@ -83,6 +93,7 @@ TEST (HiCutFilter, attenuatesAboveItsCutoffAndPassesBelow)
         { 48000.0, 1000.0, 100.0, 0.95f, 1.05f },   // a decade below: passes
         { 48000.0, 1000.0, 10000.0, 0.0f, 0.02f },  // a decade above: -40 dB
         { 8000.0, 3000.0, 500.0, 0.95f, 1.05f },    // at the lowest host rate, the cut just below its limit
+        { 48000.0, 1000.0, 1000.0, 0.69f, 0.72f },  // at the cutoff: -3 dB, the flattest pass band's corner
     };
 
     for (const auto& c : table)
@@ -177,6 +188,150 @@ TEST (HiCutFilter, aPairFilteredAndAddedTogetherMatchesEachChannelAloneBitForBit
                 ASSERT_EQ (bitsOf (mixRight[index]), bitsOf (expectedRight)) << "block " << block << ", right sample " << i;
             }
         }
+    }
+}
+
+//==============================================================================
+// A low-pass never makes a click louder than the click, or than itself at any one cutoff: moving the
+// cutoff while clicks ring, in steps or sweeps, may cost at most a decibel on top (a fixed low-pass can
+// itself raise a bright sound's peak a little, as its step response overshoots).
+namespace
+{
+    /** The hi-cut for a block starting at a sample, at a rate. */
+    using CutoffSchedule = std::function<double (int64_t sample, double rate, std::mt19937& random)>;
+
+    double randomCutoff (std::mt19937& random)
+    {
+        return 300.0 * std::pow (20000.0 / 300.0, std::uniform_real_distribution<double> (0.0, 1.0) (random));
+    }
+
+    /** A click every 250 ms (and a little, so that the steps land on every part of it) through the hi-cut,
+        set once a 64-frame block as the processor does; the output's peak. */
+    float peakThroughHiCut (const float* click, int clickLength, double rate, const CutoffSchedule& schedule)
+    {
+        constexpr int block = 64;
+        const auto period = (int64_t) (rate / 4) + 37;
+        const auto total = (int64_t) (rate * 4);
+        std::mt19937 random (20);
+        HiCutFilter filter;
+        std::vector<float> samples (block);
+        float peak = 0.0f;
+
+        for (int64_t start = 0; start < total; start += block)
+        {
+            filter.setCutoff (rate, schedule (start, rate, random));
+
+            for (int i = 0; i < block; ++i)
+            {
+                const auto offset = (start + i) % period;
+                samples[(size_t) i] = offset < clickLength ? click[offset] : 0.0f;
+            }
+
+            filter.process (samples.data(), block);
+
+            for (const auto value : samples)
+                peak = std::max (peak, std::abs (value));
+        }
+
+        return peak;
+    }
+} // namespace
+
+TEST (HiCutFilter, aCutoffMovingWhileClicksRingNeverRaisesTheirPeakByMoreThanADecibel)
+{
+    struct Schedule { const char* name; CutoffSchedule cutoffAt; };
+    const Schedule schedules[] {
+        { "random steps every 20 ms", [] (int64_t sample, double rate, std::mt19937&)
+          {
+              std::mt19937 stepRandom ((uint32_t) (sample / (int64_t) (rate / 50)));
+              return randomCutoff (stepRandom);
+          } },
+        { "bottom to top and back every 20 ms", [] (int64_t sample, double rate, std::mt19937&)
+          { return (sample / (int64_t) (rate / 50)) % 2 == 0 ? 20000.0 : 300.0; } },
+        { "sweeps over the whole range in 50 ms", [] (int64_t sample, double rate, std::mt19937&)
+          {
+              const auto phase = std::fmod ((double) sample / (rate * 0.05), 2.0);
+              return 300.0 * std::pow (20000.0 / 300.0, phase < 1.0 ? phase : 2.0 - phase);
+          } },
+        { "a new random cutoff every block", [] (int64_t, double, std::mt19937& random) { return randomCutoff (random); } },
+    };
+
+    const auto& sounds = tandrel::BundledSampleLibrary::getShared().getSamples();
+    ASSERT_FALSE (sounds.empty());
+    double worstDb = -100.0;
+
+    for (const auto& sound : sounds)
+    {
+        ASSERT_NE (sound, nullptr);
+        const auto* click = sound->buffer.getReadPointer (0);
+        const auto length = sound->buffer.getNumSamples();
+        float dryPeak = 0.0f;
+        for (int i = 0; i < length; ++i)
+            dryPeak = std::max (dryPeak, std::abs (click[i]));
+
+        for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+        {
+            // The louder of the click itself and the click through the filter held at any of these cutoffs.
+            auto reference = dryPeak;
+            for (double cutoff = 300.0; cutoff <= 20000.0; cutoff *= 1.25)
+                reference = std::max (reference, peakThroughHiCut (click, length, rate, [cutoff] (int64_t, double, std::mt19937&) { return cutoff; }));
+
+            for (const auto& schedule : schedules)
+            {
+                SCOPED_TRACE (sound->displayName + " at " + juce::String (rate) + " Hz, " + schedule.name);
+                const auto peak = peakThroughHiCut (click, length, rate, schedule.cutoffAt);
+                EXPECT_LE (peak, reference * juce::Decibels::decibelsToGain (1.0f));
+                worstDb = std::max (worstDb, (double) juce::Decibels::gainToDecibels (peak / dryPeak));
+            }
+        }
+    }
+
+    RecordProperty ("worstPeakOverTheDryClickDb", juce::String (worstDb, 2).toStdString());
+}
+
+// The same through the whole processor, as the host did it: the default program's clicks, and
+// nothing but the hi-cut parameter moved to a random value every 20 ms.
+TEST (HiCutFilter, theProcessorsClicksStayWithinADecibelWhileOnlyTheHiCutMovesAtRandom)
+{
+    const auto playPeak = [] (double rate, const std::function<float (int step)>& hiCutAt)
+    {
+        EngineHarness harness (rate, 4096, 0);
+        HostTimeline host (harness, 120.0);
+        const auto stepLength = (int64_t) (rate / 50);
+        float peak = 0.0f;
+
+        while (host.sample < (int64_t) (rate * 6))
+        {
+            *harness.processor->getSettings().getHiCutParameter() = hiCutAt ((int) (host.sample / stepLength));
+            // Blocks of 240 frames: five 20 ms steps fall on block starts at 48 kHz, the others inside a block.
+            const auto n = (int) std::min<int64_t> (240, stepLength - host.sample % stepLength);
+            host.play (n);
+
+            for (int channel = 0; channel < 2; ++channel)
+                peak = std::max (peak, harness.buffer.getMagnitude (channel, 0, n));
+        }
+
+        return peak;
+    };
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (juce::String (rate) + " Hz");
+        auto reference = 0.0f;
+        for (const auto hiCut : { 300.0f, 1000.0f, 3000.0f, 10000.0f, 20000.0f })
+            reference = std::max (reference, playPeak (rate, [hiCut] (int) { return hiCut; }));
+
+        ASSERT_GT (reference, 0.5f) << "the clicks sounded";
+
+        const auto moved = playPeak (rate, [] (int step)
+        {
+            std::mt19937 random ((uint32_t) step);
+            return (float) randomCutoff (random);
+        });
+
+        EXPECT_LE (moved, reference * juce::Decibels::decibelsToGain (1.0f));
+        RecordProperty ("peakAt" + std::to_string ((int) rate), juce::String (moved, 3).toStdString()
+                        + " against " + juce::String (reference, 3).toStdString());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace tandrel::hosttest
@@ -71,6 +72,64 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
             return parameter;
 
     return nullptr;
+}
+
+void chooseProgram (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+    {
+        if (plugin.getProgramName (i) == name)
+        {
+            plugin.setCurrentProgram (i);
+            return;
+        }
+    }
+
+    ADD_FAILURE() << "no program named " << name;
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> SteadyPlayHead::getPosition() const
+{
+    const auto ppq = (double) sample / getSamplesPerBeat();
+    PositionInfo info;
+    info.setBpm (bpm);
+    info.setTimeSignature (TimeSignature { 4, 4 });
+    info.setPpqPosition (ppq);
+    info.setPpqPositionOfLastBarStart (std::floor (ppq / 4.0) * 4.0);
+    info.setBarCount ((int64_t) std::floor (ppq / 4.0));
+    info.setTimeInSamples (sample);
+    info.setTimeInSeconds ((double) sample / sampleRate);
+    info.setIsPlaying (true);
+    return info;
+}
+
+std::vector<int64_t> loudOnsets (const std::vector<float>& samples)
+{
+    constexpr float threshold = 1.0e-3f, loud = 0.2f;
+    constexpr int quiet = 64;
+    std::vector<std::pair<int64_t, float>> bursts;
+    int64_t lastLoud = -quiet - 1;
+
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        const auto magnitude = std::abs (samples[i]);
+
+        if (magnitude > threshold)
+        {
+            if ((int64_t) i - lastLoud > quiet)
+                bursts.push_back ({ (int64_t) i, 0.0f });
+
+            bursts.back().second = std::max (bursts.back().second, magnitude);
+            lastLoud = (int64_t) i;
+        }
+    }
+
+    std::vector<int64_t> onsets;
+    for (const auto& [start, peak] : bursts)
+        if (peak > loud)
+            onsets.push_back (start);
+
+    return onsets;
 }
 
 } // namespace tandrel::hosttest

@@ -24,4 +24,28 @@ void letTheHostTakeInThePluginsValues (juce::AudioPluginInstance& plugin);
 /** The plug-in's parameter of that name (hosts hash or renumber ids, names stay), or null. */
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name);
 
+/** Chooses the program of that name: hosts number them in their own order (JUCE's LV2 hosting lists
+    the LV2 presets alphabetically by URI). A test failure when there is none. */
+void chooseProgram (juce::AudioPluginInstance& plugin, const juce::String& name);
+
+/** A host playing 4/4 from the start without end, with every field a DAW reports; the next block
+    starts at sample. */
+class SteadyPlayHead : public juce::AudioPlayHead
+{
+public:
+    SteadyPlayHead (double sampleRateToUse, double bpmToUse) : sampleRate (sampleRateToUse), bpm (bpmToUse) {}
+
+    int64_t sample = 0;
+
+    double getSamplesPerBeat() const noexcept { return sampleRate * 60.0 / bpm; }
+    juce::Optional<PositionInfo> getPosition() const override;
+
+private:
+    double sampleRate, bpm;
+};
+
+/** Starts of the accent and normal clicks (peaks above 0.2) in one channel of output; ghost clicks
+    (peaks near 0.07) are left out. A burst starts after at least 64 quiet samples. */
+std::vector<int64_t> loudOnsets (const std::vector<float>& samples);
+
 } // namespace tandrel::hosttest

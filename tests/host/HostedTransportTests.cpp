@@ -19,6 +19,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int maxBlock = 512;
 
 using tandrel::hosttest::findParameter;
+using tandrel::hosttest::loudOnsets;
 
 std::unique_ptr<juce::AudioPluginInstance> loadVst3() { return tandrel::hosttest::loadPlugin (tandrel::hosttest::Format::vst3, sampleRate, maxBlock); }
 
@@ -168,36 +169,6 @@ std::vector<float> run (juce::AudioPluginInstance& plugin, const Scenario& scena
     plugin.releaseResources();
     plugin.setPlayHead (nullptr);
     return output;
-}
-
-/** Starts of the accent and normal clicks; ghost clicks (peaks near 0.07) are left out. */
-std::vector<int64_t> loudOnsets (const std::vector<float>& samples)
-{
-    constexpr float threshold = 1.0e-3f, loud = 0.2f;
-    constexpr int quiet = 64;
-    std::vector<std::pair<int64_t, float>> bursts;
-    int64_t lastLoud = -quiet - 1;
-
-    for (size_t i = 0; i < samples.size(); ++i)
-    {
-        const auto magnitude = std::abs (samples[i]);
-
-        if (magnitude > threshold)
-        {
-            if ((int64_t) i - lastLoud > quiet)
-                bursts.push_back ({ (int64_t) i, 0.0f });
-
-            bursts.back().second = std::max (bursts.back().second, magnitude);
-            lastLoud = (int64_t) i;
-        }
-    }
-
-    std::vector<int64_t> onsets;
-    for (const auto& [start, peak] : bursts)
-        if (peak > loud)
-            onsets.push_back (start);
-
-    return onsets;
 }
 
 /** The built-in sounds rise from zero: a click is found up to a few samples after its start. */

@@ -1,4 +1,5 @@
 #include "lv2/HostTimePosition.h"
+#include "RecordedPositionMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -16,39 +17,12 @@ namespace
 {
 using tandrel::lv2::HostTimePosition;
 using tandrel::lv2::TimePositionMessage;
+using tandrel::testing::hostFixturePath;
+using tandrel::testing::parseRecordedMessage;
 
 constexpr double rate = 48000.0;
 // Ardour rounds the position it reports to 1/1920 of a quarter note.
 constexpr double tick = 1.0 / 1920.0;
-
-std::string fixturePath (const char* name)
-{
-    return std::string (TANDREL_TEST_FIXTURES_DIR) + "/hosts/" + name;
-}
-
-TimePositionMessage parseMessage (std::istringstream& fields)
-{
-    TimePositionMessage message;
-    std::string field;
-
-    while (fields >> field)
-    {
-        const auto equals = field.find ('=');
-        const auto key = field.substr (0, equals);
-        const auto value = std::stod (field.substr (equals + 3));   // "key=T:value"
-
-        if (key == "frame")               message.frame = (int64_t) std::llround (value);
-        else if (key == "speed")          message.speed = value;
-        else if (key == "bar")            message.bar = (int64_t) std::llround (value);
-        else if (key == "barBeat")        message.barBeat = value;
-        else if (key == "beat")           message.beat = value;
-        else if (key == "beatUnit")       message.beatUnit = (int) std::lround (value);
-        else if (key == "beatsPerBar")    message.beatsPerBar = value;
-        else if (key == "beatsPerMinute") message.beatsPerMinute = value;
-    }
-
-    return message;
-}
 
 struct ReplayResult
 {
@@ -60,8 +34,8 @@ struct ReplayResult
 /** Replays a recording; checks the position at every block start of the rolling transport. */
 ReplayResult replay (const char* name, const std::function<double (int64_t frame)>& truePpq, int64_t settleFrames)
 {
-    std::ifstream file (fixturePath (name));
-    EXPECT_TRUE (file.is_open()) << fixturePath (name);
+    std::ifstream file (hostFixturePath (name));
+    EXPECT_TRUE (file.is_open()) << hostFixturePath (name);
 
     HostTimePosition transport;
     ReplayResult result;
@@ -78,7 +52,7 @@ ReplayResult replay (const char* name, const std::function<double (int64_t frame
             std::string at;
             int64_t offset = 0;
             fields >> at >> offset;
-            const auto message = parseMessage (fields);
+            const auto message = parseRecordedMessage (fields);
 
             // Where the transport had got to on its own, before this message corrects it.
             if (transport.isKnown() && transport.getPosition().speed != 0.0 && message.frame && *message.frame >= settleFrames)

@@ -20,6 +20,7 @@ namespace
 {
     thread_local bool countingOnThisThread = false;
     std::atomic<long> allocationCount { 0 };
+    std::atomic<long> freeCount { 0 };
 
     void noteAllocation() noexcept
     {
@@ -69,6 +70,9 @@ extern "C"
 
     void free (void* pointer)
     {
+        if (countingOnThisThread && pointer != nullptr)
+            freeCount.fetch_add (1, std::memory_order_relaxed);
+
         __libc_free (pointer);
     }
 }
@@ -76,7 +80,8 @@ extern "C"
 namespace tandrel::testing
 {
 
-ScopedAllocationCounter::ScopedAllocationCounter() noexcept : startCount (allocationCount.load())
+ScopedAllocationCounter::ScopedAllocationCounter() noexcept
+    : startCount (allocationCount.load()), startFreeCount (freeCount.load())
 {
     countingOnThisThread = true;
 }
@@ -89,6 +94,11 @@ ScopedAllocationCounter::~ScopedAllocationCounter()
 long ScopedAllocationCounter::getCount() const noexcept
 {
     return allocationCount.load() - startCount;
+}
+
+long ScopedAllocationCounter::getFreeCount() const noexcept
+{
+    return freeCount.load() - startFreeCount;
 }
 
 } // namespace tandrel::testing

@@ -3,7 +3,7 @@
 namespace tandrel::testing
 {
 
-/** Counts the heap allocations the current thread makes while it exists. */
+/** Counts the heap allocations, and the frees, the current thread makes while it exists. */
 class ScopedAllocationCounter
 {
 public:
@@ -11,9 +11,12 @@ public:
     ~ScopedAllocationCounter();
 
     long getCount() const noexcept;
+    /** Blocks given back (freeing null is no free). */
+    long getFreeCount() const noexcept;
 
 private:
     long startCount = 0;
+    long startFreeCount = 0;
 };
 
 } // namespace tandrel::testing

@@ -12,6 +12,10 @@
 //
 // Example: tandrel-jack-transport tempo 100 meter 3/4 locate-bar 1 roll 4 stop
 //
+// With --follow first it only locates and rolls, and leaves the tempo map to another
+// timebase master, such as a host (MusE) that plays its own song; tempo, meter and
+// locate-bar, which need a map of its own, are refused then.
+//
 // Every step waits for the transport itself, never for an amount of wall time: "roll 3" ends
 // once the transport position has moved on by three seconds' worth of frames, however long a
 // busy machine takes to process them, and a locate ends once the position is there. Only
@@ -137,17 +141,19 @@ int main (int argc, char** argv)
     if (argc < 2 || std::strcmp (argv[1], "-h") == 0 || std::strcmp (argv[1], "--help") == 0)
     {
         std::printf ("Usage: tandrel-jack-transport COMMAND...\n"
+                     "       tandrel-jack-transport --follow COMMAND...   (no timebase master of its own)\n"
                      "Commands: tempo BPM | meter N/D | locate-bar BAR | locate FRAME | roll SECONDS | stop | wait SECONDS\n");
         return argc < 2 ? 2 : 0;
     }
 
     Timeline timeline;
+    const auto follows = std::strcmp (argv[1], "--follow") == 0;
     auto* client = jack_client_open ("tandrel-transport", JackNoStartServer, nullptr);
 
     if (client == nullptr)
         fail ("no JACK server is running");
 
-    if (jack_set_timebase_callback (client, 0, timebase, &timeline) != 0)
+    if (! follows && jack_set_timebase_callback (client, 0, timebase, &timeline) != 0)
         fail ("another program is the timebase master");
 
     if (jack_activate (client) != 0)
@@ -156,10 +162,13 @@ int main (int argc, char** argv)
     const auto sampleRate = (double) jack_get_sample_rate (client);
     bool rolling = false;
 
-    for (int i = 1; i < argc; ++i)
+    for (int i = follows ? 2 : 1; i < argc; ++i)
     {
         const std::string command = argv[i];
         const auto needsValue = command != "stop";
+
+        if (follows && (command == "tempo" || command == "meter" || command == "locate-bar"))
+            fail (command + " needs a timeline of our own, which --follow leaves to another master");
 
         if (needsValue && i + 1 >= argc)
             fail (command + " needs a value");
@@ -252,7 +261,9 @@ int main (int argc, char** argv)
         std::fflush (stdout);
     }
 
-    jack_release_timebase (client);
+    if (! follows)
+        jack_release_timebase (client);
+
     jack_client_close (client);
     return 0;
 }

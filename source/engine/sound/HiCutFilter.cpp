@@ -17,8 +17,33 @@ namespace
     /** About -160 dB: a filter state this small has nothing left to say. */
     constexpr double settledLevel = 1.0e-8;
 
+    /** A glide this close to its cutoff (relatively) has arrived. */
+    constexpr double glideArrival = 1.0e-6;
+
     constexpr double pi = 3.141592653589793238;
-    constexpr double sqrtTwo = 1.414213562373095049;
+    /** 1 / Q for Q = 1 / sqrt 2: the flattest pass band. */
+    constexpr double damping = 1.414213562373095049;
+
+    /** tan (pi fc / fs) for the highest cutoff: where a glide into or out of the filter starts or ends. */
+    double highestWarpedCutoff() noexcept
+    {
+        static const double warped = std::tan (pi * highestCutoffFraction);
+        return warped;
+    }
+
+    /** One sample through the trapezoidal state-variable low-pass. Written once for one channel
+        (double) and for two side by side (a pair of doubles in one register), so that a channel
+        comes out of both to the bit. */
+    template <typename Value>
+    Value lowPassStep (Value in, Value& band, Value& low, Value gain1, Value gain2, Value warped) noexcept
+    {
+        const Value input = in - low;
+        const Value bandOut = gain1 * band + gain2 * input;
+        const Value lowOut = low + warped * bandOut;
+        band = (bandOut + bandOut) - band;
+        low = (lowOut + lowOut) - low;
+        return lowOut;
+    }
 } // namespace
 
 double HiCutFilter::getHighestCutoff (double sampleRate) noexcept
@@ -32,43 +57,51 @@ bool HiCutFilter::cuts (double sampleRate, double cutoffHz) noexcept
     return sampleRate > 0.0 && cutoffHz > 0.0 && cutoffHz < getHighestCutoff (sampleRate);
 }
 
-HiCutFilter::Coefficients HiCutFilter::makeLowPass (double sampleRate, double cutoffHz) noexcept
+void HiCutFilter::takeWarpedCutoff (double newWarpedCutoff) noexcept
 {
-    if (! cuts (sampleRate, cutoffHz))
-        return {};
-
-    const auto n = 1.0 / std::tan (pi * cutoffHz / sampleRate);
-    const auto nSquared = n * n;
-    const auto c1 = 1.0 / (1.0 + sqrtTwo * n + nSquared);
-
-    return { c1, c1 * 2.0, c1, c1 * 2.0 * (1.0 - nSquared), c1 * (1.0 - sqrtTwo * n + nSquared) };
+    warpedCutoff = newWarpedCutoff;
+    gain1 = 1.0 / (1.0 + warpedCutoff * (warpedCutoff + damping));
+    gain2 = warpedCutoff * gain1;
 }
 
 void HiCutFilter::setCutoff (double sampleRate, double cutoffHz) noexcept
 {
     // Set every block: the tangent is worked out only when something changed.
-    if (sampleRate == lastSampleRate && cutoffHz == lastCutoffHz)
+    if (hasCutoff && sampleRate == lastSampleRate && cutoffHz == lastCutoffHz)
         return;
 
+    const auto rateChanged = ! hasCutoff || sampleRate != lastSampleRate;
     lastSampleRate = sampleRate;
     lastCutoffHz = cutoffHz;
-    const auto nowActive = cuts (sampleRate, cutoffHz);
+    hasCutoff = true;
 
-    if (! nowActive)
+    const auto nowCuts = cuts (sampleRate, cutoffHz);
+    leavingOut = ! nowCuts;
+    targetWarpedCutoff = nowCuts ? std::tan (pi * cutoffHz / sampleRate) : highestWarpedCutoff();
+
+    if (rateChanged)
+    {
+        // A new rate comes with a new start (prepareToPlay): nothing rings that a glide could spare.
+        glideCoefficient = sampleRate > 0.0 ? 1.0 - std::exp (-1.0 / (glideSeconds * sampleRate)) : 1.0;
         reset();
+        return;
+    }
 
-    active = nowActive;
-    coefficients = makeLowPass (sampleRate, cutoffHz);
+    // With nothing ringing (left out, just reset, or silent) there is nothing to glide for.
+    if (isSettled())
+        reset();
 }
 
 void HiCutFilter::reset() noexcept
 {
-    state1 = state2 = 0.0;
+    bandState = lowState = 0.0;
+    takeWarpedCutoff (targetWarpedCutoff);
+    active = hasCutoff && ! leavingOut;
 }
 
 bool HiCutFilter::isSettled() const noexcept
 {
-    return std::abs (state1) < settledLevel && std::abs (state2) < settledLevel;
+    return std::abs (bandState) < settledLevel && std::abs (lowState) < settledLevel;
 }
 
 void HiCutFilter::process (float* samples, int numSamples) noexcept
@@ -76,34 +109,57 @@ void HiCutFilter::process (float* samples, int numSamples) noexcept
     if (! active)
         return;
 
-    const auto [b0, b1, b2, a1, a2] = coefficients;
-    auto s1 = state1, s2 = state2;
-
-    // Transposed direct form II.
-    for (int i = 0; i < numSamples; ++i)
+    if (isGliding())
     {
-        const auto in = (double) samples[i];
-        const auto out = b0 * in + s1;
-        s1 = b1 * in - a1 * out + s2;
-        s2 = b2 * in - a2 * out;
-        samples[i] = (float) out;
+        processGliding (samples, numSamples);
+        return;
     }
 
-    state1 = s1;
-    state2 = s2;
+    const auto g1 = gain1, g2 = gain2, warped = warpedCutoff;
+    auto band = bandState, low = lowState;
+
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = (float) lowPassStep ((double) samples[i], band, low, g1, g2, warped);
+
+    bandState = band;
+    lowState = low;
+}
+
+void HiCutFilter::processGliding (float* samples, int numSamples) noexcept
+{
+    // A new cutoff every sample until it arrives: the states keep their meaning, so the cutoff may
+    // move under a ringing click; the glide only keeps the sound from stepping.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (isGliding())
+        {
+            auto next = warpedCutoff + (targetWarpedCutoff - warpedCutoff) * glideCoefficient;
+
+            if (std::abs (targetWarpedCutoff - next) <= glideArrival * targetWarpedCutoff)
+                next = targetWarpedCutoff;
+
+            takeWarpedCutoff (next);
+
+            // Arrived at the top on the way out: from here the clicks pass as they are.
+            if (leavingOut && ! isGliding())
+            {
+                reset();
+                return;
+            }
+        }
+
+        samples[i] = (float) lowPassStep ((double) samples[i], bandState, lowState, gain1, gain2, warpedCutoff);
+    }
 }
 
 void HiCutFilter::processPairAndAdd (HiCutFilter& first, float* firstClicks, float* firstMix,
                                      HiCutFilter& second, float* secondClicks, float* secondMix,
                                      int numSamples, bool firstMixIsClear) noexcept
 {
-    const auto& c = first.coefficients;
-
-    // Two filters of one cutoff, as the low-pass makes them: b1 is exactly 2 b0 and b2 is b0, so
-    // b0 x is worked out once (doubling is exact). Anything else takes each filter's own loop.
-    if (! first.active || ! second.active || c.b0 != second.coefficients.b0 || c.a1 != second.coefficients.a1
-        || c.a2 != second.coefficients.a2 || c.b1 != 2.0 * c.b0 || c.b2 != c.b0
-        || second.coefficients.b1 != c.b1 || second.coefficients.b2 != c.b2)
+    // Two filters at one steady cutoff, as the processor sets them, run side by side; anything else
+    // (a glide, a filter left out, two cutoffs) takes each filter's own loop.
+    if (! first.active || ! second.active || first.isGliding() || second.isGliding()
+        || first.warpedCutoff != second.warpedCutoff)
     {
         first.process (firstClicks, numSamples);
         second.process (secondClicks, numSamples);
@@ -120,20 +176,13 @@ void HiCutFilter::processPairAndAdd (HiCutFilter& first, float* firstClicks, flo
     // Both channels side by side in one register, the same operations in the same order as process,
     // so each channel comes out exactly as it would alone.
     using Pair = double __attribute__ ((vector_size (16)));
-    const Pair b0 { c.b0, c.b0 };
-    const Pair a1 { c.a1, c.a1 };
-    const Pair a2 { c.a2, c.a2 };
-    Pair s1 { first.state1, second.state1 };
-    Pair s2 { first.state2, second.state2 };
+    const Pair gain1 { first.gain1, first.gain1 };
+    const Pair gain2 { first.gain2, first.gain2 };
+    const Pair warped { first.warpedCutoff, first.warpedCutoff };
+    Pair band { first.bandState, second.bandState };
+    Pair low { first.lowState, second.lowState };
 
-    const auto step = [&] (Pair in)
-    {
-        const auto p = b0 * in;
-        const auto out = p + s1;
-        s1 = (p + p) - a1 * out + s2;
-        s2 = p - a2 * out;
-        return out;
-    };
+    const auto step = [&] (Pair in) { return lowPassStep (in, band, low, gain1, gain2, warped); };
 
     int i = 0;
 
@@ -166,10 +215,10 @@ void HiCutFilter::processPairAndAdd (HiCutFilter& first, float* firstClicks, flo
         secondMix[i] += (float) out[1];
     }
 
-    first.state1 = s1[0];
-    first.state2 = s2[0];
-    second.state1 = s1[1];
-    second.state2 = s2[1];
+    first.bandState = band[0];
+    first.lowState = low[0];
+    second.bandState = band[1];
+    second.lowState = low[1];
 }
 
 } // namespace tandrel

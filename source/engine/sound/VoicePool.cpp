@@ -1,5 +1,6 @@
 #include "engine/sound/VoicePool.h"
 #include "engine/sound/GainCurves.h"
+#include "engine/sound/SoundResampler.h"
 #include "engine/plugin/ProcessorParameters.h"
 
 #include <algorithm>
@@ -40,6 +41,8 @@ void VoicePool::prepare (double newSampleRate, int numChannels, int maximumBlock
 {
     sampleRate = newSampleRate;
     stopAllVoices();
+    blockSounds = nullptr;
+    playableSounds.prepare (ranges::usableSampleRate (sampleRate));
     renderBuffer.setSize (std::max (1, numChannels), std::max (1, maximumBlockSize));
     renderBuffer.clear();
     resetHiCutFilters();
@@ -385,7 +388,24 @@ void VoicePool::triggerEvent (const ScheduledSlotEvent& event, AudioRenderStats&
     const auto role = roleIndexForSound (event.sound);
     const auto pitch = settings.getPitchSemitones ((size_t) role);
     const auto semitones = std::isfinite (pitch) ? ranges::clampPitchSemitones (pitch) : 0.0f;
-    const auto ratio = std::pow (2.0, (double) semitones / ranges::semitonesPerOctave);
+    const auto hostRate = ranges::usableSampleRate (sampleRate);
+    auto increment = SoundResampler::speedRatioForSemitones ((double) semitones) * sample->sampleRate / hostRate;
+
+    // The copy made for this sound at the host's rate plays frame for frame; made for another pitch
+    // (a pitch being turned, its new copy still in the making), it plays at the ratio between the two.
+    if (blockSounds != nullptr && blockSounds->hostRate == hostRate)
+    {
+        const auto& playable = blockSounds->roles[(size_t) role];
+
+        if (playable.source == sample && playable.playable != nullptr)
+        {
+            increment = playable.semitones == semitones
+                            ? 1.0
+                            : SoundResampler::speedRatioForSemitones ((double) (semitones - playable.semitones))
+                                  * playable.playable->sampleRate / hostRate;
+            sample = playable.playable;
+        }
+    }
 
     // The first voice that does not sound; with every voice busy the earliest click makes way,
     // counted where dropped clicks used to be.
@@ -398,7 +418,7 @@ void VoicePool::triggerEvent (const ScheduledSlotEvent& event, AudioRenderStats&
     const auto index = freeVoices != 0 ? lowestBit (freeVoices) : takeOverEarliestVoice();
     auto& voice = voices[(size_t) index];
     soundingVoices |= getVoiceBit (index);
-    voice.increment = ratio * sample->sampleRate / ranges::usableSampleRate (sampleRate);
+    voice.increment = increment;
     voice.sample = std::move (sample);
     voice.position = 0.0;
     voice.gain = gain;
@@ -440,6 +460,11 @@ void VoicePool::render (juce::AudioBuffer<float>& buffer, const ScheduledEvents&
 
     auto clicksSounded = soundingVoices != 0;
     int position = 0;
+
+    // Only triggers read the set: a block that starts a click moves on to the newest one (and lets a
+    // replaced one go); the others cost nothing.
+    if (numEvents > 0)
+        blockSounds = playableSounds.acquireForAudioThread (blockSounds);
 
     for (int i = 0; i < numEvents; ++i)
     {

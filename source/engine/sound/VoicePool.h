@@ -3,6 +3,7 @@
 #include "engine/sound/AudioRenderStats.h"
 #include "engine/plugin/ClickSettings.h"
 #include "engine/sound/HiCutFilter.h"
+#include "engine/sound/PlayableSounds.h"
 #include "engine/sound/SampleBank.h"
 #include "engine/timing/ScheduledSlotEvent.h"
 
@@ -56,7 +57,8 @@ public:
 
     VoicePool (const ClickSettings& settings, const SampleBank& samples);
 
-    /** Sizes the mix buffer and forgets every voice and filter state. */
+    /** Sizes the mix buffer, forgets every voice and filter state, and makes the roles' sounds
+        playable at the rate. */
     void prepare (double sampleRate, int numChannels, int maximumBlockSize);
 
     void stopAllVoices() noexcept;
@@ -72,6 +74,9 @@ public:
 
     /** The trigger gain of a sound: base level through volume, mute and master. */
     float getTriggerGainForSound (SubdivisionSound sound) const;
+
+    /** The roles' sounds at the host's rate and pitch (for bringing them up to date at once). */
+    PlayableSounds& getPlayableSounds() noexcept { return playableSounds; }
 
 private:
     float getRoleGain (SoundRole role, float baseGain) const noexcept;
@@ -92,6 +97,9 @@ private:
     const ClickSettings& settings;
     const SampleBank& samples;
     double sampleRate = ranges::fallbackSampleRate;
+    PlayableSounds playableSounds { settings, samples };
+    /** The playable sounds the block's triggers read; null before the first preparation. */
+    const PlayableSoundSet* blockSounds = nullptr;
 
     std::array<Voice, numVoices> voices;
     /** Taken-over clicks ramping out; as many as voices, so a take-over rarely cuts a fade short. */

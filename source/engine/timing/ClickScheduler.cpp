@@ -76,10 +76,10 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
         const auto blockEnd = blockStart + numSamples / sampleRate * state.bpm / secondsPerMinute;
 
         // Slots the previous block did not play and that lie before this block's start fell into a gap; when
-        // the gap is no wider than rounding they still sound, on the first sample.
+        // the gap is no wider than a host's reports may be rounded they still sound, on the first sample.
         continuesPreviousBlock = previousBlock.valid;
         const auto previousEnd = previousBlock.startPpq + previousBlock.numSamples / sampleRate / previousBlock.secondsPerQuarter;
-        catchUpMissedSlots = continuesPreviousBlock && blockStart - previousEnd <= scheduling::positionJitterPpq;
+        catchUpMissedSlots = continuesPreviousBlock && blockStart - previousEnd <= scheduling::coarsestReportStepPpq;
 
         // Double time changes at the first (pocket-shifted) bar line at or after the block that asked for it.
         const auto requested = settings.getDoubleTimeEnabled();

@@ -29,6 +29,11 @@ inline constexpr double sampleSnap = 1.0e-4;
     a fifth of a millisecond at 120 BPM. Within it a position that steps back or forward moves no click. */
 inline constexpr double positionJitterPpq = 1.0 / 960.0;
 
+/** The coarsest step a host's position report is taken to be rounded or truncated to (some hosts count 96
+    ticks per quarter note). A block that starts no further than this after the last one ended only moved
+    on by what the reports could not tell before: the clicks in between still sound. */
+inline constexpr double coarsestReportStepPpq = 1.0 / 96.0;
+
 /** Length of one pattern beat in quarter notes: 4 / denominator when the host reported a positive one, else 1. */
 double getQuarterNotesPerBeat (bool hasTimeSignature, int denominator) noexcept;
 
