@@ -27,7 +27,10 @@ Tandrel is built and installed:
 Open it in a host: rescan plug-ins in your DAW (Ardour, Reaper, Bitwig, Carla...) and add
 "Tandrel" to a track; it clicks on the host's beats while the transport plays.
 LV2 hosts from Debian also work, for example:  jalv.gtk3 https://tandrel.app/plugins/tandrel
-Without a DAW, run the Standalone (it plays its own 120 BPM transport):
+Without a DAW, run the Standalone, a practice metronome: set the tempo, the meter and a
+count-in in its top strip and start and stop it with the space bar; the large count shows the
+bar and beat you hear (Options > Tandrel Large Count switches it off). It plays through ALSA or
+JACK (PipeWire serves JACK clients too): choose in Options > Tandrel Audio Output.
   $artefacts/Standalone/Tandrel
 MSG
 

@@ -8,12 +8,15 @@
 
 namespace
 {
-    constexpr int refreshIntervalMs = 100;
     constexpr int tooltipDelayMs = 650;
+    /** How often the window looks at what no listener reports: the update check and the pattern's shape. */
+    constexpr uint32_t unreportedCheckIntervalMs = 500;
     /** The transport strip and the gap below it, above the rows the plug-in window shows. */
     constexpr int transportStripGap = 12;
     constexpr int transportStripMarginX = 24;
     constexpr int transportStripMarginTop = 20;
+    /** The gap between the strip and the large count below it. */
+    constexpr int largeCountGap = 10;
 
     /** Fills every empty connection with the product's own. */
     ClickTrackEditor::Connections withDefaults (ClickTrackEditor::Connections c,
@@ -33,6 +36,12 @@ namespace
 
         if (c.userSettingsFile == juce::File())
             c.userSettingsFile = EditorUserSettings::defaultFile();
+
+        if (c.readBeatPosition == nullptr)
+            c.readBeatPosition = [&processor] { return processor.getBeatPosition(); };
+
+        if (c.readMilliseconds == nullptr)
+            c.readMilliseconds = [] { return juce::Time::getMillisecondCounter(); };
 
         return c;
     }
@@ -97,6 +106,10 @@ ClickTrackEditor::ClickTrackEditor (ClickTrackProcessor& p, Connections c)
         addAndMakeVisible (*transportStrip);
         // The window keeps the keys for the space bar.
         setWantsKeyboardFocus (true);
+
+        largeCount = std::make_unique<tandrel::ui::BeatDisplay> (tandrel::ui::BeatDisplay::Size::large);
+        addAndMakeVisible (*largeCount);
+        logBeatDisplay = juce::SystemStats::getEnvironmentVariable ("TANDREL_LOG_BEAT_DISPLAY", {}).isNotEmpty();
     }
 
     setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
@@ -111,12 +124,32 @@ ClickTrackEditor::ClickTrackEditor (ClickTrackProcessor& p, Connections c)
         applyScale();
 
     refreshHostStateDisplay();
-    startTimer (refreshIntervalMs);
+    followTransport (connections.readMilliseconds());
+    lastUnreportedCheckMs = connections.readMilliseconds();
+
+    // Only a window inside a plug-in host looks for updates; one made by a test never does. The check
+    // waits for the message loop rather than starting here: the LV2 build step makes an editor just to
+    // describe it and destroys it at once, and must not reach the network.
+    if (processorRef.wrapperType != juce::AudioProcessor::wrapperType_Undefined)
+    {
+        juce::MessageManager::callAsync ([window = juce::Component::SafePointer<ClickTrackEditor> (this)]
+        {
+            if (window != nullptr && ! window->updateCheckStarted)
+            {
+                window->updateCheckStarted = true;
+                window->connections.startUpdateCheck();
+            }
+        });
+    }
+
+    processorRef.addListener (this);
+    frameAttachment = std::make_unique<juce::VBlankAttachment> (this, [this] { showFrame(); });
 }
 
 ClickTrackEditor::~ClickTrackEditor()
 {
-    stopTimer();
+    frameAttachment.reset();
+    processorRef.removeListener (this);
 
     if (auto* observer = processorRef.getObserver())
         observer->countEditorClosed();
@@ -147,7 +180,11 @@ int ClickTrackEditor::getTargetEditorHeight() const
 
 int ClickTrackEditor::getTransportStripSpace() const noexcept
 {
-    return transportStrip != nullptr ? transportStripMarginTop + tandrel::ui::TransportStrip::height + transportStripGap : 0;
+    if (transportStrip == nullptr)
+        return 0;
+
+    const auto countSpace = isLargeCountVisible() ? tandrel::ui::BeatDisplay::largeHeight + largeCountGap : 0;
+    return transportStripMarginTop + tandrel::ui::TransportStrip::height + countSpace + transportStripGap;
 }
 
 void ClickTrackEditor::resized()
@@ -166,8 +203,12 @@ void ClickTrackEditor::resized()
     const auto stripSpace = getTransportStripSpace();
 
     if (transportStrip != nullptr)
-        transportStrip->setBounds (transportStripMarginX, transportStripMarginTop,
-                                   juce::jmax (0, getWidth() - 2 * transportStripMarginX), tandrel::ui::TransportStrip::height);
+    {
+        const auto stripWidth = juce::jmax (0, getWidth() - 2 * transportStripMarginX);
+        transportStrip->setBounds (transportStripMarginX, transportStripMarginTop, stripWidth, tandrel::ui::TransportStrip::height);
+        largeCount->setBounds (transportStripMarginX, transportStrip->getBottom() + largeCountGap,
+                               stripWidth, tandrel::ui::BeatDisplay::largeHeight);
+    }
 
     const auto bounds = tandrel::ui::computeEditorBounds (getWidth(), juce::jmax (0, getHeight() - stripSpace), patternEditorVisible);
     statusFooter->setBounds (bounds.statusFooter.translated (0, stripSpace));
@@ -262,19 +303,8 @@ void ClickTrackEditor::applyScale()
 }
 
 //==============================================================================
-void ClickTrackEditor::timerCallback()
+void ClickTrackEditor::showFrame()
 {
-    // Only a window inside a plug-in host looks for updates; one made by a test never does.
-    // The check waits for the first tick rather than the constructor: the LV2 build step makes
-    // an editor just to describe it and destroys it at once, and must not reach the network.
-    if (! updateCheckStarted)
-    {
-        updateCheckStarted = true;
-
-        if (processorRef.wrapperType != juce::AudioProcessor::wrapperType_Undefined)
-            connections.startUpdateCheck();
-    }
-
     // The Standalone's window takes the keys once it shows, so that the space bar reaches it.
     if (transportStrip != nullptr && ! keysTaken && isShowing())
     {
@@ -284,7 +314,87 @@ void ClickTrackEditor::timerCallback()
             grabKeyboardFocus();
     }
 
-    refreshHostStateDisplay();
+    const auto nowMs = connections.readMilliseconds();
+
+    if (processorChanged.exchange (false))
+        refreshHostStateDisplay();
+
+    if (nowMs - lastUnreportedCheckMs >= unreportedCheckIntervalMs)
+    {
+        lastUnreportedCheckMs = nowMs;
+        checkUnreportedChanges();
+    }
+
+    followTransport (nowMs);
+}
+
+void ClickTrackEditor::checkUnreportedChanges()
+{
+    statusFooter->refreshUpdateStatus();
+
+    // A restored state changes the pattern without a word to anyone: a changed pattern refreshes all.
+    const auto pattern = connections.readPattern();
+
+    if (pattern != lastPattern)
+    {
+        lastPattern = pattern;
+        refreshHostStateDisplay();
+    }
+}
+
+void ClickTrackEditor::followTransport (uint32_t nowMs)
+{
+    const auto heard = tandrel::ui::findHeardBeat (connections.readBeatPosition(), nowMs, outputLatencySamples);
+    const auto countInBars = transportStrip != nullptr ? transportStrip->getCountInBarsOfRun() : 0;
+
+    auto& beatDisplay = secondRow->getBeatDisplay();
+    beatDisplay.show (heard, countInBars);
+
+    if (largeCount != nullptr)
+        largeCount->show (heard, countInBars);
+
+    const auto hearing = heard.playing && heard.slot.has_value();
+    patternEditor->setPlayingSlot (hearing ? std::optional<tandrel::ui::PlayingSlot> ({ heard.slot->beatIndex, heard.slot->slotIndex })
+                                           : std::nullopt);
+    firstRow->getVolumePanel().showSounding (hearing && heard.slot->audible ? std::optional<tandrel::SubdivisionSound> (heard.slot->sound)
+                                                                            : std::nullopt);
+
+    if (logBeatDisplay)
+    {
+        const auto line = "Tandrel beat display: " + beatDisplay.describe();
+
+        if (line != lastLoggedBeat)
+        {
+            lastLoggedBeat = line;
+            tandrel::ui::writeDiagnosticLine (line);
+        }
+    }
+}
+
+void ClickTrackEditor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
+{
+    // Any thread, the audio thread too: only a flag, taken up at the next frame.
+    processorChanged.store (true);
+}
+
+void ClickTrackEditor::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&)
+{
+    processorChanged.store (true);
+}
+
+void ClickTrackEditor::setLargeCountVisible (bool visible)
+{
+    if (largeCount == nullptr || largeCount->isVisible() == visible)
+        return;
+
+    largeCount->setVisible (visible);
+    standalonePreferences.setLargeCountShown (visible);
+
+    if (! feedbackPanel->isVisible())
+    {
+        setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
+        resized();
+    }
 }
 
 void ClickTrackEditor::refreshHostStateDisplay()
@@ -326,6 +436,8 @@ void ClickTrackEditor::useStandaloneSettings (juce::PropertySet* settings)
 
     userScalePercent = standalonePreferences.getScalePercent();
     statusFooter->showScalePercent (userScalePercent);
+    largeCount->setVisible (standalonePreferences.isLargeCountShown());
+    setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
     applyScale();
 }
 
@@ -362,7 +474,10 @@ void ClickTrackEditor::openFeedbackForm()
         child->setEnabled (false);
 
     if (transportStrip != nullptr)
+    {
         transportStrip->setVisible (false);
+        largeCount->setVisible (false);
+    }
 
     feedbackPanel->open();
     setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
@@ -377,7 +492,10 @@ void ClickTrackEditor::closeFeedbackForm()
         child->setEnabled (true);
 
     if (transportStrip != nullptr)
+    {
         transportStrip->setVisible (true);
+        largeCount->setVisible (standalonePreferences.isLargeCountShown());
+    }
 
     setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
     resized();

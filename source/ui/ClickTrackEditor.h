@@ -3,6 +3,7 @@
 #include "engine/plugin/ClickTrackProcessor.h"
 #include "services/FeedbackSender.h"
 #include "services/UpdateChecker.h"
+#include "ui/BeatDisplay.h"
 #include "ui/EditorScale.h"
 #include "ui/EditorUserSettings.h"
 #include "ui/EditorLookAndFeel.h"
@@ -17,6 +18,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -27,14 +29,20 @@
     it is open.
 
     In the Standalone application a transport strip (tempo, meter, count-in, start / stop) sits
-    above the rows, and the space bar starts and stops the transport; plug-in windows have neither.
+    above the rows, with the large bar and beat count below it while that is switched on, and the
+    space bar starts and stops the transport; plug-in windows have neither.
 
-    The window sizes itself: 749 wide, and as high as what it shows needs. A 100 ms timer
-    follows the update check, the pattern's beat count and everything the host, presets or the
-    audio thread change behind the panels' backs.
+    The window sizes itself: 749 wide, and as high as what it shows needs.
+
+    Nothing here runs on a timer. At each frame of the display (while the window is on screen) the
+    window reads where the audio thread says the music is and hands what is heard to the bar and
+    beat, the pattern grid and the volume dots, which repaint only when that changed; a change of
+    any parameter or of the processor's state, reported from whichever thread made it, is taken up
+    at the next frame. Only the update check's answer and the pattern's shape (which a host can
+    change by restoring a state) are looked at on their own, twice a second.
 */
 class ClickTrackEditor : public juce::AudioProcessorEditor,
-                         private juce::Timer
+                         private juce::AudioProcessorListener
 {
 public:
     /** What the window talks to outside the processor. Every empty entry takes the product's
@@ -49,6 +57,10 @@ public:
         std::function<tandrel::BeatPattern()> readPattern;
         /** Where the user's editor settings (the window size) are kept; empty: the platform's settings folder. */
         juce::File userSettingsFile;
+        /** Where the audio thread says the music is: the processor's own snapshot unless replaced. */
+        std::function<tandrel::BeatPosition()> readBeatPosition;
+        /** The millisecond counter the display follows; the system's unless replaced. */
+        std::function<uint32_t()> readMilliseconds;
     };
 
     explicit ClickTrackEditor (ClickTrackProcessor&);
@@ -77,6 +89,21 @@ public:
         takes the remembered values and remembers every change there. Only the Standalone has them. */
     void useStandaloneSettings (juce::PropertySet* settings);
 
+    /** One frame of the display: shows what is heard now and takes up changes reported since the
+        last frame. Called at the display's rate while the window is on screen; tests call it. */
+    void showFrame();
+
+    /** How far behind the audio thread the listener hears, in samples (the Standalone knows it from
+        its audio device; a plug-in's host does not say, so 0). */
+    void setOutputLatencySamples (int samples) noexcept     { outputLatencySamples = juce::jmax (0, samples); }
+    int getOutputLatencySamples() const noexcept            { return outputLatencySamples; }
+
+    /** The Standalone's large bar and beat count above the rows: switched on and off, remembered. */
+    void setLargeCountVisible (bool visible);
+    bool isLargeCountVisible() const noexcept               { return largeCount != nullptr && largeCount->isVisible(); }
+    /** The large count; null in a plug-in window. */
+    tandrel::ui::BeatDisplay* getLargeCount() noexcept      { return largeCount.get(); }
+
     /** The space bar starts and stops the Standalone's transport; no other key does anything here. */
     bool keyPressed (const juce::KeyPress&) override;
 
@@ -100,12 +127,18 @@ public:
     tandrel::ui::TransportStrip* getTransportStrip() noexcept { return transportStrip.get(); }
 
 private:
-    void timerCallback() override;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
+    /** What the window does once, on its first frame on screen. */
+    void startShowing();
+    /** The slower look at what no listener reports: the update check and the pattern's shape. */
+    void checkUnreportedChanges();
+    void followTransport (uint32_t nowMs);
     int countBeats() const;
     void checkForOverflow();
     void writeMetricsLine();
     void applyScale();
-    /** The height above the rows taken by the Standalone's transport strip (0 in a plug-in). */
+    /** The height above the rows taken by the Standalone's transport strip and large count (0 in a plug-in). */
     int getTransportStripSpace() const noexcept;
 
     ClickTrackProcessor& processorRef;
@@ -117,6 +150,7 @@ private:
     std::unique_ptr<tandrel::ui::StatusFooter> statusFooter;
     std::unique_ptr<tandrel::ui::FeedbackPanel> feedbackPanel;
     std::unique_ptr<tandrel::ui::TransportStrip> transportStrip;
+    std::unique_ptr<tandrel::ui::BeatDisplay> largeCount;
     tandrel::ui::StandalonePreferences standalonePreferences { nullptr };
     /** The Standalone's window has been given the keys once. */
     bool keysTaken = false;
@@ -125,10 +159,21 @@ private:
     /** Not saved: every new window opens collapsed. */
     bool patternEditorVisible = false;
     int lastBeatCount = 0;
+    tandrel::BeatPattern lastPattern;
     juce::String lastEditorMetrics;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
-    /** The window's first tick has asked for the update check (inside a host). */
+    /** The window's first frame has asked for the update check (inside a host). */
     bool updateCheckStarted = false;
+    /** A parameter or the processor's state changed since the last frame (set from any thread). */
+    std::atomic<bool> processorChanged { false };
+    uint32_t lastUnreportedCheckMs = 0;
+    int outputLatencySamples = 0;
+    tandrel::ui::HeardBeat lastHeard;
+    /** Set by TANDREL_LOG_BEAT_DISPLAY: every bar and beat shown is written as a diagnostic line. */
+    bool logBeatDisplay = false;
+    juce::String lastLoggedBeat;
+    /** Declared last: the first thing destroyed, so no frame arrives in a half-destroyed window. */
+    std::unique_ptr<juce::VBlankAttachment> frameAttachment;
     EditorUserSettings userSettings;
     int userScalePercent = tandrel::ui::defaultEditorScalePercent;
     float hostScaleFactor = 1.0f;

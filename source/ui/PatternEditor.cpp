@@ -9,7 +9,6 @@ namespace
     namespace Palette = AppStyle::Palette;
     using tandrel::SubdivisionSound;
 
-    constexpr int repaintIntervalMs = 33;
     constexpr float playingGrowth = 1.05f;
 
     /** The role a sound plays, or -1 for off. */
@@ -114,17 +113,20 @@ PatternEditor::PatternEditor (ClickTrackProcessor& p)
     : processor (p)
 {
     readPattern = [this] { return processor.getEditablePattern(); };
-    startTimer (repaintIntervalMs);
 }
 
-PatternEditor::~PatternEditor()
-{
-    stopTimer();
-}
+PatternEditor::~PatternEditor() = default;
 
-void PatternEditor::timerCallback()
+void PatternEditor::setPlayingSlot (std::optional<PlayingSlot> slot)
 {
-    repaint();
+    const auto same = slot.has_value() == playingSlot.has_value()
+                   && (! slot.has_value() || (slot->beatIndex == playingSlot->beatIndex && slot->slotIndex == playingSlot->slotIndex));
+
+    if (! same)
+    {
+        playingSlot = slot;
+        repaint();
+    }
 }
 
 //==============================================================================
@@ -206,7 +208,7 @@ void PatternEditor::paint (juce::Graphics& g)
     if (pattern.empty())
         return;
 
-    const auto playing = tandrel::ui::unpackPlayingSlot (processor.lastTriggeredSlot.load());
+    const auto& playing = playingSlot;
     const auto grid = tandrel::ui::computePatternGrid (getWidth(), getHeight(), (int) pattern.size());
 
     g.setColour (Palette::borderSubtle);

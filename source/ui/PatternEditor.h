@@ -19,11 +19,11 @@ namespace tandrel::ui
     edit goes to the processor's pattern commands; the editor keeps no copy of the pattern,
     only a clipboard of one copied beat for as long as the window is open.
 
-    While the host plays, the slot scheduled last is lit, and each circle's size and colour
-    show its role's volume and mute, so the grid also shows what is being heard.
+    While the host plays, the slot being heard is lit (the window tells it which), and each
+    circle's size and colour show its role's volume and mute, so the grid also shows what is
+    being heard.
 */
-class PatternEditor : public juce::Component,
-                      private juce::Timer
+class PatternEditor : public juce::Component
 {
 public:
     using HitTarget = tandrel::ui::PatternHitTarget;
@@ -36,7 +36,7 @@ public:
         paste = 2
     };
 
-    /** Stores the processor and starts the 33 ms repaint that follows the playing slot. */
+    /** Stores the processor; nothing is lit until the window says what is heard. */
     explicit PatternEditor (ClickTrackProcessor&);
     ~PatternEditor() override;
 
@@ -53,12 +53,14 @@ public:
     /** One 29 × 29 header button: face, outline and icon. */
     void paintActionButton (juce::Graphics&, juce::Rectangle<float> area, ActionIcon, bool enabled, bool active) const;
 
+    /** Lights the slot being heard (none: nothing lit); repaints only when it changed. */
+    void setPlayingSlot (std::optional<PlayingSlot> slot);
+    std::optional<PlayingSlot> getPlayingSlot() const noexcept { return playingSlot; }
+
     bool hasClipboard() const noexcept { return clipboard.has_value(); }
     std::optional<int> getCopiedBeatIndex() const noexcept { return copiedBeatIndex; }
 
 private:
-    void timerCallback() override;
-
     void performAction (const HitTarget&);
     void paintSlot (juce::Graphics&, juce::Rectangle<float> square, tandrel::SubdivisionSound, bool playing) const;
     bool isRoleSilent (tandrel::SubdivisionSound) const;
@@ -67,6 +69,7 @@ private:
     ClickTrackProcessor& processor;
     std::optional<std::vector<tandrel::SubdivisionSound>> clipboard;
     std::optional<int> copiedBeatIndex;
+    std::optional<PlayingSlot> playingSlot;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternEditor)
 };

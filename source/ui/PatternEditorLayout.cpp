@@ -154,15 +154,6 @@ std::optional<PatternHitTarget> findPatternHitTarget (const std::vector<PatternH
     return std::nullopt;
 }
 
-std::optional<PlayingSlot> unpackPlayingSlot (uint32_t lastTriggeredSlot) noexcept
-{
-    // 1 + beat × 128 + slot × 16 + sound × 4 + audible × 2: bit 0 says a slot was scheduled.
-    if ((lastTriggeredSlot & 1u) == 0)
-        return std::nullopt;
-
-    return PlayingSlot { (int) ((lastTriggeredSlot >> 7) & 7u), (int) ((lastTriggeredSlot >> 4) & 7u) };
-}
-
 float slotScaleForVolume (float volumeFraction) noexcept
 {
     const auto percent = std::clamp (juce::roundToInt (std::clamp (volumeFraction, 0.0f, 1.0f) * 100.0f), 0, 100);

@@ -84,14 +84,12 @@ std::vector<PatternHitTarget> computePatternHitTargets (int width, int height, c
 /** The first target that holds the point, counting left and top edges but not right and bottom. */
 std::optional<PatternHitTarget> findPatternHitTarget (const std::vector<PatternHitTarget>&, juce::Point<float>);
 
-/** The slot the audio thread scheduled last, unpacked from the processor's last-triggered word. */
+/** The slot being heard: its beat in the bar and its place in the beat. */
 struct PlayingSlot
 {
     int beatIndex = 0;
     int slotIndex = 0;
 };
-
-std::optional<PlayingSlot> unpackPlayingSlot (uint32_t lastTriggeredSlot) noexcept;
 
 /** Circle scale of a sounding slot for its role's volume fraction: 0.5 at silence, 1 at full. */
 float slotScaleForVolume (float volumeFraction) noexcept;

@@ -8,6 +8,8 @@ namespace
     constexpr int toggleMaximumWidth = 194;
 
     constexpr int toggleMaximumHeight = 30;
+
+    constexpr int beatDisplayGap = 6;
 } // namespace
 
 namespace tandrel::ui
@@ -33,6 +35,7 @@ PatternToggleAndControlsRow::PatternToggleAndControlsRow (ClickTrackProcessor& p
     };
 
     addAndMakeVisible (toggle);
+    addAndMakeVisible (beatDisplay);
     addAndMakeVisible (bottomControls);
 }
 
@@ -45,7 +48,12 @@ void PatternToggleAndControlsRow::resized()
     const auto split = tandrel::ui::splitEditorRow (w);
     const auto toggleH = juce::jmin (h, toggleMaximumHeight);
 
-    toggle.setBounds (0, h - toggleH, juce::jmin (split.left, toggleMaximumWidth), toggleH);
+    const auto toggleW = juce::jmin (split.left, toggleMaximumWidth);
+    toggle.setBounds (0, h - toggleH, toggleW, toggleH);
+
+    // The bar and beat beside the switch, in what the left column has left over.
+    const auto displayX = toggleW + beatDisplayGap;
+    beatDisplay.setBounds (displayX, 0, juce::jlimit (0, BeatDisplay::compactWidth, split.left - displayX), h);
     bottomControls.setBounds (split.left + split.gap, 0, w - split.left - split.gap, h);
 }
 

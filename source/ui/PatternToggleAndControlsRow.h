@@ -6,6 +6,7 @@
 #include "ui/HiCutKnob.h"
 #include "ui/MasterVolumeKnob.h"
 #include "ui/BottomControlsPanel.h"
+#include "ui/BeatDisplay.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
@@ -14,8 +15,8 @@ namespace tandrel::ui
 
 //==============================================================================
 /**
-    The editor's second row: the pattern editor switch bottom-aligned in the left column, the
-    double-time, hi-cut and master controls in the right column.
+    The editor's second row: the pattern editor switch bottom-aligned in the left column with the
+    bar and beat beside it, the double-time, hi-cut and master controls in the right column.
 */
 class PatternToggleAndControlsRow : public juce::Component
 {
@@ -32,9 +33,11 @@ public:
 
     PatternEditorToggle& getToggle() noexcept { return toggle; }
     BottomControlsPanel& getBottomControls() noexcept { return bottomControls; }
+    BeatDisplay& getBeatDisplay() noexcept { return beatDisplay; }
 
 private:
     PatternEditorToggle toggle;
+    BeatDisplay beatDisplay { BeatDisplay::Size::compact };
     BottomControlsPanel bottomControls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternToggleAndControlsRow)

@@ -82,6 +82,20 @@ void StandalonePreferences::setScalePercent (int percent)
     save();
 }
 
+bool StandalonePreferences::isLargeCountShown() const
+{
+    return settings == nullptr || settings->getBoolValue (largeCountKey, true);
+}
+
+void StandalonePreferences::setLargeCountShown (bool shown)
+{
+    if (settings == nullptr)
+        return;
+
+    settings->setValue (largeCountKey, shown);
+    save();
+}
+
 void StandalonePreferences::save()
 {
     if (auto* file = dynamic_cast<juce::PropertiesFile*> (settings))

@@ -14,7 +14,7 @@ namespace tandrel::ui
     saved plug-in project never holds them.
 
     Values are checked on the way in: anything missing, damaged or out of range gives the
-    default (120 BPM, 4/4, no count-in, 100 %). Each change is written at once when the set is a
+    default (120 BPM, 4/4, no count-in, 100 %, the large count shown). Each change is written at once when the set is a
     file, so an application that is killed keeps it.
 */
 class StandalonePreferences
@@ -32,12 +32,17 @@ public:
     int getScalePercent() const;
     void setScalePercent (int percent);
 
+    /** Whether the large bar and beat count shows above the rows: shown unless switched off. */
+    bool isLargeCountShown() const;
+    void setLargeCountShown (bool shown);
+
     bool isConnected() const noexcept { return settings != nullptr; }
 
     static constexpr const char* tempoKey = "transportTempo";
     static constexpr const char* meterKey = "transportMeter";
     static constexpr const char* countInKey = "transportCountInBars";
     static constexpr const char* scaleKey = "windowScalePercent";
+    static constexpr const char* largeCountKey = "showLargeCount";
 
 private:
     void save();

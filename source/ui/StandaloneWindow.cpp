@@ -18,7 +18,21 @@ StandaloneWindow::StandaloneWindow (const juce::String& applicationName, juce::P
     : juce::StandaloneFilterWindow (applicationName, AppStyle::Palette::canvasBackground, settings, false,
                                     {}, nullptr, channelConfiguration())
 {
+    getDeviceManager().addChangeListener (this);
     connectEditorToSettings();
+}
+
+StandaloneWindow::~StandaloneWindow()
+{
+    getDeviceManager().removeChangeListener (this);
+}
+
+void StandaloneWindow::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (auto* processor = getAudioProcessor())
+        if (auto* editor = dynamic_cast<ClickTrackEditor*> (processor->getActiveEditor()))
+            if (auto* device = getDeviceManager().getCurrentAudioDevice())
+                editor->setOutputLatencySamples (device->getOutputLatencyInSamples());
 }
 
 void StandaloneWindow::connectEditorToSettings()
@@ -26,15 +40,24 @@ void StandaloneWindow::connectEditorToSettings()
     if (auto* processor = getAudioProcessor())
         if (auto* editor = dynamic_cast<ClickTrackEditor*> (processor->getActiveEditor()))
             editor->useStandaloneSettings (pluginHolder->settings.get());
+
+    changeListenerCallback (nullptr);
 }
 
 bool StandaloneWindow::keyPressed (const juce::KeyPress& key)
 {
-    if (auto* processor = getAudioProcessor())
-        if (auto* editor = dynamic_cast<ClickTrackEditor*> (processor->getActiveEditor()))
-            return editor->keyPressed (key);
+    if (auto* editor = getEditor())
+        return editor->keyPressed (key);
 
     return false;
+}
+
+ClickTrackEditor* StandaloneWindow::getEditor() const
+{
+    if (auto* processor = getAudioProcessor())
+        return dynamic_cast<ClickTrackEditor*> (processor->getActiveEditor());
+
+    return nullptr;
 }
 
 juce::Array<juce::StandalonePluginHolder::PluginInOuts> StandaloneWindow::channelConfiguration()
@@ -44,10 +67,11 @@ juce::Array<juce::StandalonePluginHolder::PluginInOuts> StandaloneWindow::channe
     return { juce::StandalonePluginHolder::PluginInOuts { 0, outputChannels } };
 }
 
-juce::PopupMenu StandaloneWindow::createOptionsMenu()
+juce::PopupMenu StandaloneWindow::createOptionsMenu (bool largeCountShown)
 {
     juce::PopupMenu menu;
     menu.addItem (audioSettingsItem, "Tandrel Audio Output...");
+    menu.addItem (largeCountItem, "Tandrel Large Count", true, largeCountShown);
     menu.addSeparator();
     menu.addItem (saveStateItem, "Save Tandrel Settings...");
     menu.addItem (loadStateItem, "Load Tandrel Settings...");
@@ -64,6 +88,10 @@ void StandaloneWindow::handleOptionsMenuResult (int result)
         case saveStateItem:     pluginHolder->askUserToSaveState (stateFileSuffix); break;
         case loadStateItem:     pluginHolder->askUserToLoadState (stateFileSuffix); break;
         case resetItem:         resetToDefaultState(); connectEditorToSettings(); break;
+        case largeCountItem:
+            if (auto* editor = getEditor())
+                editor->setLargeCountVisible (! editor->isLargeCountVisible());
+            break;
         default:                break;
     }
 }
@@ -72,7 +100,8 @@ void StandaloneWindow::buttonClicked (juce::Button*)
 {
     juce::Component::SafePointer<StandaloneWindow> window (this);
 
-    createOptionsMenu().showMenuAsync (juce::PopupMenu::Options(), [window] (int result)
+    auto* editor = getEditor();
+    createOptionsMenu (editor == nullptr || editor->isLargeCountVisible()).showMenuAsync (juce::PopupMenu::Options(), [window] (int result)
     {
         if (auto* w = window.getComponent())
             w->handleOptionsMenuResult (result);

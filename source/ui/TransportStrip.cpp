@@ -121,9 +121,14 @@ juce::String TransportStrip::describe() const
 void TransportStrip::toggleRunning()
 {
     if (transport.isStartRequested())
+    {
         transport.stop();
+    }
     else
+    {
+        countInBarsOfRun = transport.getCountInBars();
         transport.start();
+    }
 
     refreshFromTransport();
     writeDiagnosticLine (describe());

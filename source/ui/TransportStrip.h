@@ -49,6 +49,9 @@ public:
     /** Called when tempo typing ends: the keys go back to the window. */
     std::function<void()> onKeysReleased;
 
+    /** The bars of count-in of the run started last from here: the run keeps them whatever is chosen later. */
+    int getCountInBarsOfRun() const noexcept         { return countInBarsOfRun; }
+
     /** A line describing the transport, for the diagnostics. */
     juce::String describe() const;
 
@@ -77,6 +80,7 @@ private:
     tandrel::TapTempo tapTempo;
     TapClock tapClock;
     bool shownCountingIn = false;
+    int countInBarsOfRun = 0;
 
     juce::TextButton startStopButton { "Start" };
     TempoField tempoField;

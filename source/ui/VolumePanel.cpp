@@ -6,11 +6,6 @@
 #include "ui/ParameterEdits.h"
 #include <utility>
 
-namespace
-{
-    constexpr int pressTimerMs = 33;
-} // namespace
-
 namespace tandrel::ui
 {
 
@@ -30,14 +25,9 @@ VolumePanel::VolumePanel (ClickTrackProcessor& p)
         };
         addAndMakeVisible (*strip);
     }
-
-    startTimer (pressTimerMs);
 }
 
-VolumePanel::~VolumePanel()
-{
-    stopTimer();
-}
+VolumePanel::~VolumePanel() = default;
 
 VolumeStrip& VolumePanel::getStrip (int roleIndex) noexcept
 {
@@ -57,11 +47,11 @@ void VolumePanel::resized()
     ghostStrip.setBounds (bounds[2]);
 }
 
-void VolumePanel::timerCallback()
+void VolumePanel::showSounding (std::optional<tandrel::SubdivisionSound> heard)
 {
-    accentStrip.repaint();
-    normalStrip.repaint();
-    ghostStrip.repaint();
+    accentStrip.setSounding (heard == tandrel::SubdivisionSound::orange);
+    normalStrip.setSounding (heard == tandrel::SubdivisionSound::green);
+    ghostStrip.setSounding (heard == tandrel::SubdivisionSound::blue);
 }
 
 } // namespace tandrel::ui

@@ -4,14 +4,14 @@
 #include "engine/plugin/ClickTrackProcessor.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include <optional>
 
 namespace tandrel::ui
 {
 
 //==============================================================================
-/** The three volume strips (accent, normal, ghost); repaints them every 33 ms so the dots follow the pattern. */
-class VolumePanel : public juce::Component,
-                    private juce::Timer
+/** The three volume strips (accent, normal, ghost), each with a dot that lights while its role is heard. */
+class VolumePanel : public juce::Component
 {
 public:
     explicit VolumePanel (ClickTrackProcessor&);
@@ -23,8 +23,10 @@ public:
 
     VolumeStrip& getStrip (int role) noexcept;
 
+    /** Lights the dot of the role whose sound is heard now (none: every dot dark). */
+    void showSounding (std::optional<tandrel::SubdivisionSound> heard);
+
 private:
-    void timerCallback() override;
 
     ClickTrackProcessor& processor;
     VolumeStrip accentStrip, normalStrip, ghostStrip;

@@ -10,13 +10,6 @@ namespace
 {
     constexpr int numRoles = ClickTrackProcessor::numRoles;
 
-    /** The packed last-triggered word: bit 0 set, bit 1 audible, bits 2-3 the slot's sound. */
-    bool isSoundingNow (uint32_t lastTriggered, tandrel::SubdivisionSound sound) noexcept
-    {
-        return (lastTriggered & 1u) != 0 && (lastTriggered & 2u) != 0
-            && (int) ((lastTriggered >> 2) & 3u) == (int) sound;
-    }
-
     juce::String roleName (int role)
     {
         return role == 0 ? "Accent" : role == 1 ? "Normal" : "Ghost";
@@ -59,6 +52,15 @@ juce::String VolumeStrip::getReadoutText() const
     return dragging && volume != nullptr ? volume->getCurrentValueAsText() : juce::String();
 }
 
+void VolumeStrip::setSounding (bool isSounding)
+{
+    if (sounding != isSounding)
+    {
+        sounding = isSounding;
+        repaint();
+    }
+}
+
 void VolumeStrip::paint (juce::Graphics& g)
 {
     namespace Palette = AppStyle::Palette;
@@ -88,7 +90,7 @@ void VolumeStrip::paint (juce::Graphics& g)
 
     const auto dot = geometry.dotCentre;
 
-    if (! inactive && isSoundingNow (processor.lastTriggeredSlot.load(), sound))
+    if (! inactive && sounding)
     {
         g.setGradientFill ({ colour.withAlpha ((juce::uint8) 0x33), dot,
                              colour.withAlpha ((juce::uint8) 0), dot.translated (20.0f, 0.0f), true });

@@ -42,6 +42,10 @@ public:
     /** The volume in the parameter's own text while the fader is dragged, else empty. */
     juce::String getReadoutText() const;
 
+    /** Lights the activity dot while a slot of this role is heard; repaints only on a change. */
+    void setSounding (bool isSounding);
+    bool isSounding() const noexcept { return sounding; }
+
 private:
     void endOpenGestures();
     void notifyChanged();
@@ -54,6 +58,7 @@ private:
     bool applyToAllRoles = false;
     /** A press on the mute button never moves the fader, however far the pointer travels. */
     bool pressStartedOnMuteButton = false;
+    bool sounding = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VolumeStrip)
 };

@@ -82,12 +82,12 @@ wait_for "the space bar starts the transport" transport_line "$work/first.log" "
 xdotool key --clearmodifiers space
 wait_for "the space bar stops the transport" test "$(transport_line "$work/first.log" "stopped" | wc -l)" -ge 2
 
-# The + button of the tempo field: in the window's content (the editor, 749 × 416 for the
-# Standalone's collapsed window), 238 pixels from the left and 40 from the top, below the
+# The + button of the tempo field: in the window's content (the editor, 749 × 538 for the
+# Standalone's collapsed window with its large count), 238 pixels from the left and 40 from the top, below the
 # window's own frame and title bar.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 border=$(( (WIDTH - 749) / 2 ))
-content_top=$(( HEIGHT - border - 416 ))
+content_top=$(( HEIGHT - border - 538 ))
 xdotool mousemove --window "$window" $(( border + 238 )) $(( content_top + 40 )) click 1
 wait_for "the new tempo is written to the settings file" grep -qF 'name="transportTempo" val="121.0"' "$settings"
 quit

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace tandrel::uitest;
 
 namespace
@@ -161,19 +163,47 @@ TEST (EditorShell, theRefreshFollowsTheBeatCountOnlyWhileExpanded)
     EXPECT_EQ (editor->getPatternEditor().getHeight(), 296);
 }
 
-TEST (EditorShell, theTimerRefreshesTenTimesASecond)
+TEST (EditorShell, changesNoListenerReportsAreTakenUpWithinHalfASecondOfFrames)
 {
     EditorWorld world;
     OpenEditor editor (world);
     editor->setPatternEditorVisible (true);
     ASSERT_EQ (editor->getHeight(), 648);
 
+    // A restored state changes the pattern's shape without a word; so does the update check's answer.
     world.beats = 6;
-    EXPECT_TRUE (dispatchUntil ([&] { return editor->getHeight() == 788; }));
-
     world.update.updateAvailable = true;
     world.update.status = tandrel::UpdateStatus::updateFound;
-    EXPECT_TRUE (dispatchUntil ([&] { return editor->getStatusFooter().getUpdateButton().isVisible(); }));
+    world.nowMs += 499;
+    editor->showFrame();
+    EXPECT_EQ (editor->getHeight(), 648) << "nothing looked at before half a second has passed";
+
+    world.nowMs += 1;
+    editor->showFrame();
+    EXPECT_EQ (editor->getHeight(), 788);
+    EXPECT_TRUE (editor->getStatusFooter().getUpdateButton().isVisible());
+}
+
+TEST (EditorShell, aParameterChangedOnAnyThreadRefreshesTheWindowAtTheNextFrame)
+{
+    EditorWorld world;
+    OpenEditor editor (world);
+    editor->setPatternEditorVisible (true);
+    world.beats = 6;
+
+    // The host automates the master volume on a thread of its own.
+    auto* master = editor.processor.getSettings().getMasterGainParameter();
+    ASSERT_NE (master, nullptr);
+    std::thread host ([master] { master->setValueNotifyingHost (0.25f); });
+    host.join();
+    EXPECT_EQ (editor->getHeight(), 648) << "nothing is done on the host's thread";
+
+    editor->showFrame();
+    EXPECT_EQ (editor->getHeight(), 788) << "the whole window was brought in line at the frame";
+
+    world.beats = 4;
+    editor->showFrame();
+    EXPECT_EQ (editor->getHeight(), 788) << "a frame with nothing reported does no refresh";
 }
 
 TEST (EditorShell, aNewWindowOpensCollapsedWhateverTheLastOneShowed)

@@ -13,6 +13,31 @@ using namespace tandrel::uitest;
 namespace
 {
     namespace Palette = AppStyle::Palette;
+
+    /** The Standalone's large count and the gap below the strip it takes. */
+    constexpr int largeCountSpace = tandrel::ui::BeatDisplay::largeHeight + 10;
+
+    /** Bar 5 of 4/4 at 120 BPM: where the host stands, and the accent on its one heard msAgo ago. */
+    tandrel::BeatPosition bar5Beat1 (uint32_t nowMs, bool playing, double msAgo)
+    {
+        tandrel::BeatPosition p;
+        p.playing = playing;
+        p.hasPosition = true;
+        p.ppq = 16.0;
+        p.barStartPpq = 16.0;
+        p.barIndex = 4;
+        p.sample = 480000;
+        p.sampleRate = 48000.0;
+        p.processedAtMs = nowMs;
+
+        if (playing)
+        {
+            p.numRecentSlots = 1;
+            p.recentSlots[0] = { 480000 - (int64_t) (msAgo * 48.0), 4, 0, 0, true, tandrel::SubdivisionSound::orange };
+        }
+
+        return p;
+    }
 }
 
 TEST (EditorSnapshots, collapsedAndExpandedAtOneFourAndSixBeats)
@@ -92,15 +117,62 @@ TEST (EditorSnapshots, standaloneWithItsTransportStrip)
 
     writeSnapshot (*standalone.editor, "editor-standalone");
     const auto stopped = renderAtOneToOne (*standalone.editor);
-    EXPECT_EQ (stopped.getHeight(), 344 + 72);
+    EXPECT_EQ (stopped.getHeight(), 344 + 72 + largeCountSpace);
     // The strip's Start button face, at the strip's left (24, 20), on the control background.
     EXPECT_TRUE (sameRgb (stopped.getPixelAt (24 + 10, 20 + 20), Palette::controlBackground, 12));
     // The rows below it, as in the plug-in window: the pattern editor switch's warm surface.
-    EXPECT_TRUE (sameRgb (stopped.getPixelAt (24 + 100, 72 + 240 + 26 + 4), Palette::warmAccentSurface));
+    EXPECT_TRUE (sameRgb (stopped.getPixelAt (24 + 100, 72 + largeCountSpace + 240 + 26 + 4), Palette::warmAccentSurface));
 
     standalone.strip().toggleRunning();
     writeSnapshot (*standalone.editor, "editor-standalone-running");
     // Running: the Stop button lights up.
     EXPECT_TRUE (sameRgb (renderAtOneToOne (*standalone.editor).getPixelAt (24 + 10, 20 + 20), Palette::selectedFill, 20));
     standalone.strip().toggleRunning();
+}
+
+TEST (EditorSnapshots, theBeatDisplayStoppedAndPlayingInThePluginWindowAndTheStandalone)
+{
+    CapturedDiagnosticLines quiet;
+    EditorWorld world;
+    world.update.status = tandrel::UpdateStatus::upToDate;
+
+    // The compact display beside the pattern editor switch: the second row's (24, 240), 200 to the right.
+    {
+        OpenEditor editor (world);
+        world.beatPosition = bar5Beat1 (world.nowMs, false, 0.0);
+        editor->showFrame();
+        writeSnapshot (*editor, "editor-beat-display-stopped");
+        EXPECT_TRUE (sameRgb (renderAtOneToOne (*editor).getPixelAt (24 + 200 + 6, 240 + 28), Palette::controlBackground, 4));
+
+        world.beatPosition = bar5Beat1 (world.nowMs, true, 10.0);
+        editor->showFrame();
+        writeSnapshot (*editor, "editor-beat-display-playing-accent");
+        EXPECT_EQ (editor->getSecondRow().getBeatDisplay().describe(), "bar 5 beat 1 playing");
+        // The accent's flash warms the display's face.
+        const auto flashed = renderAtOneToOne (*editor).getPixelAt (24 + 200 + 6, 240 + 28);
+        EXPECT_GT (flashed.getRed() - flashed.getBlue(), Palette::controlBackground.getRed() - Palette::controlBackground.getBlue() + 40);
+    }
+
+    // The large count under the strip: (24, 70), 701 × 112.
+    {
+        StandaloneEditor standalone (world);
+        world.beatPosition = bar5Beat1 (world.nowMs, false, 0.0);
+        standalone->showFrame();
+        writeSnapshot (*standalone.editor, "editor-standalone-large-count-stopped");
+        EXPECT_TRUE (sameRgb (renderAtOneToOne (*standalone.editor).getPixelAt (24 + 20, 70 + 60), Palette::controlBackground, 4));
+
+        world.beatPosition = bar5Beat1 (world.nowMs, true, 10.0);
+        standalone->showFrame();
+        writeSnapshot (*standalone.editor, "editor-standalone-large-count-playing-accent");
+        const auto flashed = renderAtOneToOne (*standalone.editor).getPixelAt (24 + 20, 70 + 60);
+        EXPECT_GT (flashed.getRed() - flashed.getBlue(), Palette::controlBackground.getRed() - Palette::controlBackground.getBlue() + 40);
+
+        // Counted to the beat after it, past the flash: the large digits are dark ink on the plain face.
+        world.beatPosition = bar5Beat1 (world.nowMs, true, 300.0);
+        world.beatPosition.recentSlots[0].beatIndex = 1;
+        world.beatPosition.recentSlots[0].sound = tandrel::SubdivisionSound::green;
+        standalone->showFrame();
+        writeSnapshot (*standalone.editor, "editor-standalone-large-count-playing");
+        EXPECT_EQ (standalone->getLargeCount()->describe(), "bar 5 beat 2 playing");
+    }
 }

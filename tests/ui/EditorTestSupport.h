@@ -71,6 +71,9 @@ struct EditorWorld
     int updateChecksStarted = 0;
     tandrel::UpdateChecker::Snapshot update;
     std::atomic<int> feedbackAnswer { 200 };
+    /** Where the audio thread says the music is, and the millisecond counter the window reads. */
+    tandrel::BeatPosition beatPosition;
+    uint32_t nowMs = 100000;
 
     ClickTrackEditor::Connections connections()
     {
@@ -80,6 +83,8 @@ struct EditorWorld
         c.startUpdateCheck = [this] { ++updateChecksStarted; };
         c.readPattern = [this] { return patternOf (beats); };
         c.userSettingsFile = userSettingsFile;
+        c.readBeatPosition = [this] { return beatPosition; };
+        c.readMilliseconds = [this] { return nowMs; };
         return c;
     }
 };

@@ -25,11 +25,6 @@ namespace
     constexpr auto orange = SubdivisionSound::orange;
     constexpr auto blue = SubdivisionSound::blue;
 
-    uint32_t playingWord (int beat, int slot, SubdivisionSound sound)
-    {
-        return 1u + (uint32_t) beat * 128u + (uint32_t) slot * 16u + (uint32_t) sound * 4u + 2u;
-    }
-
     /** The editor gives the pattern editor 16 + 140 pixels per row of two beats. */
     int patternEditorHeight (int beats)
     {
@@ -78,7 +73,7 @@ namespace
 TEST (PatternSnapshots, oneBeatFillsTheWidthWithItsPlayingSlotLitAndASilentGhost)
 {
     PatternPicture picture ({ { orange, blue, green, off } });
-    picture.processor.lastTriggeredSlot.store (playingWord (0, 2, green));
+    picture.editor.setPlayingSlot (tandrel::ui::PlayingSlot { 0, 2 });
     picture.processor.getSettings().getVolumeParameter (2)->setValueNotifyingHost (0.0f);
 
     writeSnapshot (picture.editor, "pattern-editor-1-beat-playing-silent-ghost");
@@ -117,7 +112,7 @@ TEST (PatternSnapshots, fourBeatsWithAMutedGhostAndACopiedBeat)
     PatternPicture picture ({ { orange, blue }, { green, blue, blue }, { green, off, green, blue }, { blue } });
     picture.processor.getSettings().getMuteParameter (2)->setValueNotifyingHost (1.0f);
     picture.processor.getSettings().getVolumeParameter (2)->setValueNotifyingHost (0.3f);
-    picture.processor.lastTriggeredSlot.store (playingWord (1, 1, blue));
+    picture.editor.setPlayingSlot (tandrel::ui::PlayingSlot { 1, 1 });
 
     // Copy beat 2: its copy button lights, the other beats' paste buttons wake up.
     const auto copy = picture.cell (1).buttons[1].getCentre();
@@ -167,7 +162,7 @@ TEST (PatternSnapshots, sixBeatsWithASilentMaster)
 {
     PatternPicture picture ({ { orange, blue }, { green }, { green, blue, green }, { blue, blue }, { green, off },
                               { orange, green, blue, off } });
-    picture.processor.lastTriggeredSlot.store (playingWord (5, 0, orange));
+    picture.editor.setPlayingSlot (tandrel::ui::PlayingSlot { 5, 0 });
     writeSnapshot (picture.editor, "pattern-editor-6-beats-playing");
 
     const auto lit = renderAtOneToOne (picture.editor);

@@ -163,25 +163,6 @@ TEST (PatternEditorLayout, aPointHitsTheFirstTargetThatHoldsItRightAndBottomEdge
     }
 }
 
-TEST (PatternEditorLayout, thePlayingSlotIsUnpackedFromTheLastTriggeredWord)
-{
-    EXPECT_FALSE (unpackPlayingSlot (0).has_value());
-    EXPECT_FALSE (unpackPlayingSlot (5u * 128u + 3u * 16u + 2u * 4u + 2u).has_value());   // bit 0 clear
-
-    struct Case { int beat; int slot; int sound; int audible; };
-    const Case table[] { { 0, 0, 0, 0 }, { 5, 3, 3, 1 }, { 2, 1, 2, 0 }, { 7, 7, 3, 1 } };
-
-    for (const auto& c : table)
-    {
-        const auto word = 1u + (uint32_t) c.beat * 128u + (uint32_t) c.slot * 16u + (uint32_t) c.sound * 4u
-                        + (uint32_t) c.audible * 2u;
-        const auto playing = unpackPlayingSlot (word);
-        ASSERT_TRUE (playing.has_value());
-        EXPECT_EQ (playing->beatIndex, c.beat);
-        EXPECT_EQ (playing->slotIndex, c.slot);
-    }
-}
-
 TEST (PatternEditorLayout, circlesShrinkToHalfSizeAsTheirRoleFadesOut)
 {
     struct Case { float fraction; float scale; };

@@ -22,12 +22,6 @@ using namespace tandrel::uitest;
 namespace
 {
     namespace Palette = AppStyle::Palette;
-
-    /** The packed last-triggered word for an audible slot of a sound. */
-    uint32_t audibleSlot (tandrel::SubdivisionSound sound)
-    {
-        return 1u + 0u * 128u + 1u * 16u + (uint32_t) sound * 4u + 2u;
-    }
 }
 
 TEST (Snapshots, volumePanelShowsMutesSilenceAndTheActivityGlow)
@@ -37,7 +31,7 @@ TEST (Snapshots, volumePanelShowsMutesSilenceAndTheActivityGlow)
     panel.setSize (292, 210);
 
     processor.getSettings().getMuteParameter (0)->setValueNotifyingHost (1.0f);
-    processor.lastTriggeredSlot.store (audibleSlot (tandrel::SubdivisionSound::green));
+    panel.showSounding (tandrel::SubdivisionSound::green);
     writeSnapshot (panel, "volume-panel-accent-muted-normal-playing");
 
     const auto playing = renderAtOneToOne (panel);

@@ -62,5 +62,18 @@ TEST (StandaloneWindow, itsMenuNamesTandrel)
         EXPECT_TRUE (item.getItem().text.contains ("Tandrel")) << item.getItem().text;
     }
 
-    EXPECT_EQ (items, 4);
+    EXPECT_EQ (items, 5);
+}
+
+TEST (StandaloneWindow, itsAudioSettingsOfferJackBesideAlsa)
+{
+    // JACK is loaded when the settings list their devices; PipeWire serves JACK clients as well.
+    juce::AudioDeviceManager devices;
+    juce::StringArray names;
+
+    for (auto* type : devices.getAvailableDeviceTypes())
+        names.add (type->getTypeName());
+
+    EXPECT_TRUE (names.contains ("ALSA")) << names.joinIntoString (", ");
+    EXPECT_TRUE (names.contains ("JACK")) << names.joinIntoString (", ");
 }

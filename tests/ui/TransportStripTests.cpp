@@ -68,10 +68,12 @@ TEST (TransportStrip, onlyTheStandaloneHasOne)
 
     EXPECT_EQ (plugin->getTransportStrip(), nullptr);
     ASSERT_NE (standalone->getTransportStrip(), nullptr);
-    EXPECT_EQ (standalone->getHeight(), plugin->getHeight() + 72);
+    // The strip and the large count below it, which a new Standalone shows.
+    const auto above = 72 + tandrel::ui::BeatDisplay::largeHeight + 10;
+    EXPECT_EQ (standalone->getHeight(), plugin->getHeight() + above);
     // The rows keep their places relative to one another, below the strip.
-    EXPECT_EQ (standalone->getFirstRow().getY(), plugin->getFirstRow().getY() + 72);
-    EXPECT_EQ (standalone->getStatusFooter().getBottom(), plugin->getStatusFooter().getBottom() + 72);
+    EXPECT_EQ (standalone->getFirstRow().getY(), plugin->getFirstRow().getY() + above);
+    EXPECT_EQ (standalone->getStatusFooter().getBottom(), plugin->getStatusFooter().getBottom() + above);
 
     // A key that would start the Standalone does nothing in a plug-in window: the host keeps it.
     EXPECT_FALSE (plugin->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));

@@ -180,6 +180,9 @@ void ClickTrackProcessor::processCapturedBlock (juce::AudioBuffer<float>& buffer
         positionTracker.noteRenderedBlock (state, blockLengthPpq);
     }
 
+    beatPosition.publishBlock ({ &state, gate == tandrel::PlaybackGate::rendering, reason != tandrel::ResetReason::none,
+                                 &scheduler.getEvents(), scheduler.getNumEvents(), numSamples, currentSampleRate, time.nowMs });
+
     if (observer != nullptr)
         observer->recordDiagnosticBlock (capture, state, gate, reason, stats, numSamples, time.nowMs);
 }

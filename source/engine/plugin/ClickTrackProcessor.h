@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/sound/AudioRenderStats.h"
+#include "engine/timing/BeatPositionSnapshot.h"
 #include "engine/timing/ClickScheduler.h"
 #include "engine/plugin/ClickSettings.h"
 #include "engine/plugin/EditablePattern.h"
@@ -146,6 +147,8 @@ public:
     std::atomic<uint32_t> lastTriggeredSlot { 0 };
     /** The double-time state the audio thread is playing (a requested switch waits for the bar line). */
     std::atomic<bool> doubleTimeActive { false };
+    /** Where the audio thread last said the music is: the editor's beat display reads it. Any thread. */
+    tandrel::BeatPosition getBeatPosition() const noexcept { return beatPosition.read(); }
 
     /** The slot events scheduled by the last processed block, in offset order (none after a gated block).
         Audio thread only, or while no block is being processed: tests and tools read it between blocks. */
@@ -222,6 +225,7 @@ private:
     std::array<std::shared_ptr<const tandrel::BeatPattern>, 7> countInPatterns;
     tandrel::ClickScheduler scheduler { settings, doubleTimeActive };
     tandrel::VoicePool voices { settings, sampleBank };
+    tandrel::BeatPositionSnapshot beatPosition;
     tandrel::StateCodec stateCodec { settings, sampleBank };
     tandrel::EditablePattern editablePattern { positionTracker };
 

@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# The built Standalone as a user plays it: on a JACK server of its own (the dummy driver, so no
+# sound card is needed), driven through its window on a virtual display. The tempo is typed, the
+# meter and the count-in are chosen from their menus, the space bar starts the transport, a new
+# tempo is typed while it plays, and the space bar stops it; jack_capture records what the
+# Standalone plays. standalone_clicks.py then compares every click with the grid those settings
+# define, from the transport's own start (the recording's first click), and the beat display's
+# bar and beat, which the window writes as a diagnostic line whenever it changes, with the beats
+# heard.
+#
+#   standalone_on_jack.sh STANDALONE_APP
+#
+# Exit status 77 (skipped) when jackd, jack_capture, Xvfb or xdotool is not installed. Every wait
+# is bounded; everything started here is stopped, also on failure.
+set -euo pipefail
+
+app="$1"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+[[ -x "$app" ]] || { echo "No Standalone app at $app" >&2; exit 1; }
+for tool in jackd jack_lsp jack_capture Xvfb xdotool python3; do
+    command -v "$tool" >/dev/null || { echo "SKIP: needs $tool (scripts/install-dependencies.sh installs it)."; exit 77; }
+done
+
+# What the test plays: a count-in bar, 3/4 at 100 BPM, then 118 BPM from a bar line while playing. The
+# built-in accent rings for 20,046 samples at 48 kHz: at these tempos each click has died away to
+# exact silence before the next begins, so every click's first sample can be found.
+readonly count_in=1 beats=3 note=4 tempo_before=100 tempo_after=118
+
+work="$(mktemp -d "${HOME:-/tmp}/standalone-jack.XXXXXX")"
+export HOME="$work" XDG_CONFIG_HOME="$work/.config" XDG_DATA_HOME="$work/.local/share"
+export XDG_STATE_HOME="$work/.local/state" XDG_CACHE_HOME="$work/.cache"
+export TANDREL_DIAGNOSTICS_DIRECTORY="$work/logs"
+export TANDREL_SERVICE_BASE_URL="${TANDREL_SERVICE_BASE_URL:-https://127.0.0.1:9}"
+export TANDREL_WEB_HOST_URL="${TANDREL_WEB_HOST_URL:-https://127.0.0.1:9}"
+export GSETTINGS_BACKEND=memory JACK_NO_START_SERVER=1
+# The window writes every bar and beat its display shows.
+export TANDREL_LOG_BEAT_DISPLAY=1
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME"
+
+pids=()
+stop_process() {   # a clean exit lets jackd take its entry out of JACK's shared registry
+    local pid=$1 signal=${2:-TERM}
+    kill -"$signal" "$pid" 2>/dev/null || return 0
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null || true; return 0; }
+        sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+cleanup() {
+    local status=$?
+    for ((i=${#pids[@]}-1; i>=0; i--)); do
+        stop_process "${pids[$i]}"
+    done
+    if [ $status -ne 0 ]; then
+        for log in jackd app capture xvfb; do
+            echo "--- $log"; tail -n 40 "$work/$log.log" 2>/dev/null || true
+        done
+    fi
+    [[ -n "${TANDREL_KEEP_JACK_HOME:-}" ]] || rm -rf "$work"
+    exit $status
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+wait_for() {   # wait_for SECONDS WHAT COMMAND...
+    local deadline=$((SECONDS + $1)) what="$2"; shift 2
+    until "$@" > /dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || fail "timed out waiting: $what"
+        sleep 0.1
+    done
+}
+
+# No realtime scheduling (containers rarely allow it; timing in samples does not need it), and
+# synchronous mode, so a busy machine delays the cycle instead of dropping it. JACK keeps a
+# machine-wide table of servers and frees an entry when a server of the same name starts again:
+# a few fixed names keep a killed run from using one up for good.
+for n in 0 1 2 3; do
+    export JACK_DEFAULT_SERVER="tandrel-standalone-$n"
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" --sync --timeout 5000 -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+    jackd_pid=$!
+    if (wait_for 10 "jackd" sh -c "kill -0 $jackd_pid && jack_lsp") 2>/dev/null; then
+        pids+=($jackd_pid)
+        break
+    fi
+    stop_process $jackd_pid
+    [ $n -eq 3 ] && fail "no JACK server could be started"
+done
+
+# The audio device as the Standalone's audio settings store it: JACK, playing to the server's
+# system ports, at the server's rate and block size.
+settings="$XDG_CONFIG_HOME/Tandrel.settings"
+cat > "$settings" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""
+                 audioDeviceRate="48000.0" audioDeviceBufferSize="256"/>
+  </VALUE>
+</PROPERTIES>
+XML
+
+# A display of our own, numbered by the server once it is ready (-displayfd).
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log")
+pids+=($!)
+read -r -t 30 display_number <&3 || fail "Xvfb did not start"
+export DISPLAY=":$display_number"
+
+"$app" > "$work/app.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+wait_for 30 "the window reports its transport" grep -qF "Tandrel standalone transport: stopped" "$work/app.log"
+window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Tandrel$' | head -n 1)"
+[[ -n "$window" ]] || fail "no Tandrel window"
+xdotool windowfocus --sync "$window"
+wait_for 30 "the Standalone's JACK ports" sh -c 'jack_lsp | grep -qx Tandrel:out_1'
+
+# The window's content: the editor, 749 wide, 538 high with the transport strip and the large count.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+border=$(( (WIDTH - 749) / 2 ))
+content_top=$(( HEIGHT - border - 538 ))
+click_at() { xdotool mousemove --window "$window" $(( border + $1 )) $(( content_top + $2 )) click 1; }
+
+# The strip's controls, at 1x: the tempo number, the beats per bar and the count-in menus.
+type_tempo() {
+    # With no window manager the keyboard focus does not come back by itself after a menu closes.
+    xdotool windowfocus --sync "$window"
+    click_at 182 40
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 "$1"
+    xdotool key --clearmodifiers Return
+    wait_for 20 "the tempo $1 is taken" grep -qF "name=\"transportTempo\" val=\"$1.0\"" "$settings"
+}
+choose_from_menu() {   # choose_from_menu X ITEM ITEMS: opens the menu at X and clicks its ITEM-th of ITEMS items
+    click_at "$1" 40
+    local menu
+    menu="$(timeout 20 xdotool search --sync --onlyvisible --name '^menu$' | head -n 1)"
+    [[ -n "$menu" ]] || fail "the menu at x=$1 did not open"
+    # The items share the menu's height equally.
+    eval "$(xdotool getwindowgeometry --shell "$menu" | sed 's/^/MENU_/')"
+    xdotool mousemove $(( MENU_X + MENU_WIDTH / 2 )) $(( MENU_Y + ($2 * 2 - 1) * MENU_HEIGHT / ($3 * 2) ))
+    # A menu takes a click only once the pointer has come to rest over an item: click until it closes.
+    local deadline=$((SECONDS + 20))
+    while xdotool search --onlyvisible --name '^menu$' > /dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || fail "the menu at x=$1 did not take a click"
+        xdotool click 1
+        sleep 0.3
+    done
+    xdotool windowfocus --sync "$window"
+}
+
+type_tempo $tempo_before
+choose_from_menu 407 $beats 6
+wait_for 20 "the meter $beats/$note is taken" grep -qF "name=\"transportMeter\" val=\"$beats/$note\"" "$settings"
+choose_from_menu 656 $(( count_in + 1 )) 3
+wait_for 20 "the count-in is taken" grep -qF "name=\"transportCountInBars\" val=\"$count_in\"" "$settings"
+
+# Recording from before the start: the transport's start is found in the recording.
+jack_capture --no-stdin --disable-console --channels 1 --port Tandrel:out_1 "$work/played.wav" > "$work/capture.log" 2>&1 &
+capture_pid=$!
+pids+=($capture_pid)
+wait_for 30 "jack_capture to connect" sh -c 'jack_lsp -c Tandrel:out_1 | grep -q jack_capture'
+
+shown() { grep -F "Tandrel beat display: bar $1 beat $2 playing" "$work/app.log"; }
+
+xdotool key --clearmodifiers space
+wait_for 20 "the space bar starts the transport" grep -qF "Tandrel standalone transport: running tempo=$tempo_before.0 meter=$beats/$note countIn=$count_in" "$work/app.log"
+wait_for 60 "the display shows the music's second bar" shown 2 1
+
+# A new tempo while playing: it takes over at a bar line after it is typed.
+type_tempo $tempo_after
+last_bar="$(grep -oE 'Tandrel beat display: bar [0-9]+ beat [0-9]+ playing' "$work/app.log" | tail -n 1 | awk '{ print $5 }')"
+wait_for 60 "the display shows three more bars" shown $(( last_bar + 3 )) 1
+
+xdotool key --clearmodifiers space
+wait_for 20 "the space bar stops the transport" sh -c "grep -F 'Tandrel standalone transport: stopped' '$work/app.log' | tail -n 1 | grep -qF 'tempo=$tempo_after.0'"
+wait_for 20 "the display dims" grep -qE "Tandrel beat display: bar -?[0-9]+ beat [0-9]+ stopped" "$work/app.log"
+
+# jack_capture writes its file out on Ctrl-C.
+stop_process "$capture_pid" INT
+[[ -s "$work/played.wav" ]] || fail "jack_capture wrote nothing"
+
+python3 "$here/standalone_clicks.py" "$work/played.wav" "$work/app.log" $count_in $beats $note $tempo_before $tempo_after
+
+# The app quits cleanly on Ctrl-C, as from a terminal.
+stop_process "$app_pid" INT
+echo "The Standalone plays on JACK: the clicks it played are on the grid its window set, and its display counted them."
