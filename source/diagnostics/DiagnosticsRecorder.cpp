@@ -1,8 +1,8 @@
 #include "diagnostics/DiagnosticsRecorder.h"
 #include "diagnostics/DiagnosticsLogFile.h"
-#include "engine/plugin/ClickSettings.h"
-#include "engine/plugin/ProcessorParameters.h"
-#include "engine/plugin/SettingRanges.h"
+#include "engine/settings/ClickSettings.h"
+#include "engine/settings/ProcessorParameters.h"
+#include "engine/settings/SettingRanges.h"
 #include "engine/sound/BundledSampleLibrary.h"
 #include "engine/sound/SampleBank.h"
 

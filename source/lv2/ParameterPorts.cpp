@@ -1,5 +1,5 @@
 #include "lv2/ParameterPorts.h"
-#include "engine/plugin/SettingRanges.h"
+#include "engine/settings/SettingRanges.h"
 
 #include <lv2/patch/patch.h>
 

@@ -2,7 +2,7 @@
 
 #include "engine/sound/BundledSampleLibrary.h"
 #include "engine/plugin/FactoryPresets.h"
-#include "engine/plugin/SettingRanges.h"
+#include "engine/settings/SettingRanges.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "ui/ControlMappings.h"
 
-#include "engine/sound/GainCurves.h"
+#include "engine/settings/GainCurves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,9 @@ namespace tandrel::ui
 
 namespace
 {
-    // log10 (300) and log10 (20000) - log10 (300), in single precision.
-    constexpr double logMinimumHiCut = 2.477121353149414;
-    constexpr double logHiCutSpan = 1.823908805847168;
+    // The knob's logarithmic span, worked out in single precision like the parameter it moves.
+    const double logMinimumHiCut = (double) std::log10 (minimumHiCutHz);
+    const double logHiCutSpan = (double) (std::log10 (maximumHiCutHz) - std::log10 (minimumHiCutHz));
 
     constexpr float faderTop = 40.0f;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/plugin/SettingRanges.h"
+#include "engine/settings/SettingRanges.h"
 
 //==============================================================================
 /**
@@ -39,9 +39,9 @@ float masterPositionToDb (float position) noexcept;
 /** True when the master level mutes every click. */
 bool isMasterSilent (float db) noexcept;
 
-/** Hi-cut frequency to knob position: logarithmic between 300 Hz and 20 kHz. */
+/** Hi-cut frequency to knob position: logarithmic over the hi-cut's range. */
 float hiCutHzToPosition (float hz) noexcept;
-/** Knob position to hi-cut frequency, clamped to 300..20000 Hz. */
+/** Knob position to hi-cut frequency, clamped to the hi-cut's range. */
 float hiCutPositionToHz (float position) noexcept;
 
 /** Pitch in semitones to knob position: -12 at 0, +12 at 1. */

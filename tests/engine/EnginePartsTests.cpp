@@ -1,5 +1,5 @@
 #include "engine/timing/ClickScheduler.h"
-#include "engine/plugin/ClickSettings.h"
+#include "engine/settings/ClickSettings.h"
 #include "engine/timing/HostPositionTracker.h"
 #include "engine/sound/SampleBank.h"
 #include "engine/sound/VoicePool.h"

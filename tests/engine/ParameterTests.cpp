@@ -1,6 +1,6 @@
 #include "engine/plugin/ClickTrackProcessor.h"
-#include "engine/plugin/ProcessorParameters.h"
-#include "engine/sound/GainCurves.h"
+#include "engine/settings/ProcessorParameters.h"
+#include "engine/settings/GainCurves.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/plugin/ClickTrackProcessor.h"
 #include "engine/plugin/FactoryPresets.h"
-#include "engine/plugin/ProcessorParameters.h"
+#include "engine/settings/ProcessorParameters.h"
 #include "engine/sound/BundledSampleLibrary.h"
 #include "model/CountInPattern.h"
 

@@ -1,7 +1,7 @@
 #include "engine/plugin/FactoryPresets.h"
 #include "engine/plugin/BeatText.h"
-#include "engine/plugin/ClickSettings.h"
-#include "engine/plugin/SettingRanges.h"
+#include "engine/settings/ClickSettings.h"
+#include "engine/settings/SettingRanges.h"
 #include "engine/sound/BundledSampleLibrary.h"
 #include "engine/sound/SampleBank.h"
 

@@ -2,7 +2,7 @@
 #include "engine/plugin/BeatText.h"
 #include "engine/sound/BundledSampleLibrary.h"
 #include "engine/plugin/FactoryPresets.h"
-#include "engine/plugin/ProcessorParameters.h"
+#include "engine/settings/ProcessorParameters.h"
 
 #include <cmath>
 #include <iostream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/plugin/ClickSettings.h"
+#include "engine/settings/ClickSettings.h"
 #include "engine/sound/SampleBank.h"
 
 #include <juce_events/juce_events.h>

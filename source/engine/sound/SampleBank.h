@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/sound/BundledSampleLibrary.h"
-#include "engine/plugin/ClickSettings.h"
+#include "engine/settings/ClickSettings.h"
 #include "engine/sound/LoadedSample.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

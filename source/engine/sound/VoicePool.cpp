@@ -1,7 +1,7 @@
 #include "engine/sound/VoicePool.h"
-#include "engine/sound/GainCurves.h"
+#include "engine/settings/GainCurves.h"
 #include "engine/sound/SoundResampler.h"
-#include "engine/plugin/ProcessorParameters.h"
+#include "engine/settings/ProcessorParameters.h"
 
 #include <algorithm>
 #include <array>

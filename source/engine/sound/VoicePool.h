@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/sound/AudioRenderStats.h"
-#include "engine/plugin/ClickSettings.h"
+#include "engine/settings/ClickSettings.h"
 #include "engine/sound/HiCutFilter.h"
 #include "engine/sound/PlayableSounds.h"
 #include "engine/sound/SampleBank.h"

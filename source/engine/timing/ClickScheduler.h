@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/timing/BarPlanCache.h"
-#include "engine/plugin/ClickSettings.h"
+#include "engine/settings/ClickSettings.h"
 #include "engine/timing/HostPositionTracker.h"
 #include "engine/timing/ScheduledSlotEvent.h"
 

@@ -1,5 +1,5 @@
 #include "engine/timing/HostPositionTracker.h"
-#include "engine/plugin/SettingRanges.h"
+#include "engine/settings/SettingRanges.h"
 
 #include <algorithm>
 #include <cmath>

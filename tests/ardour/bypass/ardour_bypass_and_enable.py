@@ -25,6 +25,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import ardour_clicks_on_the_grid as ardour  # noqa: E402
+import click_grid  # noqa: E402  (tests/host, put on the path by the module above)
 
 RATE = ardour.RATE
 BEAT = RATE // 2                 # 120 BPM
@@ -99,7 +100,7 @@ def judge(case_dir, output):
         elif onset % BEAT > TOLERANCE and BEAT - onset % BEAT > TOLERANCE:
             problems.append(f"a click at {onset}, on no beat")
     for (_, end), (start, _) in zip(stretches, stretches[1:]):
-        loud = [i for i in range(end + CYCLE, start - CYCLE) if abs(samples[i]) > ardour.SILENCE]
+        loud = [i for i in range(end + CYCLE, start - CYCLE) if abs(samples[i]) > click_grid.SILENCE]
         if loud:
             problems.append(f"bypassed from {end} to {start}, but sound at {loud[0]}")
     return problems

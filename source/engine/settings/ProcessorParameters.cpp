@@ -1,5 +1,5 @@
-#include "engine/plugin/ProcessorParameters.h"
-#include "engine/sound/GainCurves.h"
+#include "engine/settings/ProcessorParameters.h"
+#include "engine/settings/GainCurves.h"
 
 namespace tandrel::parameters
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/plugin/SettingRanges.h"
+#include "engine/settings/SettingRanges.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "engine/plugin/ClickSettings.h"
-#include "engine/sound/BundledSampleLibrary.h"
-#include "engine/plugin/ProcessorParameters.h"
+#include "engine/settings/ClickSettings.h"
+#include "engine/settings/BundledSampleChoices.h"
+#include "engine/settings/ProcessorParameters.h"
 
 namespace tandrel
 {

@@ -1,4 +1,4 @@
-#include "engine/sound/GainCurves.h"
+#include "engine/settings/GainCurves.h"
 
 #include <algorithm>
 #include <cmath>
