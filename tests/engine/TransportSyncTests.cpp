@@ -720,8 +720,8 @@ TEST (Transport, theMirrorReportsTheHostAndItsAge)
     EXPECT_EQ (state.updateCount, 1u);
     EXPECT_FALSE (state.isStale);
 
-    // A pattern under 7/8 is fitted to four beats.
-    EXPECT_EQ (harness.processor->getEditablePattern().size(), 4u);
+    // A pattern under 7/8 is fitted to its seven beats.
+    EXPECT_EQ (harness.processor->getEditablePattern().size(), 7u);
 
     engineClock().counterMs += 2500;
     state = harness.processor->getHostTransportState();

@@ -1,10 +1,12 @@
 #include "realtime/AllocationCounter.h"
 
 #include "engine/timing/BarPlanCache.h"
+#include "support/HostTimeline.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 using namespace tandrel::testing;
@@ -94,4 +96,55 @@ TEST (BarPlanCache, playsTheStoredPatternFittedToTheMeterAsTheModelFitsIt)
         EXPECT_EQ (plan.slotEvents.back().beatIndex, beatsPerBar - 1);
         EXPECT_NEAR (plan.audioEvents.back().startSeconds + plan.audioEvents.back().durationSeconds, 0.25 * beatsPerBar, 1e-12);
     }
+}
+
+TEST (RealTime, aSongMovingThroughLongMetersAllocatesNothingInProcessBlock)
+{
+    EngineHarness harness (48000.0, 4096, 0);
+    harness.processor->setEditablePattern (makeFullPattern());
+    harness.processor->getSettings().setSwingAmount (25);
+    harness.processor->getSettings().setPocketOffsetMs (-30);
+    harness.useImpulseForEveryRole (48000.0);
+    HostTimeline host (harness, 132.0);
+
+    // Every meter starts at a block's first sample, where the host puts its bar line.
+    const std::vector<std::pair<int, int>> meters { { 12, 8 }, { 16, 16 }, { 7, 4 }, { 20, 8 }, { 4, 4 }, { 15, 16 }, { 9, 8 } };
+    std::mt19937 random (31);
+    std::uniform_int_distribution<int> blockSizes (1, 4096);
+    const int64_t warmUpSamples = 2 * 48000;
+    long allocations = 0;
+    size_t meterChanges = 0;
+    int sounding = 0;
+
+    while (meterChanges < 2 * meters.size())
+    {
+        if (host.processedSamples >= warmUpSamples && host.ppq() - host.barOrigin >= 2.0 * host.getBarLength())
+        {
+            const auto& meter = meters[meterChanges++ % meters.size()];
+            host.barOrigin = host.ppq();
+            host.numerator = meter.first;
+            host.denominator = meter.second;
+        }
+
+        const auto size = blockSizes (random);
+        harness.playHead.position = host.position();
+        harness.buffer.setSize (2, size, false, true, true);
+        harness.buffer.clear();
+
+        {
+            ScopedAllocationCounter counter;
+            harness.processor->processBlock (harness.buffer, harness.midi);
+
+            if (host.processedSamples >= warmUpSamples)
+                allocations += counter.getCount();
+        }
+
+        sounding += harness.processor->getNumLastBlockEvents();
+        host.sample += size;
+        host.processedSamples += size;
+        engineClock().counterMs = 1000u + (uint32_t) (host.processedSamples / 48);
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (sounding, 500);
 }
