@@ -71,17 +71,7 @@ namespace
     /** Restores a state that holds only this pattern, as a host restores a project. */
     void restorePattern (ClickTrackProcessor& processor, const BeatPattern& pattern)
     {
-        juce::String document = "<TANDREL_STATE schemaVersion=\"3\"><PATTERN>";
-
-        for (size_t beat = 0; beat < pattern.size(); ++beat)
-        {
-            juce::StringArray names;
-            for (auto sound : pattern[beat])
-                names.add (tandrel::toDisplayString (sound));
-            document << "<BEAT index=\"" << (int) beat << "\" slots=\"" << names.joinIntoString (",") << "\"/>";
-        }
-
-        restoreState (processor, makeStateBlock (document + "</PATTERN></TANDREL_STATE>"));
+        restoreState (processor, makeStateBlock (makePatternDocument (pattern)));
     }
 
     /** Where a section starts, in quarter notes from the song's start. */

@@ -652,23 +652,6 @@ TEST (StateRoundTrip, everySettingPatternAndCustomSampleComesBackTheSame)
     }
 }
 
-namespace
-{
-    /** A schema-3 document holding only this pattern, then any further BEAT elements given as text. */
-    juce::String makePatternDocument (const tandrel::BeatPattern& pattern, const juce::String& moreBeats = {})
-    {
-        juce::String document = "<TANDREL_STATE schemaVersion=\"3\"><PATTERN>";
-        for (size_t beat = 0; beat < pattern.size(); ++beat)
-        {
-            juce::StringArray names;
-            for (auto sound : pattern[beat])
-                names.add (tandrel::toDisplayString (sound));
-            document << "<BEAT index=\"" << (int) beat << "\" slots=\"" << names.joinIntoString (",") << "\"/>";
-        }
-        return document + moreBeats + "</PATTERN></TANDREL_STATE>";
-    }
-} // namespace
-
 TEST (StateRoundTrip, aLongMeterProjectKeepsItsBeatsThroughRestoreAndSaveUpToSixteen)
 {
     // Beat b of the longest pattern: a different beat for every index, so a lost or moved beat shows.

@@ -56,6 +56,14 @@ const SongCase songCases[] {
     { "OddTempiAt44100",
       { { meterAt (0, 5, 8), tempoAt (0, 97), tempoAt (2.5, 131), tempoAt (5.75, 89), meterAt (7.5, 4, 4), noteAt (15) } },
       5, 44100.0, 333, 0 },
+    // Long meters keep their bar lines: 7/8, 12/8, 16/16 and a bar of 20/8 (beats 17-20 plain), and back.
+    { "LongMetersAndBack",
+      { { meterAt (0, 4, 4), tempoAt (0, 132), meterAt (8, 7, 8), meterAt (15, 12, 8), meterAt (21, 16, 16), meterAt (25, 20, 8),
+          meterAt (35, 4, 4), noteAt (38) } },
+      8, 48000.0, 512, 0 },
+    { "StartsInTwelveEightThenNineEight",
+      { { meterAt (0, 12, 8), tempoAt (0, 70), tempoAt (9, 90), meterAt (12, 9, 8), noteAt (19) } },
+      4, 48000.0, 300, 0 },
 };
 
 class RenderedSong : public testing::TestWithParam<SongCase>
