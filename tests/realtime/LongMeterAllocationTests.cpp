@@ -1,4 +1,5 @@
 #include "realtime/AllocationCounter.h"
+#include "realtime/CountedHostBlock.h"
 
 #include "engine/timing/BarPlanCache.h"
 #include "support/HostTimeline.h"
@@ -126,23 +127,10 @@ TEST (RealTime, aSongMovingThroughLongMetersAllocatesNothingInProcessBlock)
             host.denominator = meter.second;
         }
 
-        const auto size = blockSizes (random);
-        harness.playHead.position = host.position();
-        harness.buffer.setSize (2, size, false, true, true);
-        harness.buffer.clear();
-
-        {
-            ScopedAllocationCounter counter;
-            harness.processor->processBlock (harness.buffer, harness.midi);
-
-            if (host.processedSamples >= warmUpSamples)
-                allocations += counter.getCount();
-        }
-
+        const auto counting = host.processedSamples >= warmUpSamples;
+        const auto made = playBlockCountingAllocations (harness, host, host.position(), blockSizes (random));
+        allocations += counting ? made : 0;
         sounding += harness.processor->getNumLastBlockEvents();
-        host.sample += size;
-        host.processedSamples += size;
-        engineClock().counterMs = 1000u + (uint32_t) (host.processedSamples / 48);
     }
 
     EXPECT_EQ (allocations, 0);

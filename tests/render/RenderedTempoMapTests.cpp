@@ -190,6 +190,34 @@ TEST_F (RenderedMap, theCountInOfASongPlaysItsFirstTempoAndMeter)
         EXPECT_NEAR ((double) onsets[i], (double) expected[i], 1.0) << "click " << i;
 }
 
+TEST_F (RenderedMap, theCountInOfALongMeterClicksItsOwnBeatsWithTheAccentFirst)
+{
+    // 12/8 at 120 from the command line, a count-in bar and a bar of the song: twelve eighths each.
+    settings.numerator = 12;
+    settings.denominator = 8;
+    settings.pattern = BeatPattern (12, { SubdivisionSound::green });
+    settings.pattern->front() = { SubdivisionSound::orange };
+    settings.countInBars = 1;
+    settings.bars = 1;
+    settings.tailSeconds = 0.0;
+
+    const auto audio = renderChannel (settings);
+    const auto grid = expectedBeatGrid ({ meterAt (0, 12, 8), tempoAt (0, 120) }, 2, settings.sampleRate);
+    const auto onsets = findOnsets (audio);
+    ASSERT_EQ (grid.size(), 24u);
+    ASSERT_EQ (onsets.size(), grid.size());
+
+    float loudest = 0.0f;
+    for (auto onset : onsets)
+        loudest = std::max (loudest, std::abs (audio[(size_t) onset]));
+
+    for (size_t i = 0; i < grid.size(); ++i)
+    {
+        EXPECT_NEAR ((double) onsets[i], (double) grid[i].sample, 1.0) << "click " << i;
+        EXPECT_EQ (std::abs (audio[(size_t) onsets[i]]) > 0.8f * loudest, grid[i].downbeat) << "click " << i;
+    }
+}
+
 TEST_F (RenderedMap, secondsOrBarsCutTheSongShort)
 {
     juce::TemporaryFile songFile (".mid");
