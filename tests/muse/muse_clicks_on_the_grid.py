@@ -277,12 +277,14 @@ def run_case(work, base_env, display, bundle, uri, transport, case, record):
         samples = read_left_channel(recording)
         return judge(samples, beats_of(meters, tempos, len(samples)))
     except (RuntimeError, subprocess.SubprocessError, OSError, wave.Error, EOFError) as error:
-        tail = ""
-        log = os.path.join(case_dir, "muse.log")
-        if os.path.exists(log):
+        def last_lines(file_name):
+            log = os.path.join(case_dir, file_name)
+            if not os.path.exists(log):
+                return ""
             with open(log, errors="replace") as f:
-                tail = " | ".join(f.read().splitlines()[-3:])
-        return None, [f"{error} (MusE's log ends: {tail}; its windows: {window_titles(env)})"]
+                return " | ".join(f.read().splitlines()[-3:])
+        return None, [f"{error} (MusE's log ends: {last_lines('muse.log')}; the transport's: "
+                      f"{last_lines('transport.log')}; jackd's: {last_lines('jackd.log')}; its windows: {window_titles(env)})"]
     finally:
         processes.stop_all()
 
