@@ -21,6 +21,7 @@ down the time:Position messages MusE sends (muse-CASE.txt, the LV2 entry's messa
 
 Exit status 77 (skipped) when MusE, JACK or Xvfb is missing.
 """
+import fcntl
 import os
 import shutil
 import signal
@@ -142,6 +143,7 @@ class Processes:
 
     def __init__(self):
         self.started = []
+        self.held = []     # open lock files, closed (so released) after the processes stop
 
     def start(self, name, arguments, env, log, **options):
         process = subprocess.Popen(arguments, env=env, stdout=log, stderr=subprocess.STDOUT,
@@ -153,6 +155,8 @@ class Processes:
         while self.started:
             _, process = self.started.pop()
             stop(process)
+        while self.held:
+            self.held.pop().close()
 
 
 def stop(process, first_signal=signal.SIGTERM):
@@ -201,9 +205,18 @@ def start_xvfb(work, processes, env):
 def start_jack(work, processes, env, cycle):
     """A JACK server of our own. JACK keeps a machine-wide table of a few servers and frees an
     entry only when a server of that name starts again: a few fixed names keep a killed run from
-    using one up for good."""
+    using one up for good. A name is taken under a lock on the whole machine first: another run
+    of this test (from another build tree) could otherwise start jackd under the same name, and
+    the check below would find the other run's server listening before its own jackd gave up."""
     for n in range(4):
         name = f"tandrel-muse-{n}"
+        lock = open(os.path.join("/tmp", f"{name}.lock"), "a")
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            lock.close()
+            continue
+        processes.held.append(lock)
         server_env = dict(env, JACK_DEFAULT_SERVER=name)
         log = open(os.path.join(work, "jackd.log"), "w")
         server = processes.start("jackd", ["jackd", "--no-realtime", "-n", name, "--sync", "--timeout", "5000",
@@ -214,6 +227,8 @@ def start_jack(work, processes, env, cycle):
         except RuntimeError:
             processes.started.remove(("jackd", server))
             stop(server)
+            processes.held.remove(lock)
+            lock.close()
     raise RuntimeError("no JACK server could be started")
 
 
