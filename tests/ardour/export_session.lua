@@ -20,14 +20,9 @@
 --   TANDREL_RELOAD        optional: save, close and load the session again before the export,
 --                         printing the parameters as Ardour shows them after the reload
 
-local function env (name, fallback)
-	local value = os.getenv (name)
-	if value == nil or value == "" then
-		assert (fallback ~= nil, name .. " is not set")
-		return fallback
-	end
-	return value
-end
+-- Reading the environment and making the session are shared with the other Ardour scripts.
+local shared = dofile ((debug.getinfo (1, "S").source:match ("^@(.*/)") or "./") .. "session_on_dummy_backend.lua")
+local env = shared.env
 
 local rate = 48000
 local dir = env ("TANDREL_CASE_DIR")
@@ -35,14 +30,7 @@ local cycle = tonumber (env ("TANDREL_CYCLE", "1024"))
 local start = tonumber (env ("TANDREL_START", "0"))
 local length = tonumber (env ("TANDREL_LENGTH"))
 
-local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
-assert (backend, "the Dummy backend is hidden: hide-dummy-backend must be 0 in the config")
-backend:set_sample_rate (rate)
-backend:set_buffer_size (cycle)
-
-local session = create_session (dir .. "/session", "case", rate)
-assert (session, "no session")
-assert (backend:buffer_size () == cycle, "the backend runs " .. backend:buffer_size () .. " samples per cycle")
+local session = shared.create_session (dir, "case", rate, cycle)
 
 -- The tempo map. Positions are in quarter notes, so that they mean the same in every meter.
 local map = Temporal.TempoMap.fetch_writable ()

@@ -13,26 +13,15 @@
 --   TANDREL_EXPORT_PRESET   the export preset's id
 --   TANDREL_PROBE           optional: only print the plug-in's automatable controls
 
-local function env (name, fallback)
-	local value = os.getenv (name)
-	if value == nil or value == "" then
-		assert (fallback ~= nil, name .. " is not set")
-		return fallback
-	end
-	return value
-end
+-- Reading the environment and making the session are shared with the other Ardour scripts.
+local shared = dofile ((debug.getinfo (1, "S").source:match ("^@(.*/)") or "./") .. "../session_on_dummy_backend.lua")
+local env = shared.env
 
 local rate = 48000
 local dir = env ("TANDREL_CASE_DIR")
 local length = tonumber (env ("TANDREL_LENGTH"))
 
-local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
-assert (backend, "the Dummy backend is hidden: hide-dummy-backend must be 0 in the config")
-backend:set_sample_rate (rate)
-backend:set_buffer_size (1024)
-
-local session = create_session (dir .. "/session", "bypass", rate)
-assert (session, "no session")
+local session = shared.create_session (dir, "bypass", rate, 1024)
 
 local map = Temporal.TempoMap.fetch_writable ()
 map:set_tempo (Temporal.Tempo (120, 120, 4), Temporal.timepos_t (0))
