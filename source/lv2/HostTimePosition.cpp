@@ -1,5 +1,7 @@
 #include "lv2/HostTimePosition.h"
 
+#include "model/BeatPattern.h"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -76,7 +78,9 @@ void HostTimePosition::apply (const TimePositionMessage& message, uint32_t offse
     if (message.beatUnit && isUsableUnit (*message.beatUnit))
         position.beatUnit = *message.beatUnit;
 
-    if (message.beatsPerBar && std::isfinite (*message.beatsPerBar) && *message.beatsPerBar >= 1.0 && *message.beatsPerBar <= 64.0)
+    // A meter of up to the longest bar the engine keeps; any other leaves the meter as it was.
+    if (message.beatsPerBar && std::isfinite (*message.beatsPerBar) && *message.beatsPerBar >= 1.0
+        && *message.beatsPerBar <= (double) tandrel::maxBarBeats)
     {
         // Hosts repeat the meter in every message: round it only when it changes.
         if (*message.beatsPerBar != lastBeatsPerBarSent)
