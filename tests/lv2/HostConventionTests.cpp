@@ -354,3 +354,137 @@ TEST (HostConventions, aTempoChangeFarBeyondAnySongStaysWithinTheReports)
     }
 }
 } // namespace
+
+namespace
+{
+/** A tempo ramp from quarter note 0, where the tempo changes steadily with the position (every quarter note adds
+    the same number of BPM) until it reaches the second tempo at rampEnd, which then holds. */
+struct Ramp
+{
+    double firstBpm;
+    double secondBpm;
+    double rampEnd;   // quarter notes
+
+    double growth() const { return (secondBpm - firstBpm) / 60.0 / rampEnd; }                    // per second
+    double endSeconds() const { return std::log (secondBpm / firstBpm) / growth(); }
+
+    double positionAt (double sample) const
+    {
+        const auto seconds = sample / rate;
+        return seconds < endSeconds() ? firstBpm / 60.0 * std::expm1 (growth() * seconds) / growth()
+                                      : rampEnd + (seconds - endSeconds()) * secondBpm / 60.0;
+    }
+
+    double bpmAt (double sample) const
+    {
+        return sample / rate < endSeconds() ? firstBpm + (positionAt (sample) * growth() * 60.0) : secondBpm;
+    }
+};
+
+} // namespace
+
+namespace
+{
+TEST (HostConventions, ardourRampReplayedFollowsTheRampsGrid)
+{
+    // Ardour 7's LV2 host as it really sent a ramp from 90 BPM at quarter 0 to 140 at quarter 8 (tests/fixtures/
+    // hosts): 90 throughout the ramp, the position rounded to 1/1920 of a quarter, cycles of 1024.
+    const Ramp ramp { 90.0, 140.0, 8.0 };
+    std::ifstream file (tandrel::testing::hostFixturePath ("ardour-lv2-ramp-90-to-140-bar-3.txt"));
+    ASSERT_TRUE (file.is_open());
+
+    HostTimePosition entry;
+    RoundedPositionEstimator estimator;
+    double worstAtReportedTempo = 0.0, worstFollowed = 0.0;
+    std::string line;
+
+    while (std::getline (file, line))
+    {
+        std::istringstream fields (line);
+        std::string word, at;
+        int64_t offset = 0;
+        fields >> word;
+
+        if (word == "position")
+        {
+            fields >> at >> offset;
+            entry.apply (tandrel::testing::parseRecordedMessage (fields), (uint32_t) offset, rate);
+            continue;
+        }
+
+        int count = 0;
+        uint32_t length = 0;
+        fields >> count >> at >> length;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& position = entry.getPosition();
+
+            if (position.speed != 0.0)
+            {
+                const auto bpm = (double) (float) position.quarterNotesPerMinute;
+                const auto estimate = estimator.estimate (position.ppq, position.frame, bpm, rate);
+                const auto lastSample = (double) (position.frame + length - 1);
+                const auto samplesPerQuarter = rate * 60.0 / ramp.bpmAt (lastSample);
+                const auto followed = estimate + (length - 1) * estimator.getTempo() / 60.0 / rate;
+                const auto atReportedTempo = position.ppq + (length - 1) * bpm / 60.0 / rate;
+
+                worstAtReportedTempo = std::max (worstAtReportedTempo,
+                                                 std::abs (atReportedTempo - ramp.positionAt (lastSample)) * samplesPerQuarter);
+
+                // From the first quarter note on: the first click, on quarter 0, is where the ramp starts.
+                if (position.frame >= 24000)
+                    worstFollowed = std::max ({ worstFollowed,
+                                                std::abs (estimate - ramp.positionAt ((double) position.frame)) * samplesPerQuarter,
+                                                std::abs (followed - ramp.positionAt (lastSample)) * samplesPerQuarter });
+            }
+
+            entry.advance (length, rate);
+        }
+    }
+
+    EXPECT_GT (worstAtReportedTempo, 100.0);   // the report and its tempo alone, at a block's last sample
+    EXPECT_LE (worstFollowed, 1.0);
+}
+
+TEST (HostConventions, ardourRampReplayedThroughVst3FollowsTheRampsGrid)
+{
+    // The same ramp as Ardour's VST3 host sent it (tests/fixtures/hosts): projectTimeMusic rounded to 1/1920 of a
+    // quarter, the tempo 90 until the ramp's end, cycles of 1024.
+    const Ramp ramp { 90.0, 140.0, 8.0 };
+    std::ifstream file (tandrel::testing::hostFixturePath ("ardour-vst3-ramp-90-to-140-bar-3.txt"));
+    ASSERT_TRUE (file.is_open());
+
+    RoundedPositionEstimator estimator;
+    double worstFollowed = 0.0;
+    int rolling = 0;
+    std::string line;
+
+    while (std::getline (file, line))
+    {
+        std::istringstream fields (line);
+        int length = 0;
+        std::string state;
+        double sampleRate = 0.0, musicPosition = 0.0, barPosition = 0.0, bpm = 0.0;
+        int64_t frame = 0, continuous = 0;
+
+        if (! (fields >> length >> state >> sampleRate >> frame >> continuous >> musicPosition >> barPosition >> bpm)
+            || state != "0x2ef02")
+            continue;
+
+        ++rolling;
+        const auto estimate = estimator.estimate (musicPosition, frame, bpm, sampleRate);
+        const auto lastSample = (double) (frame + length - 1);
+        const auto samplesPerQuarter = rate * 60.0 / ramp.bpmAt (lastSample);
+        const auto followed = estimate + (length - 1) * estimator.getTempo() / 60.0 / rate;
+
+        if (frame >= 24000)
+            worstFollowed = std::max ({ worstFollowed,
+                                        std::abs (estimate - ramp.positionAt ((double) frame)) * samplesPerQuarter,
+                                        std::abs (followed - ramp.positionAt (lastSample)) * samplesPerQuarter });
+    }
+
+    EXPECT_GT (rolling, 300);
+    EXPECT_LE (worstFollowed, 1.0);
+}
+} // namespace
