@@ -381,6 +381,116 @@ struct Ramp
     }
 };
 
+enum class RampTempo
+{
+    first,     // the ramp's first tempo throughout it (Ardour 7, both formats)
+    atStart,   // the tempo at each cycle's start
+};
+
+struct RampConvention
+{
+    const char* name;
+    RampTempo tempo;
+    Report report;   // exact or rounded
+    double step;
+    bool asLv2;      // handed over as LV2's bar and 32-bit barBeat, through the LV2 entry
+};
+
+const RampConvention rampConventions[] = {
+    { "ramp's first tempo, rounded to 1/1920",             RampTempo::first,   Report::rounded, 1.0 / 1920.0, false },
+    { "ramp's first tempo, exact doubles",                 RampTempo::first,   Report::exact,   0.0,          false },
+    { "ramp's first tempo, rounded to 1/1920 (LV2)",       RampTempo::first,   Report::rounded, 1.0 / 1920.0, true },
+    { "each cycle's tempo at its start, exact doubles",    RampTempo::atStart, Report::exact,   0.0,          false },
+    { "each cycle's tempo at its start, rounded to 1/960", RampTempo::atStart, Report::rounded, 1.0 / 960.0,  false },
+};
+
+struct RampOutcome
+{
+    double worstSamples = 0.0;          // anywhere in a block, once the ramp has run two seconds
+    double worstBeyondReport = 0.0;     // at a block's start, beyond two of the reports' steps and a sample
+};
+
+/** Plays a ramp and measures, for every block, where the estimate and the tempo over the block put each of its
+    samples against the ramp's true position. */
+RampOutcome playRamp (const RampConvention& convention, const Ramp& ramp, int cycle)
+{
+    RoundedPositionEstimator estimator;
+    HostTimePosition entry;
+    RampOutcome outcome;
+    const Song song { ramp.firstBpm, 4, 4 };
+    const auto playedUntil = (ramp.endSeconds() + 2.0) * rate;
+    // Rounded reports show the ramp's rate the more closely the longer it runs.
+    const auto settleSamples = 2.0 * rate;
+    const auto rampEndSample = ramp.endSeconds() * rate;
+
+    for (int64_t frame = 0; (double) frame < playedUntil; frame += cycle)
+    {
+        const auto truth = ramp.positionAt ((double) frame);
+        const auto hostBpm = convention.tempo == RampTempo::first && (double) frame / rate < ramp.endSeconds()
+                           ? ramp.firstBpm : ramp.bpmAt ((double) frame);
+        double reported = 0.0;
+        auto bpm = hostBpm;
+
+        if (convention.asLv2)
+        {
+            auto message = lv2Message (frame, std::round (truth / convention.step) * convention.step,
+                                       Song { hostBpm, song.beatsPerBar, song.beatUnit }, false);
+            entry.apply (message, 0, rate);
+            reported = entry.getPosition().ppq;
+            bpm = (double) (float) entry.getPosition().quarterNotesPerMinute;
+        }
+        else
+        {
+            reported = convention.report == Report::rounded ? std::round (truth / convention.step) * convention.step : truth;
+        }
+
+        const auto estimate = estimator.estimate (reported, frame, bpm, rate);
+        const auto quartersPerSample = estimator.getTempo() / 60.0 / rate;
+        const auto samplesPerQuarter = rate * 60.0 / ramp.bpmAt ((double) frame);
+        // Until the ramp has left the first tempo's line by more than a step, no rounding of the reports can tell it
+        // from a steady tempo, and the first rates the reports allow are wide.
+        const auto reportSamples = std::max (std::abs (reported - truth), 2.0 * convention.step) * samplesPerQuarter;
+        outcome.worstBeyondReport = std::max (outcome.worstBeyondReport,
+                                              std::abs (estimate - truth) * samplesPerQuarter - reportSamples - 1.0);
+
+        if ((double) frame >= settleSamples)
+            for (const auto offset : { 0, cycle / 2, cycle - 1 })
+            {
+                // A host that does not cut its cycle where the ramp ends tells where it ended only in the next one.
+                const auto sample = (double) (frame + offset);
+
+                if ((double) frame < rampEndSample && sample >= rampEndSample)
+                    continue;
+
+                const auto error = (estimate + offset * quartersPerSample - ramp.positionAt (sample))
+                                 * rate * 60.0 / ramp.bpmAt (sample);
+                outcome.worstSamples = std::max (outcome.worstSamples, std::abs (error));
+            }
+
+        if (convention.asLv2)
+            entry.advance ((uint32_t) cycle, rate);
+    }
+
+    return outcome;
+}
+
+TEST (HostConventions, aTempoRampIsFollowedWithinASampleWhateverTempoTheHostReports)
+{
+    // An accelerando, a ritardando and a longer one from a faster tempo, each ending in the steady tempo it reached.
+    const Ramp ramps[] = { { 90.0, 140.0, 8.0 }, { 140.0, 90.0, 8.0 }, { 120.0, 180.0, 16.0 } };
+
+    for (const auto& convention : rampConventions)
+        for (const auto& ramp : ramps)
+            for (const auto cycle : { 256, 1024 })
+            {
+                SCOPED_TRACE (std::string (convention.name) + ", " + std::to_string (ramp.firstBpm) + " to "
+                              + std::to_string (ramp.secondBpm) + " BPM over " + std::to_string (ramp.rampEnd)
+                              + " quarters, cycles of " + std::to_string (cycle));
+                const auto outcome = playRamp (convention, ramp, cycle);
+                EXPECT_LE (outcome.worstSamples, 1.0);
+                EXPECT_LE (outcome.worstBeyondReport, 0.0);
+            }
+}
 } // namespace
 
 namespace

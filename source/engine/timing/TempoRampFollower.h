@@ -157,10 +157,14 @@ public:
         const auto tolerance = bandTolerance();
         steadyRuledOut = steadyRuledOut || std::abs (reportedPpq - anchorPpq - t * anchorQuarters) > tolerance;
 
+        // No ramp changes the tempo by a tenth within a cycle: that is a relocation.
+        if (pinned && ! following && std::abs (0.5 * (pinnedLow + pinnedHigh)) * blockLength > maxTempoChangePerCycle)
+            pinned = false;
+
         if (pinned)
         {
             // The anchor lies on the curve: the ramp starts at the run's start.
-            if (! following && ! (steadyRuledOut && numReports >= minReports))
+            if (! following && ! steadyRuledOut)
                 return false;
 
             following = true;
@@ -192,6 +196,7 @@ public:
 private:
     static constexpr int capacity = 64;
     static constexpr int minReports = 3;
+    static constexpr double maxTempoChangePerCycle = 0.1;
     // How closely a reported tempo is known: LV2 hands it over as a 32-bit float.
     static constexpr double tempoPrecision = 1.0e-6;
     // A run far longer than any ramp: the curve's arithmetic stays in its exact range.
@@ -360,11 +365,24 @@ private:
         if (! std::isfinite (endOffset))
             return false;
 
+        // Where the rates the reports still allow put the end: the reports on the line narrow it further.
+        lineEarliest = lineLatest = endOffset;
+
+        if (pinned)
+            for (const auto allowed : { pinnedLow, pinnedHigh })
+                if (const auto offset = std::log1p (allowed * (endPpq - a) / anchorQuarters) / allowed; std::isfinite (offset))
+                {
+                    lineEarliest = std::min (lineEarliest, offset);
+                    lineLatest = std::max (lineLatest, offset);
+                }
+
+        lineEarliest += (double) anchorSample;
+        lineLatest += (double) anchorSample;
         lineValid = true;
         lineSample = (double) anchorSample + endOffset;
         linePpq = endPpq;
         lineBpm = -1.0;   // taken by the first report on the line
-        lineLowest = lineHighest = 0.0;
+        lineReports = 0;
         return true;
     }
 
@@ -382,14 +400,24 @@ private:
         const auto position = linePpq + ((double) sample - lineSample) * quartersPerSample;
         const auto residual = reportedPpq - position;
         const auto tolerance = bandTolerance();
-        lineLowest = std::min (lineLowest, residual);
-        lineHighest = std::max (lineHighest, residual);
+        lineLowest = lineReports == 0 ? residual : std::min (lineLowest, residual);
+        lineHighest = lineReports == 0 ? residual : std::max (lineHighest, residual);
+        ++lineReports;
 
         if (bpm != lineBpm || std::abs (residual) > tolerance || lineHighest - lineLowest > tolerance)
             return startRun (reportedPpq, sample, bpm, sampleRate, hostError);
 
+        // How far the true line lies from this one: within what the ramp's rates allow, and within the host's error
+        // of every report on it.
+        const auto step = grid >= 0 ? reportgrids::steps[grid] : anchorQuarters;
+        const auto margin = 0.01 * step;
+        const auto lowestError = runHostError.known ? runHostError.lowest - margin : -0.5 * step - margin;
+        const auto highestError = runHostError.known ? runHostError.highest + margin : 0.5 * step + margin;
+        const auto low = std::max ((lineSample - lineLatest) * quartersPerSample, lineHighest + lowestError);
+        const auto high = std::min ((lineSample - lineEarliest) * quartersPerSample, lineLowest + highestError);
+
         lastSample = sample;
-        result.ppq = position;
+        result.ppq = position + (low <= high ? 0.5 * (low + high) : 0.0);
         result.bpm = bpm;
         return true;
     }
@@ -434,6 +462,9 @@ private:
     double lineSample = 0.0;
     double linePpq = 0.0;
     double lineBpm = 0.0;
+    double lineEarliest = 0.0;
+    double lineLatest = 0.0;
+    int lineReports = 0;
     double lineLowest = 0.0;
     double lineHighest = 0.0;
 };
