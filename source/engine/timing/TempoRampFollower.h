@@ -136,8 +136,27 @@ public:
         remember (t, reportedPpq);
         lastSample = sample;
 
-        if (pinned)
-            pinned = narrowPinnedRate (t, reportedPpq);
+        // Whatever the host's rounding, a report more than a step from the reported tempo's line rules it out.
+        const auto tolerance = bandTolerance();
+        const auto steadyResidual = reportedPpq - t * anchorQuarters;
+        steadyLowest = std::min (steadyLowest, steadyResidual);
+        steadyHighest = std::max (steadyHighest, steadyResidual);
+        steadyRuledOut = steadyRuledOut || std::abs (steadyResidual - anchorPpq) > tolerance;
+
+        // While the reported tempo holds the reports, nothing needs fitting: the rates are narrowed by the remembered
+        // reports once it no longer does (or the host names another tempo), and by each report after that.
+        const auto looking = following || steadyRuledOut || bpm != anchorBpm;
+
+        if (pinned && looking)
+        {
+            if (pinnedNarrowed)
+                pinned = narrowPinnedRate (t, reportedPpq);
+            else
+                for (int i = 0; i < numReports && pinned; ++i)
+                    pinned = narrowPinnedRate (reports[(size_t) i].t, reports[(size_t) i].ppq);
+
+            pinnedNarrowed = true;
+        }
 
         // A host that reports each cycle's tempo names the rate outright, where the positions allow it.
         if (pinned && bpm != anchorBpm)
@@ -153,13 +172,12 @@ public:
             }
         }
 
-        // Whatever the host's rounding, a report more than a step from the reported tempo's line rules it out.
-        const auto tolerance = bandTolerance();
-        steadyRuledOut = steadyRuledOut || std::abs (reportedPpq - anchorPpq - t * anchorQuarters) > tolerance;
-
         // No ramp changes the tempo by a tenth within a cycle: that is a relocation.
         if (pinned && ! following && std::abs (0.5 * (pinnedLow + pinnedHigh)) * blockLength > maxTempoChangePerCycle)
             pinned = false;
+
+        if (! looking)
+            return false;
 
         if (pinned)
         {
@@ -175,8 +193,12 @@ public:
 
         // Elsewhere the anchor's own report is as rounded as the others: the curve that holds every report in the
         // narrowest band, that band no wider than the reports' step.
+        const auto steadyBand = steadyHighest - steadyLowest;
+
+        if (! following && steadyBand <= tolerance)
+            return false;
+
         double offset = 0.0;
-        const auto steadyBand = band (0.0, offset);
         const auto fittedRate = fitRate (tolerance);
         const auto rampBand = band (fittedRate, offset);
 
@@ -253,6 +275,8 @@ private:
         numReports = 0;
         next = 0;
         steadyRuledOut = false;
+        steadyLowest = steadyHighest = reportedPpq;
+        pinnedNarrowed = false;
         // Where the anchor lies on the sample line (a song that starts with the ramp, played from its start), it
         // is exact: a host's rounding puts a report there only where the truth is.
         pinned = std::abs (reportedPpq - (double) sample * anchorQuarters) <= 0.5 * anchorQuarters;
@@ -431,6 +455,9 @@ private:
     bool anchored = false;
     bool following = false;
     bool steadyRuledOut = false;
+    // The band of the run's reports around the reported tempo's line.
+    double steadyLowest = 0.0;
+    double steadyHighest = 0.0;
     HostError runHostError;
     double rate = 0.0;
     int64_t anchorSample = 0;
@@ -450,6 +477,7 @@ private:
 
     // While every report allows a curve through the anchor's report: the rates that do.
     bool pinned = true;
+    bool pinnedNarrowed = false;
     double pinnedLow = 0.0;
     double pinnedHigh = 0.0;
 
