@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks the built LV2 bundle with Debian's LV2 tools: Turtle syntax (sordi), the LV2
 # schemas (sord_validate) and discovery (lv2ls, lv2info). These tools exit 0 on many
-# failures, so their output is what is checked.
+# failures, so their output is what is checked. Outputs are searched as here-strings, not
+# through a pipe: grep -q leaves at the first match, and under pipefail the writer's broken
+# pipe would fail a check that matched.
 set -euo pipefail
 
 bundle="$1"
@@ -19,18 +21,19 @@ rm -f /tmp/tandrel-sordi.$$
 
 schemas=$(find /usr/lib/lv2 -name '*.ttl' | sort)
 report=$(sord_validate $schemas "$bundle"/*.ttl 2>&1 || true)
-if echo "$report" | grep -qE '^(error|warning)'; then
+if grep -qE '^(error|warning)' <<< "$report"; then
     echo "sord_validate reports problems:"; echo "$report"; status=1
 fi
 
 parent=$(dirname "$bundle")
-if ! LV2_PATH="$parent" lv2ls | grep -qxF "$uri"; then
+listed=$(LV2_PATH="$parent" lv2ls)
+if ! grep -qxF "$uri" <<< "$listed"; then
     echo "lv2ls does not list $uri"; status=1
 fi
 
 info=$(LV2_PATH="$parent" lv2info "$uri" 2>&1 || true)
 for expected in "Name:              Tandrel" "Tandrel Default" "Blue Ghost Parade"; do
-    if ! echo "$info" | grep -qF "$expected"; then
+    if ! grep -qF "$expected" <<< "$info"; then
         echo "lv2info lacks '$expected':"; echo "$info"; status=1
     fi
 done
