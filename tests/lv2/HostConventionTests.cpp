@@ -270,20 +270,17 @@ TEST (HostConventions, aTempoChangeKeepsTheRoundingTheHostShowedBeforeIt)
 
 namespace
 {
-TEST (HostConventions, museTruncatedReportsReplayedLandOnTheSongsGrid)
+/** Replays a recording of an LV2 host's messages (tests/fixtures/hosts) through the LV2 entry, handing every
+    rolling block's position and length to the callback; false when the recording is missing. */
+template <typename PerBlock>
+bool replayLv2Recording (const char* name, PerBlock&& perBlock)
 {
-    // MusE 4.1 as it really sent its position (tests/fixtures/hosts): 4/4 at 500000 us per quarter, 428571
-    // from bar 3 (tick 3072, sample 192000), cycles of 512, the position truncated to 1/384 of a quarter.
-    const auto truth = [] (int64_t frame)
-    {
-        return frame <= 192000 ? (double) frame / 24000.0 : 8.0 + (double) (frame - 192000) / rate * 1.0e6 / 428571.0;
-    };
-    std::ifstream file (tandrel::testing::hostFixturePath ("muse-lv2-4-4-120-then-140-at-bar-3.txt"));
-    ASSERT_TRUE (file.is_open());
+    std::ifstream file (tandrel::testing::hostFixturePath (name));
+
+    if (! file.is_open())
+        return false;
 
     HostTimePosition entry;
-    RoundedPositionEstimator estimator;
-    double worstReport = 0.0, worstEstimate = 0.0, worstAfterChange = 0.0;
     std::string line;
 
     while (std::getline (file, line))
@@ -306,24 +303,42 @@ TEST (HostConventions, museTruncatedReportsReplayedLandOnTheSongsGrid)
 
         for (int i = 0; i < count; ++i)
         {
-            const auto& position = entry.getPosition();
-
-            if (position.speed != 0.0)
-            {
-                const auto samplesPerQuarter = rate * 60.0 / position.quarterNotesPerMinute;
-                const auto estimate = estimator.estimate (position.ppq, position.frame, (double) (float) position.quarterNotesPerMinute, rate);
-                const auto error = std::abs (estimate - truth (position.frame)) * samplesPerQuarter;
-                worstReport = std::max (worstReport, std::abs (position.ppq - truth (position.frame)) * samplesPerQuarter);
-
-                if (position.frame < 192000 || position.frame >= 192000 + 4800)
-                    worstEstimate = std::max (worstEstimate, error);
-                else
-                    worstAfterChange = std::max (worstAfterChange, error);
-            }
+            if (entry.getPosition().speed != 0.0)
+                perBlock (entry.getPosition(), length);
 
             entry.advance (length, rate);
         }
     }
+
+    return true;
+}
+} // namespace
+
+namespace
+{
+TEST (HostConventions, museTruncatedReportsReplayedLandOnTheSongsGrid)
+{
+    // MusE 4.1 as it really sent its position (tests/fixtures/hosts): 4/4 at 500000 us per quarter, 428571
+    // from bar 3 (tick 3072, sample 192000), cycles of 512, the position truncated to 1/384 of a quarter.
+    const auto truth = [] (int64_t frame)
+    {
+        return frame <= 192000 ? (double) frame / 24000.0 : 8.0 + (double) (frame - 192000) / rate * 1.0e6 / 428571.0;
+    };
+    RoundedPositionEstimator estimator;
+    double worstReport = 0.0, worstEstimate = 0.0, worstAfterChange = 0.0;
+
+    ASSERT_TRUE (replayLv2Recording ("muse-lv2-4-4-120-then-140-at-bar-3.txt", [&] (const auto& position, uint32_t)
+    {
+        const auto samplesPerQuarter = rate * 60.0 / position.quarterNotesPerMinute;
+        const auto estimate = estimator.estimate (position.ppq, position.frame, (double) (float) position.quarterNotesPerMinute, rate);
+        const auto error = std::abs (estimate - truth (position.frame)) * samplesPerQuarter;
+        worstReport = std::max (worstReport, std::abs (position.ppq - truth (position.frame)) * samplesPerQuarter);
+
+        if (position.frame < 192000 || position.frame >= 192000 + 4800)
+            worstEstimate = std::max (worstEstimate, error);
+        else
+            worstAfterChange = std::max (worstAfterChange, error);
+    }));
 
     EXPECT_GT (worstReport, 30.0);                  // what MusE's reports alone are off by, in samples
     EXPECT_LE (worstEstimate, 1.0);                                // everywhere but the first tenth of a second after the change
@@ -500,58 +515,27 @@ TEST (HostConventions, ardourRampReplayedFollowsTheRampsGrid)
     // Ardour 7's LV2 host as it really sent a ramp from 90 BPM at quarter 0 to 140 at quarter 8 (tests/fixtures/
     // hosts): 90 throughout the ramp, the position rounded to 1/1920 of a quarter, cycles of 1024.
     const Ramp ramp { 90.0, 140.0, 8.0 };
-    std::ifstream file (tandrel::testing::hostFixturePath ("ardour-lv2-ramp-90-to-140-bar-3.txt"));
-    ASSERT_TRUE (file.is_open());
-
-    HostTimePosition entry;
     RoundedPositionEstimator estimator;
     double worstAtReportedTempo = 0.0, worstFollowed = 0.0;
-    std::string line;
 
-    while (std::getline (file, line))
+    ASSERT_TRUE (replayLv2Recording ("ardour-lv2-ramp-90-to-140-bar-3.txt", [&] (const auto& position, uint32_t length)
     {
-        std::istringstream fields (line);
-        std::string word, at;
-        int64_t offset = 0;
-        fields >> word;
+        const auto bpm = (double) (float) position.quarterNotesPerMinute;
+        const auto estimate = estimator.estimate (position.ppq, position.frame, bpm, rate);
+        const auto lastSample = (double) (position.frame + length - 1);
+        const auto samplesPerQuarter = rate * 60.0 / ramp.bpmAt (lastSample);
+        const auto followed = estimate + (length - 1) * estimator.getTempo() / 60.0 / rate;
+        const auto atReportedTempo = position.ppq + (length - 1) * bpm / 60.0 / rate;
 
-        if (word == "position")
-        {
-            fields >> at >> offset;
-            entry.apply (tandrel::testing::parseRecordedMessage (fields), (uint32_t) offset, rate);
-            continue;
-        }
+        worstAtReportedTempo = std::max (worstAtReportedTempo,
+                                         std::abs (atReportedTempo - ramp.positionAt (lastSample)) * samplesPerQuarter);
 
-        int count = 0;
-        uint32_t length = 0;
-        fields >> count >> at >> length;
-
-        for (int i = 0; i < count; ++i)
-        {
-            const auto& position = entry.getPosition();
-
-            if (position.speed != 0.0)
-            {
-                const auto bpm = (double) (float) position.quarterNotesPerMinute;
-                const auto estimate = estimator.estimate (position.ppq, position.frame, bpm, rate);
-                const auto lastSample = (double) (position.frame + length - 1);
-                const auto samplesPerQuarter = rate * 60.0 / ramp.bpmAt (lastSample);
-                const auto followed = estimate + (length - 1) * estimator.getTempo() / 60.0 / rate;
-                const auto atReportedTempo = position.ppq + (length - 1) * bpm / 60.0 / rate;
-
-                worstAtReportedTempo = std::max (worstAtReportedTempo,
-                                                 std::abs (atReportedTempo - ramp.positionAt (lastSample)) * samplesPerQuarter);
-
-                // From the first quarter note on: the first click, on quarter 0, is where the ramp starts.
-                if (position.frame >= 24000)
-                    worstFollowed = std::max ({ worstFollowed,
-                                                std::abs (estimate - ramp.positionAt ((double) position.frame)) * samplesPerQuarter,
-                                                std::abs (followed - ramp.positionAt (lastSample)) * samplesPerQuarter });
-            }
-
-            entry.advance (length, rate);
-        }
-    }
+        // From the first quarter note on: the first click, on quarter 0, is where the ramp starts.
+        if (position.frame >= 24000)
+            worstFollowed = std::max ({ worstFollowed,
+                                        std::abs (estimate - ramp.positionAt ((double) position.frame)) * samplesPerQuarter,
+                                        std::abs (followed - ramp.positionAt (lastSample)) * samplesPerQuarter });
+    }));
 
     EXPECT_GT (worstAtReportedTempo, 100.0);   // the report and its tempo alone, at a block's last sample
     EXPECT_LE (worstFollowed, 1.0);
