@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace tandrel
 {
@@ -216,7 +217,7 @@ public:
     }
 
 private:
-    static constexpr int capacity = 64;
+    static constexpr int capacity = 32;
     static constexpr int minReports = 3;
     static constexpr double maxTempoChangePerCycle = 0.1;
     // How closely a reported tempo is known: LV2 hands it over as a 32-bit float.
@@ -241,15 +242,24 @@ private:
     /** expm1 (k t) / k, which is t where the rate is 0. */
     static double grow (double rate, double t) noexcept { return rate == 0.0 ? t : std::expm1 (rate * t) / rate; }
 
-    /** Narrows the rates whose curve from the anchor passes within the host's error of this report; false when
-        none is left. A host whose error is unknown is taken to round: its reports lie within half a step. */
-    bool narrowPinnedRate (double t, double reportedPpq) noexcept
+    /** How far the truth may lie from a report (truth minus report, in quarter notes): what a steady tempo showed
+        of the host before the run, else half the reports' step either way (a host that rounds). */
+    std::pair<double, double> errorBounds() const noexcept
     {
-        const auto& hostError = runHostError;
         const auto step = grid >= 0 ? reportgrids::steps[grid] : anchorQuarters;
         const auto margin = 0.01 * step;
-        const auto lowest = hostError.known ? hostError.lowest - margin : -0.5 * step - margin;
-        const auto highest = hostError.known ? hostError.highest + margin : 0.5 * step + margin;
+
+        if (runHostError.known)
+            return { runHostError.lowest - margin, runHostError.highest + margin };
+
+        return { -0.5 * step - margin, 0.5 * step + margin };
+    }
+
+    /** Narrows the rates whose curve from the anchor passes within the host's error of this report; false when
+        none is left. */
+    bool narrowPinnedRate (double t, double reportedPpq) noexcept
+    {
+        const auto [lowest, highest] = errorBounds();
         pinnedLow = std::max (pinnedLow, rateThrough (t, reportedPpq + lowest - anchorPpq));
         pinnedHigh = std::min (pinnedHigh, rateThrough (t, reportedPpq + highest - anchorPpq));
         return pinnedLow <= pinnedHigh;
@@ -324,7 +334,7 @@ private:
         constexpr double golden = 0.6180339887498949;
         double unused = 0.0;
 
-        for (int i = 0; i < 60 && highRate - lowRate > 0.0; ++i)
+        for (int i = 0; i < 40 && highRate - lowRate > 0.0; ++i)
         {
             const auto lower = highRate - golden * (highRate - lowRate);
             const auto upper = lowRate + golden * (highRate - lowRate);
@@ -433,10 +443,7 @@ private:
 
         // How far the true line lies from this one: within what the ramp's rates allow, and within the host's error
         // of every report on it.
-        const auto step = grid >= 0 ? reportgrids::steps[grid] : anchorQuarters;
-        const auto margin = 0.01 * step;
-        const auto lowestError = runHostError.known ? runHostError.lowest - margin : -0.5 * step - margin;
-        const auto highestError = runHostError.known ? runHostError.highest + margin : 0.5 * step + margin;
+        const auto [lowestError, highestError] = errorBounds();
         const auto low = std::max ((lineSample - lineLatest) * quartersPerSample, lineHighest + lowestError);
         const auto high = std::min ((lineSample - lineEarliest) * quartersPerSample, lineLowest + highestError);
 
@@ -470,7 +477,7 @@ private:
     double lastOtherTempoT = 0.0;
     int grid = -1;
 
-    // The newest reports of the run after its anchor.
+    // The newest reports of the run after its anchor: the latest bound the curve most closely.
     std::array<Report, capacity> reports {};
     int numReports = 0;
     int next = 0;
