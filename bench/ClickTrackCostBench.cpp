@@ -51,14 +51,17 @@ double playOneMinute (juce::AudioProcessor& processor, RollingPlayHead& playHead
 }
 
 /** The benchmark times Tandrel; the pass-through runs the same minute between, untimed by it. */
-void minuteBesidePassThrough (benchmark::State& state, int program, double bpm, bool playing)
+void minuteBesidePassThrough (benchmark::State& state, int program, double bpm, bool playing, int numerator = 4, int denominator = 4)
 {
     ClickTrackProcessor tandrel;
     PassThroughProcessor passThrough (true);
     RollingPlayHead tandrelHost (sampleRate, bpm), passThroughHost (sampleRate, bpm);
 
     for (auto* host : { &tandrelHost, &passThroughHost })
+    {
         host->setPlaying (playing);
+        host->setMeter (numerator, denominator);
+    }
 
     tandrel.setCurrentProgram (program);
     tandrel.setPlayHead (&tandrelHost);
@@ -111,8 +114,14 @@ void defaultPresetAt120 (benchmark::State& state) { minuteBesidePassThrough (sta
 // Four slots a beat, swung: the busiest of the factory presets.
 void busyPresetAt240 (benchmark::State& state) { minuteBesidePassThrough (state, 8, 240.0, true); }
 void transportStopped (benchmark::State& state) { minuteBesidePassThrough (state, 0, 120.0, false); }
+// The busiest preset in long bars, sixteenth notes at 240: 16/16, whose beats past the preset's own
+// play default beats, and 64/16, the longest bar whose bar lines are kept.
+void busyPresetIn16_16At240 (benchmark::State& state) { minuteBesidePassThrough (state, 8, 240.0, true, 16, 16); }
+void busyPresetIn64_16At240 (benchmark::State& state) { minuteBesidePassThrough (state, 8, 240.0, true, 64, 16); }
 } // namespace
 
 BENCHMARK (defaultPresetAt120)->Unit (benchmark::kMillisecond);
 BENCHMARK (busyPresetAt240)->Unit (benchmark::kMillisecond);
 BENCHMARK (transportStopped)->Unit (benchmark::kMillisecond);
+BENCHMARK (busyPresetIn16_16At240)->Unit (benchmark::kMillisecond);
+BENCHMARK (busyPresetIn64_16At240)->Unit (benchmark::kMillisecond);

@@ -25,11 +25,20 @@ namespace
         return index >= 0 && static_cast<std::size_t> (index) < size;
     }
 
-    /** Returns the default beat for a beat index: one orange slot on beat 0, one green slot elsewhere. */
+    /** The sound of the default beat for a beat index: one orange slot on beat 0, one green slot elsewhere. */
+    SubdivisionSound getDefaultBeatSound (std::size_t beatIndex) noexcept
+    {
+        return beatIndex == 0 ? SubdivisionSound::orange : SubdivisionSound::green;
+    }
+
+    /** Returns the default beat for a beat index. */
     std::vector<SubdivisionSound> createDefaultBeat (std::size_t beatIndex)
     {
-        return { beatIndex == 0 ? SubdivisionSound::orange : SubdivisionSound::green };
+        return { getDefaultBeatSound (beatIndex) };
     }
+
+    /** The meter a host without a usable numerator gets. */
+    constexpr int fallbackBeatsPerBar = 4;
 
     /** Returns the beat count of a signature as a size, 0 for values below 1. */
     std::size_t getBeatCount (TimeSignature signature) noexcept
@@ -42,6 +51,19 @@ namespace
 int toBeatsPerBar (TimeSignature signature) noexcept
 {
     return static_cast<int> (signature);
+}
+
+TimeSignature getBarSignature (bool hasNumerator, int numerator) noexcept
+{
+    if (hasNumerator && numerator >= 1 && numerator <= maxBarBeats)
+        return static_cast<TimeSignature> (numerator);
+
+    return static_cast<TimeSignature> (fallbackBeatsPerBar);
+}
+
+TimeSignature getPatternSignature (TimeSignature barSignature) noexcept
+{
+    return static_cast<TimeSignature> (std::min (toBeatsPerBar (barSignature), maxPatternBeats));
 }
 
 std::string toDisplayString (SubdivisionSound sound)
@@ -83,23 +105,28 @@ TimingPattern createDefaultTimingPattern (TimeSignature signature)
 
 TimingPattern createSwingTimingPattern (const BeatPattern& pattern, int swingAmount)
 {
-    const auto amount = clampSwingAmount (swingAmount);
-
     TimingPattern timing;
     timing.reserve (pattern.size());
 
     for (const auto& beat : pattern)
     {
-        std::vector<int> offsets (beat.size(), 0);
-
-        if (beat.size() != 3)
-            for (std::size_t slot = 1; slot < offsets.size(); slot += 2)
-                offsets[slot] = amount;
-
+        std::vector<int> offsets;
+        createSwingOffsetsInto (beat, swingAmount, offsets);
         timing.push_back (std::move (offsets));
     }
 
     return timing;
+}
+
+void createSwingOffsetsInto (const std::vector<SubdivisionSound>& beat, int swingAmount, std::vector<int>& offsets)
+{
+    const auto amount = clampSwingAmount (swingAmount);
+    offsets.assign (beat.size(), 0);
+
+    // Three slots are a triplet: nothing in it is an off-beat to push.
+    if (beat.size() != 3)
+        for (std::size_t slot = 1; slot < offsets.size(); slot += 2)
+            offsets[slot] = amount;
 }
 
 int clampSwingAmount (int swingAmount) noexcept
@@ -111,26 +138,33 @@ int clampSwingAmount (int swingAmount) noexcept
 BeatPattern resizePattern (const BeatPattern& pattern, TimeSignature signature)
 {
     const auto beatCount = getBeatCount (signature);
-    constexpr auto maxSlots = static_cast<std::size_t> (maxSlotsPerBeat);
 
-    BeatPattern resized;
-    resized.reserve (beatCount);
+    BeatPattern resized (beatCount);
 
     for (std::size_t beat = 0; beat < beatCount; ++beat)
-    {
-        if (beat < pattern.size() && ! pattern[beat].empty())
-        {
-            const auto& source = pattern[beat];
-            const auto slotCount = std::min (source.size(), maxSlots);
-            resized.emplace_back (source.begin(), source.begin() + static_cast<std::ptrdiff_t> (slotCount));
-        }
-        else
-        {
-            resized.push_back (createDefaultBeat (beat));
-        }
-    }
+        fitBeatInto (pattern, static_cast<int> (beat), resized[beat]);
 
     return resized;
+}
+
+void fitBeatInto (const BeatPattern& pattern, int beatIndex, std::vector<SubdivisionSound>& beat)
+{
+    if (beatIndex < 0)
+        return;
+
+    const auto index = static_cast<std::size_t> (beatIndex);
+    constexpr auto maxSlots = static_cast<std::size_t> (maxSlotsPerBeat);
+
+    // Beats past the longest pattern are never the user's: a longer host bar plays default beats there.
+    if (beatIndex < maxPatternBeats && index < pattern.size() && ! pattern[index].empty())
+    {
+        const auto& source = pattern[index];
+        beat.assign (source.begin(), source.begin() + static_cast<std::ptrdiff_t> (std::min (source.size(), maxSlots)));
+    }
+    else
+    {
+        beat.assign (1, getDefaultBeatSound (index));
+    }
 }
 
 BeatPattern addSlotToBeat (const BeatPattern& pattern, int beatIndex)

@@ -16,15 +16,26 @@ enum class SubdivisionSound : int
     blue   = 3  ///< plays the ghost role
 };
 
-/** Beats per bar; the underlying value is the number of beats (the processor forms only 1 to 6). */
+/** Beats per bar; the underlying value is the number of beats. The named values are the meters a
+    pattern follows beat for beat; a longer host bar (up to maxBarBeats) is formed by its count. */
 enum class TimeSignature : int
 {
-    oneBeat    = 1,
-    twoBeats   = 2,
-    threeBeats = 3,
-    fourBeats  = 4,
-    fiveBeats  = 5,
-    sixBeats   = 6
+    oneBeat       = 1,
+    twoBeats      = 2,
+    threeBeats    = 3,
+    fourBeats     = 4,
+    fiveBeats     = 5,
+    sixBeats      = 6,
+    sevenBeats    = 7,
+    eightBeats    = 8,
+    nineBeats     = 9,
+    tenBeats      = 10,
+    elevenBeats   = 11,
+    twelveBeats   = 12,
+    thirteenBeats = 13,
+    fourteenBeats = 14,
+    fifteenBeats  = 15,
+    sixteenBeats  = 16
 };
 
 /** One list of slot sounds per beat of the bar, each list in time order (1 to 4 slots). */
@@ -44,10 +55,25 @@ inline constexpr int minGlobalTimingOffsetMs = -100;
 inline constexpr int maxGlobalTimingOffsetMs = 100;
 /** Hard maximum number of slots in one beat. */
 inline constexpr int maxSlotsPerBeat = 4;
+/** The most beats a pattern holds: a meter of up to this many beats is followed beat for beat, and
+    the pattern editor, the saved state and the meters offered everywhere stop here. */
+inline constexpr int maxPatternBeats = 16;
+/** The longest host bar whose bar lines are kept: its first maxPatternBeats beats play the pattern,
+    every later one a default (normal) beat. A longer numerator counts as no usable meter, so that
+    a broken host cannot make a bar of millions of beats. */
+inline constexpr int maxBarBeats = 64;
 
 //==============================================================================
 /** Returns the number of beats per bar, i.e. the enumeration's integer value unchanged. */
 int toBeatsPerBar (TimeSignature signature) noexcept;
+
+/** The beats per bar the engine plays for a host's numerator: the numerator itself from 1 to maxBarBeats,
+    otherwise (no usable numerator) four. */
+TimeSignature getBarSignature (bool hasNumerator, int numerator) noexcept;
+
+/** The beats of the pattern the user edits and saves in a bar of that many beats: all of them, up to
+    maxPatternBeats. */
+TimeSignature getPatternSignature (TimeSignature barSignature) noexcept;
 
 /** Returns the display name of a sound ("off", "green", "orange", "blue"), or "unknown" for other values. */
 std::string toDisplayString (SubdivisionSound sound);
@@ -65,12 +91,20 @@ TimingPattern createDefaultTimingPattern (TimeSignature signature);
 /** Returns a timing pattern of the pattern's shape that delays the odd slots of 2- and 4-slot beats by the clamped swing amount. */
 TimingPattern createSwingTimingPattern (const BeatPattern& pattern, int swingAmount);
 
+/** Writes the swing offsets of one beat (as createSwingTimingPattern makes them) into offsets, reusing its storage. */
+void createSwingOffsetsInto (const std::vector<SubdivisionSound>& beat, int swingAmount, std::vector<int>& offsets);
+
 /** Clamps a swing amount to 0..maxTimingOffset. */
 int clampSwingAmount (int swingAmount) noexcept;
 
 //==============================================================================
-/** Returns the pattern fitted to the signature's beat count: beats kept (cut to 4 slots), missing or empty beats defaulted. */
+/** Returns the pattern fitted to the signature's beat count: beats kept (cut to 4 slots), missing or empty beats
+    defaulted; beats past maxPatternBeats always take their default. */
 BeatPattern resizePattern (const BeatPattern& pattern, TimeSignature signature);
+
+/** Writes beat beatIndex of the pattern as resizePattern fits it into beat, reusing beat's storage (no allocation
+    when it has room for maxSlotsPerBeat slots). Nothing is written for a negative index. */
+void fitBeatInto (const BeatPattern& pattern, int beatIndex, std::vector<SubdivisionSound>& beat);
 
 /** Returns the pattern with a blue slot appended to the beat, if it has fewer than 4 slots. */
 BeatPattern addSlotToBeat (const BeatPattern& pattern, int beatIndex);

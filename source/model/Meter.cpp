@@ -5,7 +5,7 @@ namespace tandrel
 
 bool Meter::isSupported() const noexcept
 {
-    const auto supportedDenominator = denominator == 2 || denominator == 4 || denominator == 8 || denominator == 16;
+    const auto supportedDenominator = denominator == 1 || denominator == 2 || denominator == 4 || denominator == 8 || denominator == 16;
     return hasPatternBeats() && supportedDenominator;
 }
 

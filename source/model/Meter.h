@@ -1,11 +1,9 @@
 #pragma once
 
+#include "model/BeatPattern.h"
+
 namespace tandrel
 {
-
-/** The most beats a bar's click pattern has. The pattern follows the meter beat by beat up to
-    this many beats; under a meter of more beats the plug-in plays bars of four beats. */
-inline constexpr int maxBeatsPerBar = 6;
 
 //==============================================================================
 /** A time signature: numerator beats of a 1/denominator note. Positions count quarter notes,
@@ -18,11 +16,11 @@ struct Meter
     double getQuarterNotesPerBeat() const noexcept { return 4.0 / denominator; }
     double getQuarterNotesPerBar() const noexcept  { return numerator * getQuarterNotesPerBeat(); }
 
-    /** Whether the pattern follows this meter beat by beat: 1 to maxBeatsPerBar beats. */
-    bool hasPatternBeats() const noexcept          { return numerator >= 1 && numerator <= maxBeatsPerBar; }
+    /** Whether the pattern follows this meter beat by beat: 1 to maxPatternBeats beats. */
+    bool hasPatternBeats() const noexcept          { return numerator >= 1 && numerator <= maxPatternBeats; }
 
-    /** A meter the Standalone and a rendered click track offer: 1 to maxBeatsPerBar beats over
-        2, 4, 8 or 16. */
+    /** A meter the Standalone and a rendered click track offer: 1 to maxPatternBeats beats over
+        1, 2, 4, 8 or 16. */
     bool isSupported() const noexcept;
 
     bool operator== (const Meter& other) const noexcept { return numerator == other.numerator && denominator == other.denominator; }

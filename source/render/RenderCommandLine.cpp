@@ -13,7 +13,6 @@ namespace
 {
     constexpr int maxBars = 10000;
     constexpr int largestNoteValue = 64;
-    constexpr int maxMeterChangeBeats = 64;
 
     /** The whole text as a number, or nothing ("12abc" and "" are not numbers). */
     std::optional<double> parseNumber (const juce::String& text)
@@ -119,8 +118,8 @@ namespace
         beats.addTokens (text.replaceCharacter ('|', ' '), " \t", "");
         beats.removeEmptyStrings();
 
-        if (beats.isEmpty() || beats.size() > maxBeatsPerBar)
-            return juce::Result::fail ("--pattern takes 1 to " + juce::String (maxBeatsPerBar) + " beats separated by spaces or |, such as \"orange,blue green,blue\", not \"" + text + "\".");
+        if (beats.isEmpty() || beats.size() > maxPatternBeats)
+            return juce::Result::fail ("--pattern takes 1 to " + juce::String (maxPatternBeats) + " beats separated by spaces or |, such as \"orange,blue green,blue\", not \"" + text + "\".");
 
         pattern.clear();
 
@@ -223,8 +222,8 @@ namespace
 
     std::vector<RenderOption> createOptionTable()
     {
-        static const auto signatureHelp = "time signature: 1 to " + juce::String (maxBeatsPerBar)
-                                        + " beats of 2, 4, 8 or 16 (default 4/4; in 6/8 a beat is an eighth note)";
+        static const auto signatureHelp = "time signature: 1 to " + juce::String (maxPatternBeats)
+                                        + " beats of 1, 2, 4, 8 or 16 (default 4/4; in 6/8 a beat is an eighth note)";
 
         std::vector<RenderOption> table {
             { "Timing", "-t", "--tempo", "BPM", "tempo, {range} (default 120)", tempoRange,
@@ -248,10 +247,10 @@ namespace
             { "Timing", "-s", "--signature", "N/D", signatureHelp.toRawUTF8(), {},
               [] (ParseState& state, const juce::String& value, double)
               {
-                  const auto meter = parseMeter (value, maxBeatsPerBar);
+                  const auto meter = parseMeter (value, maxPatternBeats);
 
                   if (! meter || ! meter->isSupported())
-                      return juce::Result::fail ("--signature takes beats per bar (1 to " + juce::String (maxBeatsPerBar) + ") and a note value (2, 4, 8 or 16), such as 3/4 or 6/8, not \""
+                      return juce::Result::fail ("--signature takes beats per bar (1 to " + juce::String (maxPatternBeats) + ") and a note value (1, 2, 4, 8 or 16), such as 3/4 or 6/8, not \""
                                                  + value + "\".");
 
                   state.settings.numerator = meter->numerator;
@@ -265,10 +264,10 @@ namespace
               [] (ParseState& state, const juce::String& value, double)
               {
                   const auto bar = parseBarOf (value);
-                  const auto meter = parseMeter (value.fromFirstOccurrenceOf (":", false, false), maxMeterChangeBeats);
+                  const auto meter = parseMeter (value.fromFirstOccurrenceOf (":", false, false), maxBarBeats);
 
                   if (! bar || ! meter)
-                      return juce::Result::fail ("--meter-change takes BAR:N/D, a bar from 1 on, 1 to 64 beats and a note value that is a power of two up to 64, "
+                      return juce::Result::fail ("--meter-change takes BAR:N/D, a bar from 1 on, 1 to " + juce::String (maxBarBeats) + " beats and a note value that is a power of two up to 64, "
                                                  "such as 13:7/8, not \"" + value + "\".");
 
                   state.settings.meterChanges.push_back ({ *bar, *meter });
@@ -696,9 +695,12 @@ juce::String getRenderHelpText()
     }
 
     text << "\nThe file type follows OUTPUT's extension. A progress bar is drawn when standard error is a\n"
-            "terminal. Meters of more than " << maxBeatsPerBar << " beats are named on standard error with their bars: the\n"
-            "plug-in plays them as bars of four beats, so its accents leave the bar lines. A track that\n"
-            "goes above full scale is named there too, with its peak and the --master that would fit.\n";
+            "terminal. A meter of 1 to " << maxPatternBeats << " beats plays the pattern beat for beat (beats the pattern\n"
+            "lacks play as default beats, beat 1 the accent); a bar of " << maxPatternBeats + 1 << " to " << maxBarBeats << " beats keeps its bar\n"
+            "lines and accent, and its beats past the " << maxPatternBeats << "th play one normal click each. A tempo map's\n"
+            "meter of more than " << maxBarBeats << " beats counts as none: it is named on standard error with its bars,\n"
+            "played as bars of four beats. A track that goes above full scale is named there too, with\n"
+            "its peak and the --master that would fit.\n";
     text << R"(
 Exit status
   0        the files were written

@@ -111,8 +111,8 @@ namespace
         return juce::Result::ok();
     }
 
-    /** The pattern is stored under the first meter, so it has that meter's beats (the plug-in
-        fits it to four beats under a meter it cannot play beat by beat). */
+    /** The pattern is stored under the first meter, so it has the beats the plug-in edits in a bar
+        of that meter (up to maxPatternBeats; four under a meter too long to be one). */
     juce::Result checkPatternFitsFirstMeter (const RenderSettings& settings, const SongMap& song)
     {
         if (! settings.pattern)
@@ -120,7 +120,7 @@ namespace
 
         const auto beats = (int) settings.pattern->size();
         const auto& meter = song.firstMeter;
-        const auto expected = meter.hasPatternBeats() ? meter.numerator : 4;
+        const auto expected = toBeatsPerBar (getPatternSignature (getBarSignature (true, meter.numerator)));
 
         if (beats == expected)
             return juce::Result::ok();
@@ -149,6 +149,13 @@ namespace
     juce::String formatMeter (const Meter& meter)
     {
         return juce::String (meter.numerator) + "/" + juce::String (meter.denominator);
+    }
+
+    /** Whether the plug-in plays this meter's own bars: it keeps the bar lines of every meter of up to
+        maxBarBeats beats and plays bars of four beats under a longer numerator. */
+    bool isPlayedAsItsOwnBars (const Meter& meter)
+    {
+        return toBeatsPerBar (getBarSignature (true, meter.numerator)) == meter.numerator;
     }
 
     double getEndSeconds (const SongMap& song, const RenderSettings& settings, const TempoMap& clock)
@@ -202,7 +209,7 @@ juce::StringArray describeMetersPlayedDifferently (const SongMap& song, const Re
         const auto first = clock.getFirstBarIndexFrom (segments[i].startPpq);
         const auto end = std::min (renderedBars, i + 1 < segments.size() ? clock.getFirstBarIndexFrom (segments[i + 1].startPpq) : renderedBars);
 
-        if (meter.hasPatternBeats() || first >= end)
+        if (isPlayedAsItsOwnBars (meter) || first >= end)
             continue;
 
         auto& ranges = barsByMeter[{ meter.numerator, meter.denominator }];
@@ -216,7 +223,7 @@ juce::StringArray describeMetersPlayedDifferently (const SongMap& song, const Re
     juce::StringArray sentences;
 
     for (const auto& [meter, bars] : barsByMeter)
-        sentences.add (formatMeter ({ meter.first, meter.second }) + " has more than " + juce::String (maxBeatsPerBar) + " beats, which the plug-in plays as bars of four beats of 1/"
+        sentences.add (formatMeter ({ meter.first, meter.second }) + " has more than " + juce::String (maxBarBeats) + " beats, which the plug-in plays as bars of four beats of 1/"
                        + juce::String (meter.second) + ", so its accents leave the bar lines: " + formatBars (bars) + ".");
 
     return sentences;

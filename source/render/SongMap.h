@@ -28,9 +28,10 @@ juce::Result createSongMap (const RenderSettings& settings, SongMap& song);
 /** The number of the song's bars the render plays, the last one perhaps in part. */
 int64_t getRenderedSongBars (const SongMap& song, const RenderSettings& settings);
 
-/** One sentence per meter that the plug-in does not play as one click per beat, with the
-    rendered bars that have it. It fits its pattern to the host's meter only up to six beats
-    and plays bars of four beats under a longer one, so the accents drift off the bar lines. */
+/** One sentence per meter whose bars the plug-in does not keep, with the rendered bars that have
+    it. It keeps the bar lines of meters of up to maxBarBeats beats; a longer numerator (only a
+    tempo map can hold one) counts as none and is played as bars of four beats, so the accents
+    drift off the bar lines. */
 juce::StringArray describeMetersPlayedDifferently (const SongMap& song, const RenderSettings& settings);
 
 /** The --print-map table: a row where the song starts and at each change (bar, beat, time in

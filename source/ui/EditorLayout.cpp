@@ -1,18 +1,10 @@
 #include "ui/EditorLayout.h"
 
 #include "ui/EditorRowLayout.h"
+#include "ui/PatternEditorLayout.h"
 
 namespace tandrel::ui
 {
-
-int patternGridRows (int beats) noexcept
-{
-    if (beats < 1)
-        return 0;
-
-    const auto columns = beats > 1 ? 2 : 1;
-    return (beats + columns - 1) / columns;
-}
 
 int requiredEditorHeight (bool patternEditorVisible, int beats) noexcept
 {
@@ -22,7 +14,8 @@ int requiredEditorHeight (bool patternEditorVisible, int beats) noexcept
     if (beats < 1)
         return emptyPatternEditorHeight;
 
-    return expandedEditorBaseHeight + patternRowHeight * patternGridRows (beats);
+    const auto rowHeight = patternUsesCompactCells (beats) ? compactPatternRowHeight : patternRowHeight;
+    return expandedEditorBaseHeight + rowHeight * patternGridRows (beats);
 }
 
 int targetEditorHeight (bool feedbackFormVisible, bool patternEditorVisible, int beats) noexcept

@@ -14,10 +14,9 @@ inline constexpr int collapsedEditorHeight = 344;
 inline constexpr int emptyPatternEditorHeight = 352;
 inline constexpr int feedbackEditorHeight = 500;
 inline constexpr int expandedEditorBaseHeight = 368;
+/** A row of full-size beat cells, and a row of compact ones (bars of more than six beats). */
 inline constexpr int patternRowHeight = 140;
-
-/** Rows of beat cells for a beat count: two columns from two beats up, one for a single beat. */
-int patternGridRows (int beats) noexcept;
+inline constexpr int compactPatternRowHeight = 96;
 
 /** The height the editor needs to show everything it shows now, without the feedback form. */
 int requiredEditorHeight (bool patternEditorVisible, int beats) noexcept;

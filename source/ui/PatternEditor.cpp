@@ -41,6 +41,8 @@ namespace
     /** The icons are drawn on a 50-unit grid that maps onto an 11-pixel box. */
     struct IconGrid
     {
+        static constexpr float boxSize = 11.0f;
+
         juce::Point<float> origin;
         static constexpr float unit = 0.22f;
 
@@ -77,6 +79,22 @@ namespace
         path.lineTo (grid.at (8.0f, 28.0f));
         path.quadraticTo (grid.at (8.0f, 34.0f), grid.at (14.0f, 34.0f));
         path.lineTo (grid.at (20.0f, 34.0f));
+        return path;
+    }
+
+    juce::Path minusIcon (const IconGrid& grid)
+    {
+        juce::Path path;
+        path.startNewSubPath (grid.at (10.0f, 25.0f));
+        path.lineTo (grid.at (40.0f, 25.0f));
+        return path;
+    }
+
+    juce::Path plusIcon (const IconGrid& grid)
+    {
+        auto path = minusIcon (grid);
+        path.startNewSubPath (grid.at (25.0f, 10.0f));
+        path.lineTo (grid.at (25.0f, 40.0f));
         return path;
     }
 
@@ -213,8 +231,9 @@ void PatternEditor::paint (juce::Graphics& g)
 
     g.setColour (Palette::borderSubtle);
 
-    if (grid.columns == 2 && grid.contentHeight > 16)
-        g.fillRect ((float) (grid.columnWidth + 24), 20.0f, 1.0f, (float) (grid.contentHeight - 16));
+    if (grid.contentHeight > 16)
+        for (int k = 1; k < grid.columns; ++k)
+            g.fillRect ((float) (k * grid.columnWidth + 24), 20.0f, 1.0f, (float) (grid.contentHeight - 16));
 
     if (grid.contentWidth > 16)
         for (int k = 1; k < grid.rows; ++k)
@@ -229,15 +248,26 @@ void PatternEditor::paint (juce::Graphics& g)
         const auto& slots = pattern[(size_t) beat];
         const auto cell = tandrel::ui::computeBeatCellGeometry (grid, beat, (int) slots.size());
 
-        UiHelpers::drawText (g, "BEAT " + juce::String (beat + 1), cell.title, titleStyle, 1);
+        // A compact cell has room for the beat's number alone; its place in the grid says the rest.
+        UiHelpers::drawText (g, (grid.compact ? juce::String() : juce::String ("BEAT ")) + juce::String (beat + 1),
+                             cell.title, titleStyle, 1);
 
         const auto copiedHere = copiedBeatIndex.has_value() && *copiedBeatIndex == beat;
         paintActionButton (g, cell.buttons[0], ActionIcon::reset, tandrel::ui::beatDiffersFromReset (pattern, beat), false);
         paintActionButton (g, cell.buttons[1], ActionIcon::copy, true, copiedHere);
         paintActionButton (g, cell.buttons[2], ActionIcon::paste, clipboard.has_value() && ! copiedHere, false);
 
-        UiHelpers::drawText (g, "-", cell.minus, stepStyle, 1);
-        UiHelpers::drawText (g, "+", cell.plus, stepStyle, 1);
+        if (grid.compact)
+        {
+            // Up in the header among the other buttons, "-" and "+" wear the same face.
+            paintActionButton (g, cell.minus, ActionIcon::removeSlot, true, false);
+            paintActionButton (g, cell.plus, ActionIcon::addSlot, true, false);
+        }
+        else
+        {
+            UiHelpers::drawText (g, "-", cell.minus, stepStyle, 1);
+            UiHelpers::drawText (g, "+", cell.plus, stepStyle, 1);
+        }
 
         for (int slot = 0; slot < (int) slots.size(); ++slot)
         {
@@ -280,14 +310,15 @@ void PatternEditor::paintSlot (juce::Graphics& g, juce::Rectangle<float> square,
     const auto isOff = sound == SubdivisionSound::off;
     const auto silent = isRoleSilent (sound);
     const auto scale = isOff ? 1.0f : tandrel::ui::slotScaleForVolume (roleVolumeFraction (sound));
-    const auto diameter = tandrel::ui::patternSlotSize * scale * (playing ? playingGrowth : 1.0f);
-    const auto offset = (tandrel::ui::patternSlotSize - diameter) / 2.0f;
+    const auto size = square.getWidth();
+    const auto diameter = size * scale * (playing ? playingGrowth : 1.0f);
+    const auto offset = (size - diameter) / 2.0f;
     const juce::Rectangle<float> circle { square.getX() + offset, square.getY() + offset, diameter, diameter };
 
     if (playing)
     {
         g.setColour (colourFor (sound).withAlpha ((juce::uint8) 0x2E));
-        g.fillEllipse (square.getX() - 2.0f, square.getY() - 2.0f, 44.0f, 44.0f);
+        g.fillEllipse (square.expanded (2.0f));
     }
 
     g.setColour (isOff ? Palette::controlBackground : (silent ? Palette::mutedControl : colourFor (sound)));
@@ -307,14 +338,15 @@ void PatternEditor::paintSlot (juce::Graphics& g, juce::Rectangle<float> square,
     if (playing)
     {
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x9E));
-        g.drawEllipse (square.getX() - 1.25f, square.getY() - 1.25f, 42.5f, 42.5f, 3.0f);
+        g.drawEllipse (square.expanded (1.25f), 3.0f);
     }
 }
 
 void PatternEditor::paintActionButton (juce::Graphics& g, juce::Rectangle<float> area, ActionIcon icon,
                                               bool enabled, bool active) const
 {
-    constexpr float corner = 12.0f;
+    // The full-size button's corner of 12 and its centred icon, kept in proportion when smaller.
+    const auto corner = 12.0f * area.getWidth() / tandrel::ui::patternActionButtonSize;
 
     if (active)
         g.setColour (Palette::selectedFill);
@@ -327,10 +359,21 @@ void PatternEditor::paintActionButton (juce::Graphics& g, juce::Rectangle<float>
     g.setColour (ink);
     g.drawRoundedRectangle (area, corner, enabled ? 1.8f : 1.2f);
 
-    const IconGrid grid { area.getPosition() + juce::Point<float> (9.0f, 9.0f) };
-    const auto path = icon == ActionIcon::reset ? resetIcon (grid)
-                    : icon == ActionIcon::copy  ? copyIcon (grid)
-                                                : pasteIcon (grid);
+    const auto inset = (area.getWidth() - IconGrid::boxSize) / 2.0f;
+    const IconGrid grid { area.getPosition() + juce::Point<float> (inset, inset) };
+    const auto path = [icon, &grid]
+    {
+        switch (icon)
+        {
+            case ActionIcon::reset:      return resetIcon (grid);
+            case ActionIcon::copy:       return copyIcon (grid);
+            case ActionIcon::paste:      return pasteIcon (grid);
+            case ActionIcon::removeSlot: return minusIcon (grid);
+            case ActionIcon::addSlot:    break;
+        }
+
+        return plusIcon (grid);
+    }();
 
     g.strokePath (path, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }

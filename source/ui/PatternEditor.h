@@ -33,7 +33,9 @@ public:
     {
         reset = 0,
         copy = 1,
-        paste = 2
+        paste = 2,
+        removeSlot = 3,
+        addSlot = 4
     };
 
     /** Stores the processor; nothing is lit until the window says what is heard. */
@@ -50,7 +52,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
-    /** One 29 × 29 header button: face, outline and icon. */
+    /** One header button (29 × 29, or 22 × 22 in a compact cell): face, outline and icon. */
     void paintActionButton (juce::Graphics&, juce::Rectangle<float> area, ActionIcon, bool enabled, bool active) const;
 
     /** Lights the slot being heard (none: nothing lit); repaints only when it changed. */

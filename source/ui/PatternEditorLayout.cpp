@@ -23,10 +23,45 @@ namespace
     constexpr int slotRowExtraWidth = 76;
     constexpr int slotsToLabelsGap = 8;
 
+    // A compact cell is a quarter of the width: a 22-pixel header of the beat's number, reset,
+    // copy, paste, "-" and "+", and under it the slots alone, 28 pixels on a 34-pixel step.
+    constexpr int compactColumns = 4;
+    constexpr int compactCellInsetX = 8;
+    constexpr int compactTitleWidth = 22;
+    constexpr int compactButtonStep = 25;
+    constexpr int compactGroupGap = 4;
+    constexpr int compactHeaderToSlotsGap = 10;
+    constexpr int compactSlotStep = 34;
+    constexpr int compactSlotGap = compactSlotStep - (int) compactPatternSlotSize;
+    constexpr int compactSlotsToLabelsGap = 4;
+    constexpr float compactLabelHeight = 14.0f;
+
     int slotCountOf (const BeatPattern& pattern, int beatIndex)
     {
         return (int) pattern[(size_t) beatIndex].size();
     }
+}
+
+bool patternUsesCompactCells (int beatCount) noexcept
+{
+    return beatCount > mostBeatsInFullSizeCells;
+}
+
+int patternGridColumns (int beatCount) noexcept
+{
+    if (patternUsesCompactCells (beatCount))
+        return compactColumns;
+
+    return beatCount >= 2 ? 2 : 1;
+}
+
+int patternGridRows (int beatCount) noexcept
+{
+    if (beatCount < 1)
+        return 0;
+
+    const auto columns = patternGridColumns (beatCount);
+    return (beatCount + columns - 1) / columns;
 }
 
 PatternGrid computePatternGrid (int width, int height, int beatCount) noexcept
@@ -35,21 +70,79 @@ PatternGrid computePatternGrid (int width, int height, int beatCount) noexcept
     grid.beatCount = std::max (beatCount, 0);
     grid.contentWidth = std::max (width - 2 * outerMarginX, 0);
     grid.contentHeight = std::max (height - 2 * outerMarginY, 0);
-    grid.columns = grid.beatCount >= 2 ? 2 : 1;
-    grid.rows = (grid.beatCount + grid.columns - 1) / grid.columns;
+    grid.columns = patternGridColumns (grid.beatCount);
+    grid.rows = patternGridRows (grid.beatCount);
     grid.columnWidth = grid.contentWidth / grid.columns;
     grid.rowHeight = grid.contentHeight / std::max (grid.rows, 1);
+    grid.compact = patternUsesCompactCells (grid.beatCount);
     return grid;
+}
+
+namespace
+{
+    BeatCellGeometry computeCompactCellGeometry (juce::Rectangle<int> cell, int slotCount)
+    {
+        BeatCellGeometry geometry;
+        geometry.cell = cell.toFloat();
+
+        const auto innerX = cell.getX() + compactCellInsetX;
+        const auto innerY = cell.getY() + cellInsetTop;
+        const auto innerW = std::max (cell.getWidth() - 2 * compactCellInsetX, 0);
+        const auto innerH = std::max (std::max (cell.getHeight() - cellInsetTop, 0) - cellInsetBottom, 0);
+
+        // Header: the beat's number on the left, the buttons flush right.
+        const auto headerH = std::min (innerH, (int) compactPatternButtonSize);
+        geometry.title = { (float) innerX, (float) innerY, (float) std::min (innerW, compactTitleWidth), (float) headerH };
+
+        const auto buttonY = (float) innerY + (float) headerH / 2.0f - compactPatternButtonSize / 2.0f;
+        const auto button = [buttonY] (float x)
+        {
+            return juce::Rectangle<float> { x, buttonY, compactPatternButtonSize, compactPatternButtonSize };
+        };
+
+        // "-" and "+" at the right end, nearest the end of the slot row they shorten and lengthen,
+        // and apart from the beat's number so that the two never read as a number's stepper.
+        const auto plusX = (float) (innerX + innerW) - compactPatternButtonSize;
+        geometry.plus = button (plusX);
+        geometry.minus = button (plusX - (float) compactButtonStep);
+
+        const auto pasteX = geometry.minus.getX() - (float) compactGroupGap - compactPatternButtonSize;
+        geometry.buttons = { button (pasteX - 2.0f * (float) compactButtonStep),
+                             button (pasteX - (float) compactButtonStep),
+                             button (pasteX) };
+
+        // The slots, centred under the header, and a label under each.
+        const auto gap = std::min (innerH - headerH, compactHeaderToSlotsGap);
+        const auto slotsY = innerY + headerH + gap;
+        const auto remaining = innerH - headerH - gap;
+        const auto slotRowH = std::min (remaining, (int) compactPatternSlotSize);
+        const auto labelY = (float) (slotsY + slotRowH + std::min (remaining - slotRowH, compactSlotsToLabelsGap));
+
+        const auto slots = std::max (slotCount, 0);
+        const auto rowWidth = (int) compactPatternSlotSize * slots + compactSlotGap * (std::max (slots, 1) - 1);
+        const auto rowX = (float) innerX + (float) innerW / 2.0f - (float) rowWidth / 2.0f;
+
+        for (int i = 0; i < slots; ++i)
+        {
+            const auto slotX = rowX + (float) (compactSlotStep * i);
+            geometry.slots.push_back ({ slotX, (float) slotsY, compactPatternSlotSize, compactPatternSlotSize });
+            geometry.labels.push_back ({ slotX - (float) compactSlotGap / 2.0f, labelY, (float) compactSlotStep, compactLabelHeight });
+        }
+
+        return geometry;
+    }
 }
 
 BeatCellGeometry computeBeatCellGeometry (const PatternGrid& grid, int beatIndex, int slotCount)
 {
-    // Beats run left to right, then top to bottom.
-    const auto column = grid.columns == 2 ? beatIndex % 2 : 0;
-    const auto row = grid.columns == 2 ? beatIndex / 2 : beatIndex;
+    const auto column = beatIndex % grid.columns;
+    const auto row = beatIndex / grid.columns;
 
     const auto cellX = outerMarginX + column * grid.columnWidth;
     const auto cellY = outerMarginY + row * grid.rowHeight;
+
+    if (grid.compact)
+        return computeCompactCellGeometry ({ cellX, cellY, grid.columnWidth, grid.rowHeight }, slotCount);
 
     BeatCellGeometry geometry;
     geometry.cell = { (float) cellX, (float) cellY, (float) grid.columnWidth, (float) grid.rowHeight };

@@ -18,7 +18,20 @@
 namespace tandrel::ui
 {
 
-/** How the beats are spread over the editor: two columns from two beats up, rows as needed. */
+/** The most beats drawn in full-size cells; longer bars get compact cells, four to a row, so
+    that sixteen beats take no more height than six. */
+inline constexpr int mostBeatsInFullSizeCells = 6;
+
+/** Columns of beat cells for a beat count: one for a single beat, two up to six beats, four beyond. */
+int patternGridColumns (int beatCount) noexcept;
+
+/** Rows of beat cells for a beat count (none for no beats). */
+int patternGridRows (int beatCount) noexcept;
+
+/** True when a bar of this many beats is drawn in compact cells. */
+bool patternUsesCompactCells (int beatCount) noexcept;
+
+/** How the beats are spread over the editor: beats run left to right, then top to bottom. */
 struct PatternGrid
 {
     int beatCount = 0;
@@ -28,6 +41,8 @@ struct PatternGrid
     int rows = 0;
     int columnWidth = 0;
     int rowHeight = 0;
+    /** Compact cells: smaller slots, and the "-" and "+" move up into the header. */
+    bool compact = false;
 };
 
 /** Everything drawn for one beat, in the editor's coordinates. */
@@ -35,13 +50,15 @@ struct BeatCellGeometry
 {
     juce::Rectangle<float> cell;
     juce::Rectangle<float> title;
-    /** The 29 × 29 header buttons, left to right: reset, copy, paste. */
+    /** The header buttons, left to right: reset, copy, paste (29 × 29; 22 × 22 in a compact cell). */
     std::array<juce::Rectangle<float>, 3> buttons;
+    /** Remove and add a slot: 24 × 24 at the ends of the slot row, or 22 × 22 buttons at the
+        right of the header in a compact cell. */
     juce::Rectangle<float> minus;
     juce::Rectangle<float> plus;
-    /** One 40 × 40 square per slot. */
+    /** One square per slot: 40 × 40, or 28 × 28 in a compact cell. */
     std::vector<juce::Rectangle<float>> slots;
-    /** One 46 × 16 label under each slot. */
+    /** One label under each slot: 46 × 16, or 34 × 14 in a compact cell. */
     std::vector<juce::Rectangle<float>> labels;
 };
 
@@ -68,6 +85,8 @@ struct PatternHitTarget
 inline constexpr float patternSlotSize = 40.0f;
 inline constexpr float patternActionButtonSize = 29.0f;
 inline constexpr float patternSlotStepTargetSize = 24.0f;
+inline constexpr float compactPatternSlotSize = 28.0f;
+inline constexpr float compactPatternButtonSize = 22.0f;
 
 PatternGrid computePatternGrid (int width, int height, int beatCount) noexcept;
 

@@ -4,6 +4,8 @@
 #include "ui/ClickOnlyButton.h"
 #include "ui/DiagnosticLines.h"
 
+#include "model/BeatPattern.h"
+
 #include <array>
 
 namespace
@@ -11,7 +13,8 @@ namespace
     namespace Palette = AppStyle::Palette;
 
     constexpr int refreshIntervalMs = 50;
-    constexpr std::array<int, 4> noteValues { 2, 4, 8, 16 };
+    /** Every note value a meter might have; the menu offers those the transport plays. */
+    constexpr std::array<int, 5> noteValues { 1, 2, 4, 8, 16 };
 
     void styleSelector (juce::ComboBox& box, const juce::String& title, const juce::String& tooltip)
     {
@@ -57,11 +60,14 @@ TransportStrip::TransportStrip (tandrel::StandaloneTransport& transportToControl
             onKeysReleased();
     };
 
-    for (int beats = 1; beats <= 6; ++beats)
-        beatsSelector.addItem (juce::String (beats), beats);
+    // The menus offer what the transport plays, so no choice in them is ever refused.
+    for (int beats = 1; beats <= tandrel::maxPatternBeats; ++beats)
+        if (tandrel::TransportMeter { beats, 4 }.isSupported())
+            beatsSelector.addItem (juce::String (beats), beats);
 
     for (const auto value : noteValues)
-        noteValueSelector.addItem (juce::String (value), value);
+        if (tandrel::TransportMeter { 4, value }.isSupported())
+            noteValueSelector.addItem (juce::String (value), value);
 
     countInSelector.addItem ("None", 1);
     countInSelector.addItem ("1 bar", 2);

@@ -15,7 +15,7 @@ namespace tandrel::ui
 //==============================================================================
 /**
     The Standalone's transport controls, shown above the editor's rows only in the Standalone:
-    start / stop, the tempo, tap tempo, the meter (1-6 beats over 2, 4, 8 or 16) and the count-in
+    start / stop, the tempo, tap tempo, the meter (1-16 beats over 1, 2, 4, 8 or 16) and the count-in
     (none, one or two bars). What the user sets goes to the transport at once (the audio thread
     applies a new tempo or meter at the next bar line) and to the Standalone's own settings.
 

@@ -60,6 +60,19 @@ CASES = [
     ("start-off-the-bar",     "4/4@0",       "120/4@0",         50000, 3, 1024),
     ("4-4-at-120-cycle-1000", "4/4@0",       "120/4@0",         0,     3, 1000),
     ("ramp-90-to-140-bar-3",  "4/4@0",       "90>140/4@0 140/4@8", 0,  7, 1024),
+    # Meters longer than six beats, a bar of twenty (its beats past the sixteenth plain), and a
+    # song that changes into one for two bars and back. Their beats are at least 0.4 s apart, as
+    # the click finder needs: it starts a click only after 256 samples below -100 dBFS, and the
+    # default sounds ring that far for about 0.35 s. Ardour's tempos in eighth and sixteenth
+    # notes are played as the musician sets them for these meters.
+    ("7-8-at-120-eighths",    "7/8@0",       "120/8@0",         0,     8, 1024),
+    ("9-8-at-100-eighths",    "9/8@0",       "100/8@0",         0,    12, 1024),
+    ("12-8-at-70",            "12/8@0",      "70/4@0",          0,     8, 1024),
+    ("7-4-at-140",            "7/4@0",       "140/4@0",         0,     7, 1024),
+    ("15-16-at-140-sixteenths", "15/16@0",   "140/16@0",        0,    14, 1024),
+    ("16-16-at-140-sixteenths", "16/16@0",   "140/16@0",        0,    14, 1024),
+    ("20-8-at-140-eighths",   "20/8@0",      "140/8@0",         0,    10, 1024),
+    ("4-4-then-7-8-for-2-bars", "4/4@0 7/8@8 4/4@15", "70/4@0", 0,    20, 1024),
 ]
 
 FORMATS = ("VST3", "LV2")

@@ -115,6 +115,9 @@ local function export_range ()
 	-- Ardour's grid over the exported range: the first sample of every beat, with its bar and
 	-- beat. Beats are walked in the musical time of the map (whole ticks), and each is turned
 	-- into samples by the map itself: bbt_at() of a sample rounds to a tick, this does not.
+	-- A beat lasts a note of the meter in force from it on: meter_at() of the very tick a meter
+	-- starts on answers the meter before it (a 4/4 to 7/8 change would step a quarter into the
+	-- 7/8 bar, where bbt_at() already counts eighths), so the tick after it is asked.
 	local grid = io.open (dir .. "/grid.txt", "w")
 	local read = Temporal.TempoMap.read ()
 	local last = start + length
@@ -127,7 +130,7 @@ local function export_range ()
 		if sample >= start then
 			grid:write (string.format ("%d %d %d\n", sample, bbt.bars, bbt.beats))
 		end
-		ticks = ticks + Temporal.ticks_per_beat * 4 // read:meter_at (at):note_value ()
+		ticks = ticks + Temporal.ticks_per_beat * 4 // read:meter_at (Temporal.timepos_t.from_ticks (ticks + 1)):note_value ()
 	end
 	grid:close ()
 

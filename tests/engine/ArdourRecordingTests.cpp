@@ -66,6 +66,24 @@ const RecordingCase recordings[] = {
           addBeats (beats, 0.0, end, rate / 2.0, 6);
           return beats;
       } },
+    // 4/4 at 70, two bars of 7/8 from quarter note 8, 4/4 again from quarter note 15. Ardour's bar
+    // start stays four quarter notes per bar number through the 7/8 bars.
+    { "ardour-vst3-meter-4-4-then-7-8-for-2-bars-at-70.txt", [] (double end)
+      {
+          const auto quarter = rate * 60.0 / 70.0;
+          std::vector<Beat> beats;
+          addBeats (beats, 0.0, std::min (end, 8.0 * quarter), quarter, 4);
+          addBeats (beats, 8.0 * quarter, std::min (end, 15.0 * quarter), quarter / 2.0, 7);
+          addBeats (beats, 15.0 * quarter, end, quarter, 4);
+          return beats;
+      } },
+    // 15/16 at 140 sixteenths per minute: a bar of fifteen beats every 6.43 seconds.
+    { "ardour-vst3-meter-15-16-at-140-sixteenths.txt", [] (double end)
+      {
+          std::vector<Beat> beats;
+          addBeats (beats, 0.0, end, rate * 60.0 / 140.0, 15);
+          return beats;
+      } },
 };
 
 void PrintTo (const RecordingCase& recording, std::ostream* stream) { *stream << recording.fixture; }

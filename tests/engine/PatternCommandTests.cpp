@@ -66,11 +66,14 @@ TEST (PatternCommands, patternsAreFittedToTheHostsSignatureOnReadAndStoredOnlyBy
     EXPECT_EQ (back[3], (std::vector<S> { S::green }));
 }
 
-TEST (PatternCommands, signaturesOutsideOneToSixAndMissingOnesFitToFourBeats)
+TEST (PatternCommands, thePatternFollowsTheHostsBeatsUpToSixteenAndFitsToFourWithoutAUsableMeter)
 {
     struct Case { const char* name; std::optional<std::pair<int, int>> signature; size_t beats; };
-    const Case table[] { { "7/4", std::make_pair (7, 4), 4u }, { "none", std::nullopt, 4u }, { "0/4", std::make_pair (0, 4), 4u },
-                         { "-3/4", std::make_pair (-3, 4), 4u }, { "1/4", std::make_pair (1, 4), 1u }, { "6/8", std::make_pair (6, 8), 6u } };
+    const Case table[] { { "7/4", std::make_pair (7, 4), 7u },       { "12/8", std::make_pair (12, 8), 12u },
+                         { "16/16", std::make_pair (16, 16), 16u },  { "20/8: sixteen to edit", std::make_pair (20, 8), 16u },
+                         { "65/4", std::make_pair (65, 4), 4u },     { "none", std::nullopt, 4u },
+                         { "0/4", std::make_pair (0, 4), 4u },       { "-3/4", std::make_pair (-3, 4), 4u },
+                         { "1/4", std::make_pair (1, 4), 1u },       { "6/8", std::make_pair (6, 8), 6u } };
 
     for (const auto& c : table)
     {
@@ -79,6 +82,11 @@ TEST (PatternCommands, signaturesOutsideOneToSixAndMissingOnesFitToFourBeats)
         harness.processor->setEditablePattern (initialPattern);
         hostReports (harness, c.signature);
         EXPECT_EQ (harness.processor->getEditablePattern().size(), c.beats);
+        // The beats past the stored four are added as default beats.
+        if (c.beats > initialPattern.size())
+        {
+            EXPECT_EQ (harness.processor->getEditablePattern().back(), std::vector<S> { S::green });
+        }
     }
 }
 

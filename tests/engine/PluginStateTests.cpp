@@ -652,31 +652,49 @@ TEST (StateRoundTrip, everySettingPatternAndCustomSampleComesBackTheSame)
     }
 }
 
-TEST (StateRoundTrip, aSixEightProjectKeepsItsSixBeatsThroughRestoreAndSave)
+TEST (StateRoundTrip, aLongMeterProjectKeepsItsBeatsThroughRestoreAndSaveUpToSixteen)
 {
-    const auto sixBeats = beats ({ { S::orange, S::blue }, { S::green }, { S::green, S::off, S::blue },
-                                   { S::blue, S::blue, S::blue, S::blue }, { S::off, S::green }, { S::green, S::orange, S::green } });
+    // Beat b of the longest pattern: a different beat for every index, so a lost or moved beat shows.
+    const std::vector<std::vector<S>> shapes { { S::orange, S::blue }, { S::green }, { S::green, S::off, S::blue },
+                                               { S::blue, S::blue, S::blue, S::blue }, { S::off, S::green } };
+    tandrel::BeatPattern sixteenBeats;
+    for (size_t beat = 0; beat < (size_t) tandrel::maxPatternBeats; ++beat)
+        sixteenBeats.push_back (beat == 0 ? shapes[0] : shapes[1 + beat % (shapes.size() - 1)]);
+    sixteenBeats[15] = { S::green, S::orange, S::green };
 
-    juce::String document = "<TANDREL_STATE schemaVersion=\"3\"><PATTERN>";
-    for (size_t beat = 0; beat < sixBeats.size(); ++beat)
+    for (const auto beatCount : { 6, 7, 12, 16 })
     {
-        juce::StringArray names;
-        for (auto sound : sixBeats[beat])
-            names.add (tandrel::toDisplayString (sound));
-        document << "<BEAT index=\"" << (int) beat << "\" slots=\"" << names.joinIntoString (",") << "\"/>";
+        SCOPED_TRACE (beatCount);
+        const tandrel::BeatPattern expected (sixteenBeats.begin(), sixteenBeats.begin() + beatCount);
+
+        // A seventeenth beat is never kept.
+        const auto document = makePatternDocument (expected, beatCount == tandrel::maxPatternBeats
+                                                                 ? "<BEAT index=\"16\" slots=\"orange\"/>" : "");
+
+        // The host restores before any block has told us the time signature...
+        Processor fresh;
+        restoreState (fresh, makeStateBlock (document));
+        EXPECT_EQ (fresh.getStoredEditablePattern(), expected);
+        EXPECT_EQ (tandrel::resizePattern (fresh.getStoredEditablePattern(), static_cast<tandrel::TimeSignature> (beatCount)), expected);
+
+        // ...and may save again before playing: every beat must survive that too.
+        Processor reloaded;
+        restoreState (reloaded, saveState (fresh));
+        EXPECT_EQ (reloaded.getStoredEditablePattern(), expected);
     }
-    document << "<BEAT index=\"6\" slots=\"orange\"/></PATTERN></TANDREL_STATE>"; // a seventh is never kept
+}
 
-    // The host restores before any block has told us the time signature...
-    Processor fresh;
-    restoreState (fresh, makeStateBlock (document));
-    EXPECT_EQ (fresh.getStoredEditablePattern(), sixBeats);
-    EXPECT_EQ (tandrel::resizePattern (fresh.getStoredEditablePattern(), tandrel::TimeSignature::sixBeats), sixBeats);
+TEST (StateRoundTrip, aLongPatternReadWhereTheMeterIsShorterIsFittedAndKeptWhole)
+{
+    // Sixteen beats saved in 16/16 and opened where the host is in 4/4: four beats play, all sixteen are kept.
+    tandrel::BeatPattern sixteenBeats (16, { S::green, S::blue });
+    sixteenBeats[0] = { S::orange, S::blue };
+    sixteenBeats[9] = { S::blue, S::blue, S::blue };
 
-    // ...and may save again before playing: the six beats must survive that too.
-    Processor reloaded;
-    restoreState (reloaded, saveState (fresh));
-    EXPECT_EQ (reloaded.getStoredEditablePattern(), sixBeats);
+    Processor p;
+    restoreState (p, makeStateBlock (makePatternDocument (sixteenBeats)));
+    EXPECT_EQ (p.getEditablePattern(), tandrel::BeatPattern (sixteenBeats.begin(), sixteenBeats.begin() + 4));
+    EXPECT_EQ (p.getStoredEditablePattern(), sixteenBeats);
 }
 
 //==============================================================================

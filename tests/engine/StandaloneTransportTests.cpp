@@ -121,13 +121,14 @@ namespace
             output.insert (output.end(), harness->buffer.getReadPointer (0), harness->buffer.getReadPointer (0) + numSamples);
         }
 
-        /** The pattern as the user set it: one ghost click on each of six beats, stored while the processor
-            knows a meter of six, so that every meter plays its beats from it. Then the meter to start in. */
+        /** The pattern as the user set it: one ghost click on each of the most beats a pattern holds, stored
+            while the processor knows a meter that long, so that every meter plays its beats from it. Then the
+            meter to start in. */
         void useGhostBeats (TransportMeter meter)
         {
-            transport().setMeter ({ 6, 4 });
+            transport().setMeter ({ tandrel::maxPatternBeats, 4 });
             play (16);
-            processor().setEditablePattern (BeatPattern (6, { S::blue }));
+            processor().setEditablePattern (BeatPattern ((size_t) tandrel::maxPatternBeats, { S::blue }));
             transport().setMeter (meter);
             play (16);
             output.clear();
@@ -272,6 +273,9 @@ TEST (StandaloneTransport, clicksOnTheGridThroughCountInTempoAndMeterChangesAndS
         { "3/4 at 20 to 6/16 at 400", 44100.0, 1, { 20.0, { 3, 4 } }, { 400.0, { 6, 16 } }, 10.0, 21.3 },
         { "5/2 at 133.3 to 2/4 at 61.7", 44100.0, 0, { 133.3, { 5, 2 } }, { 61.7, { 2, 4 } }, 3.0, 12.0 },
         { "4/4 at 97.3, only the tempo changes", 96000.0, 2, { 97.3, { 4, 4 } }, { 151.9, { 4, 4 } }, 12.1, 20.0 },
+        // Long meters: the count-in bar has the meter's own beats, its accent on the first.
+        { "7/8 at 132 after two bars of count-in to 12/8 at 70", 48000.0, 2, { 132.0, { 7, 8 } }, { 70.0, { 12, 8 } }, 6.3, 20.0 },
+        { "12/8 at 64 after a bar of count-in to 16/16 at 88", 44100.0, 1, { 64.0, { 12, 8 } }, { 88.0, { 16, 16 } }, 11.0, 22.0 },
     };
 
     for (const auto& scenario : scenarios)
@@ -384,7 +388,8 @@ TEST (StandaloneTransport, takesTempoAndMeterRequestsWithinRange)
     }
 
     struct MeterCase { TransportMeter asked; bool taken; };
-    const MeterCase meters[] { { { 6, 8 }, true }, { { 1, 2 }, true }, { { 5, 16 }, true }, { { 7, 8 }, false },
+    const MeterCase meters[] { { { 6, 8 }, true }, { { 1, 2 }, true }, { { 5, 16 }, true }, { { 7, 8 }, true },
+                               { { 12, 8 }, true }, { { 16, 16 }, true }, { { 3, 1 }, true }, { { 17, 8 }, false },
                                { { 0, 4 }, false }, { { 4, 3 }, false }, { { 4, 32 }, false } };
 
     for (const auto& c : meters)

@@ -57,6 +57,22 @@ inline juce::MemoryBlock makeStateBlock (const juce::String& xmlText)
     return out.getMemoryBlock();
 }
 
+/** A schema-3 document holding only this pattern, then any further BEAT elements given as text. */
+inline juce::String makePatternDocument (const BeatPattern& pattern, const juce::String& moreBeats = {})
+{
+    juce::String document = "<TANDREL_STATE schemaVersion=\"3\"><PATTERN>";
+
+    for (size_t beat = 0; beat < pattern.size(); ++beat)
+    {
+        juce::StringArray names;
+        for (auto sound : pattern[beat])
+            names.add (toDisplayString (sound));
+        document << "<BEAT index=\"" << (int) beat << "\" slots=\"" << names.joinIntoString (",") << "\"/>";
+    }
+
+    return document + moreBeats + "</PATTERN></TANDREL_STATE>";
+}
+
 inline juce::MemoryBlock saveState (ClickTrackProcessor& processor)
 {
     juce::MemoryBlock block;

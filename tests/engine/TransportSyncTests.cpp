@@ -693,6 +693,23 @@ TEST (ClickScheduling, theLastTriggeredSlotNamesTheLastEventOfTheBlock)
     stopped.isPlaying = false;
     host.play (100, stopped);
     EXPECT_EQ (harness.processor->lastTriggeredSlot.load(), 0u);
+
+    // In a bar of twenty eighths every beat is told apart: past the eighth, and past the sixteenth,
+    // whose beats play plain clicks.
+    EngineHarness longBar;
+    HostTimeline twentyEighths (longBar, 120.0, 20, 8);
+
+    for (const auto beat : { 7u, 8u, 13u, 16u, 19u })
+    {
+        SCOPED_TRACE ("beat " + std::to_string (beat + 1));
+        twentyEighths.relocate (beat * 0.5 - 0.002);
+        twentyEighths.play (200);
+        ASSERT_EQ (longBar.processor->getNumLastBlockEvents(), 1);
+        const auto& event = longBar.processor->getLastBlockEvents()[0];
+        EXPECT_EQ (event.beatIndex, (int) beat);
+        EXPECT_EQ (longBar.processor->lastTriggeredSlot.load(), packTriggeredSlot (event));
+        EXPECT_EQ ((longBar.processor->lastTriggeredSlot.load() - 1u) / 128u, beat);
+    }
 }
 
 //==============================================================================
@@ -720,8 +737,8 @@ TEST (Transport, theMirrorReportsTheHostAndItsAge)
     EXPECT_EQ (state.updateCount, 1u);
     EXPECT_FALSE (state.isStale);
 
-    // A pattern under 7/8 is fitted to four beats.
-    EXPECT_EQ (harness.processor->getEditablePattern().size(), 4u);
+    // A pattern under 7/8 is fitted to its seven beats.
+    EXPECT_EQ (harness.processor->getEditablePattern().size(), 7u);
 
     engineClock().counterMs += 2500;
     state = harness.processor->getHostTransportState();

@@ -25,9 +25,13 @@ SubdivisionSound soundValue (int value) { return static_cast<SubdivisionSound> (
 //==============================================================================
 TEST (TimeSignature, EveryEnumeratorConvertsToItsBeatsPerBar)
 {
-    const std::vector<std::pair<TimeSignature, int>> cases { { TimeSignature::oneBeat, 1 },   { TimeSignature::twoBeats, 2 },
-                                                             { TimeSignature::threeBeats, 3 }, { TimeSignature::fourBeats, 4 },
-                                                             { TimeSignature::fiveBeats, 5 }, { TimeSignature::sixBeats, 6 } };
+    const std::vector<std::pair<TimeSignature, int>> cases {
+        { TimeSignature::oneBeat, 1 },        { TimeSignature::twoBeats, 2 },      { TimeSignature::threeBeats, 3 },
+        { TimeSignature::fourBeats, 4 },      { TimeSignature::fiveBeats, 5 },     { TimeSignature::sixBeats, 6 },
+        { TimeSignature::sevenBeats, 7 },     { TimeSignature::eightBeats, 8 },    { TimeSignature::nineBeats, 9 },
+        { TimeSignature::tenBeats, 10 },      { TimeSignature::elevenBeats, 11 },  { TimeSignature::twelveBeats, 12 },
+        { TimeSignature::thirteenBeats, 13 }, { TimeSignature::fourteenBeats, 14 }, { TimeSignature::fifteenBeats, 15 },
+        { TimeSignature::sixteenBeats, 16 } };
 
     for (const auto& [signature, expected] : cases)
     {
@@ -58,6 +62,45 @@ static_assert (static_cast<int> (off) == 0 && static_cast<int> (green) == 1
 static_assert (tandrel::minTimingOffset == -45 && tandrel::maxTimingOffset == 45);
 static_assert (tandrel::minGlobalTimingOffsetMs == -100 && tandrel::maxGlobalTimingOffsetMs == 100);
 static_assert (tandrel::maxSlotsPerBeat == 4);
+static_assert (tandrel::maxPatternBeats == 16 && tandrel::maxBarBeats >= tandrel::maxPatternBeats);
+
+//==============================================================================
+TEST (GetBarSignature, TakesTheHostsOwnBeatsAndFourWithoutAUsableNumerator)
+{
+    struct Case { const char* name; bool hasNumerator; int numerator; int expected; };
+    const std::vector<Case> cases {
+        { "one beat", true, 1, 1 },
+        { "six eight", true, 6, 6 },
+        { "seven eight", true, 7, 7 },
+        { "twelve eight", true, 12, 12 },
+        { "sixteen sixteen", true, 16, 16 },
+        { "a bar longer than any pattern keeps its beats", true, 17, 17 },
+        { "the longest bar followed", true, tandrel::maxBarBeats, tandrel::maxBarBeats },
+        { "a numerator past the longest bar", true, tandrel::maxBarBeats + 1, 4 },
+        { "a huge numerator", true, INT_MAX, 4 },
+        { "zero", true, 0, 4 },
+        { "negative", true, -7, 4 },
+        { "no time signature at all", false, 7, 4 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (tandrel::toBeatsPerBar (tandrel::getBarSignature (c.hasNumerator, c.numerator)), c.expected);
+    }
+}
+
+TEST (GetPatternSignature, FollowsTheBarUpToSixteenBeats)
+{
+    const std::vector<std::pair<int, int>> barToPattern { { 1, 1 }, { 4, 4 }, { 7, 7 }, { 15, 15 }, { 16, 16 },
+                                                          { 17, 16 }, { tandrel::maxBarBeats, 16 } };
+
+    for (const auto& [bar, expected] : barToPattern)
+    {
+        SCOPED_TRACE (bar);
+        EXPECT_EQ (tandrel::toBeatsPerBar (tandrel::getPatternSignature (beats (bar))), expected);
+    }
+}
 
 //==============================================================================
 TEST (CreateDefaultPattern, GivesOrangeThenGreenSingleSlotBeatsAndNothingBelowOneBeat)
@@ -182,6 +225,11 @@ TEST (ResizePattern, KeepsExistingBeatsDefaultsMissingOrEmptyOnesAndCutsToFourSl
         { "five slots are cut to the first four", { { orange, blue, green, off, blue } }, 1, { { orange, blue, green, off } } },
         { "an empty input gives the default", {}, 4, { { orange }, { green }, { green }, { green } } },
         { "unknown slot values are copied as they are", { { soundValue (9) } }, 1, { { soundValue (9) } } },
+        { "a long meter appends default green beats", fourFour, 9,
+          { { orange, blue }, { green }, { blue, blue, off }, { green, green }, { green }, { green }, { green }, { green }, { green } } },
+        { "a six-beat pattern read in seven eight", { { orange }, { blue }, { blue }, { green }, { blue }, { blue } }, 7,
+          { { orange }, { blue }, { blue }, { green }, { blue }, { blue }, { green } } },
+        { "sixteen beats read in four four keep the first four", BeatPattern (16, { blue, blue }), 4, BeatPattern (4, { blue, blue }) },
         { "zero beats give an empty pattern", fourFour, 0, {} },
         { "negative beats give an empty pattern", fourFour, -1, {} },
     };
@@ -190,6 +238,61 @@ TEST (ResizePattern, KeepsExistingBeatsDefaultsMissingOrEmptyOnesAndCutsToFourSl
     {
         SCOPED_TRACE (c.name);
         EXPECT_EQ (tandrel::resizePattern (c.input, beats (c.beatsPerBar)), c.expected);
+    }
+}
+
+TEST (ResizePattern, ABarLongerThanSixteenBeatsPlaysTheFirstSixteenAndThenDefaultBeats)
+{
+    // Whatever the input holds past the sixteenth beat is not a beat the user could edit or save.
+    const BeatPattern twentyBlue (20, { blue, off });
+    const auto fitted = tandrel::resizePattern (twentyBlue, beats (20));
+
+    ASSERT_EQ (fitted.size(), 20u);
+    for (size_t beat = 0; beat < fitted.size(); ++beat)
+    {
+        SCOPED_TRACE (beat);
+        const std::vector<SubdivisionSound> expected = beat < 16 ? std::vector<SubdivisionSound> { blue, off }
+                                                                 : std::vector<SubdivisionSound> { green };
+        EXPECT_EQ (fitted[beat], expected);
+    }
+}
+
+TEST (FitBeatInto, WritesTheFittedBeatIntoTheGivenStorageWithoutReplacingIt)
+{
+    const BeatPattern input { { blue, green, green, off, orange }, { green }, {} };
+    const auto expected = tandrel::resizePattern (input, beats (18));
+
+    std::vector<SubdivisionSound> beat;
+    beat.reserve ((size_t) tandrel::maxSlotsPerBeat);
+    const auto* storage = beat.data();
+
+    for (int index = 0; index < 18; ++index)
+    {
+        SCOPED_TRACE (index);
+        tandrel::fitBeatInto (input, index, beat);
+        EXPECT_EQ (beat, expected[(size_t) index]);
+        EXPECT_EQ (beat.data(), storage);
+    }
+
+    tandrel::fitBeatInto (input, -1, beat);
+    EXPECT_EQ (beat, expected[17]);
+}
+
+TEST (CreateSwingOffsetsInto, GivesOneBeatOfTheSwingTimingPatternInTheGivenStorage)
+{
+    const BeatPattern pattern { { orange }, { green, blue }, { green, blue, blue }, { green, blue, green, blue } };
+    const auto expected = tandrel::createSwingTimingPattern (pattern, 70);
+
+    std::vector<int> offsets;
+    offsets.reserve ((size_t) tandrel::maxSlotsPerBeat);
+    const auto* storage = offsets.data();
+
+    for (size_t beat = 0; beat < pattern.size(); ++beat)
+    {
+        SCOPED_TRACE (beat);
+        tandrel::createSwingOffsetsInto (pattern[beat], 70, offsets);
+        EXPECT_EQ (offsets, expected[beat]);
+        EXPECT_EQ (offsets.data(), storage);
     }
 }
 

@@ -26,9 +26,13 @@ TEST (Meter, countsQuarterNotesAndKnowsWhichMetersThePatternFollows)
         { { 3, 2 },  2.0,   6.0,   true,  true },
         { { 5, 16 }, 0.25,  1.25,  true,  true },
         { { 1, 4 },  1.0,   1.0,   true,  true },
-        { { tandrel::maxBeatsPerBar + 1, 8 }, 0.5, (tandrel::maxBeatsPerBar + 1) * 0.5, false, false },
+        { { 7, 8 },  0.5,   3.5,   true,  true },
+        { { 12, 8 }, 0.5,   6.0,   true,  true },
+        { { 16, 16 }, 0.25, 4.0,   true,  true },
+        { { 17, 8 }, 0.5,   8.5,   false, false },
         { { 4, 32 }, 0.125, 0.5,   true,  false },
-        { { 4, 1 },  4.0,   16.0,  true,  false },
+        { { 4, 1 },  4.0,   16.0,  true,  true },
+        { { 4, 3 },  4.0 / 3.0, 16.0 / 3.0, true, false },
         { { 0, 4 },  1.0,   0.0,   false, false },
     };
 

@@ -1,4 +1,4 @@
-#include "realtime/AllocationCounter.h"
+#include "realtime/CountedHostBlock.h"
 #include "support/HostTimeline.h"
 
 #include <gtest/gtest.h>
@@ -87,24 +87,12 @@ namespace
 
             auto report = host.position();
             report.isPlaying = ! (scenario.stopNowAndThen && block % 200 < 3);
-            harness.playHead.position = report;
-            harness.buffer.setSize (2, size, false, true, true);
-            harness.buffer.clear();
-
-            {
-                ScopedAllocationCounter counter;
-                harness.processor->processBlock (harness.buffer, harness.midi);
-
-                if (host.processedSamples >= warmUpSamples)
-                    allocations += counter.getCount();
-            }
+            const auto counting = host.processedSamples >= warmUpSamples;
+            const auto made = playBlockCountingAllocations (harness, host, report, size);
+            allocations += counting ? made : 0;
 
             if (harness.processor->getHostTransportState().isPlaying)
                 ++renderedBlocks;
-
-            host.sample += size;
-            host.processedSamples += size;
-            engineClock().counterMs = 1000u + (uint32_t) (host.processedSamples / 48);
         }
 
         return allocations;

@@ -35,8 +35,8 @@ TEST_F (RenderCommand, refusesBadArgumentsWithASentenceAndStatusTwo)
     const BadArguments cases[] {
         { { "--tempo", "0", out },                      "--tempo takes a tempo from 20 to 400 BPM, not \"0\"." },
         { { "--tempo", "fast", out },                   "--tempo takes a tempo from 20 to 400 BPM, not \"fast\"." },
-        { { "--signature", "7/4", out },                "--signature takes beats per bar (1 to 6)" },
-        { { "--signature", "4/5", out },                "--signature takes beats per bar (1 to 6)" },
+        { { "--signature", "17/4", out },               "--signature takes beats per bar (1 to 16)" },
+        { { "--signature", "4/5", out },                "--signature takes beats per bar (1 to 16)" },
         { { "--bars", "0", out },                       "--bars takes a number of bars from 1 to 10000" },
         { { "--preset", "Polka", out },                 "There is no factory preset \"Polka\"" },
         { { "--preset", "13", out },                    "There is no factory preset \"13\"" },
@@ -55,6 +55,7 @@ TEST_F (RenderCommand, refusesBadArgumentsWithASentenceAndStatusTwo)
         { { "--meter-change", "3:4/0", out },           "--meter-change takes BAR:N/D" },
         { { "--meter-change", "3:4/6", out },           "--meter-change takes BAR:N/D" },
         { { "--meter-change", "3:0/4", out },           "--meter-change takes BAR:N/D" },
+        { { "--meter-change", "3:65/8", out },          "--meter-change takes BAR:N/D, a bar from 1 on, 1 to 64 beats" },
         { { "--tempo-map", path ("missing.mid"), out }, "The tempo map \"" },
         { { "--tempo-map", path ("song.mid"), "--tempo", "100", out }, "A --tempo-map holds the song's tempo and meter" },
         { { "--state", path ("missing.state"), out }, "does not exist" },
@@ -224,7 +225,7 @@ TEST_F (RenderCommand, refusesABrokenTempoMapWithASentenceAndStatusTwo)
     }
 }
 
-TEST_F (RenderCommand, printsTheMapOfASongAndNamesMetersItCannotPlayBeatByBeat)
+TEST_F (RenderCommand, printsTheMapOfASongWithLongMetersAndRendersItWithoutAWarning)
 {
     using namespace tandrel::rendertesting;
     const auto song = writeMidiSong (folder.getChildFile ("song.mid"),
@@ -247,13 +248,11 @@ TEST_F (RenderCommand, printsTheMapOfASongAndNamesMetersItCannotPlayBeatByBeat)
         "  end            15.476\n";
     EXPECT_TRUE (run.output.contains (expectedTable)) << run.output;
 
-    EXPECT_TRUE (run.output.contains ("7/8 has more than 6 beats, which the plug-in plays as bars of four beats of 1/8, so its accents leave the bar lines: bars 4-5.")) << run.output;
-    EXPECT_TRUE (run.output.contains ("9/8 has more than 6 beats, which the plug-in plays as bars of four beats of 1/8, so its accents leave the bar lines: bars 7-8.")) << run.output;
-    EXPECT_EQ (run.output.indexOf ("7/8 has more"), run.output.lastIndexOf ("7/8 has more"));
+    // The plug-in plays 7/8 and 9/8 beat for beat: nothing to warn about.
+    EXPECT_EQ (run.output.trim(), expectedTable.trim()) << run.output;
 
-    // The same song renders, the warning said once there too.
     const auto rendered = runRenderer ({ "--tempo-map", song.getFullPathName(), "--quiet", path ("song.wav") });
     EXPECT_EQ (rendered.exitCode, 0) << rendered.output;
-    EXPECT_EQ (juce::StringArray::fromLines (rendered.output.trim()).size(), 2) << rendered.output;
+    EXPECT_TRUE (rendered.output.trim().isEmpty()) << rendered.output;
 }
 } // namespace

@@ -56,6 +56,14 @@ const SongCase songCases[] {
     { "OddTempiAt44100",
       { { meterAt (0, 5, 8), tempoAt (0, 97), tempoAt (2.5, 131), tempoAt (5.75, 89), meterAt (7.5, 4, 4), noteAt (15) } },
       5, 44100.0, 333, 0 },
+    // Long meters keep their bar lines: 7/8, 12/8, 16/16 and a bar of 20/8 (beats 17-20 plain), and back.
+    { "LongMetersAndBack",
+      { { meterAt (0, 4, 4), tempoAt (0, 132), meterAt (8, 7, 8), meterAt (15, 12, 8), meterAt (21, 16, 16), meterAt (25, 20, 8),
+          meterAt (35, 4, 4), noteAt (38) } },
+      8, 48000.0, 512, 0 },
+    { "StartsInTwelveEightThenNineEight",
+      { { meterAt (0, 12, 8), tempoAt (0, 70), tempoAt (9, 90), meterAt (12, 9, 8), noteAt (19) } },
+      4, 48000.0, 300, 0 },
 };
 
 class RenderedSong : public testing::TestWithParam<SongCase>
@@ -180,6 +188,34 @@ TEST_F (RenderedMap, theCountInOfASongPlaysItsFirstTempoAndMeter)
     ASSERT_EQ (onsets.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR ((double) onsets[i], (double) expected[i], 1.0) << "click " << i;
+}
+
+TEST_F (RenderedMap, theCountInOfALongMeterClicksItsOwnBeatsWithTheAccentFirst)
+{
+    // 12/8 at 120 from the command line, a count-in bar and a bar of the song: twelve eighths each.
+    settings.numerator = 12;
+    settings.denominator = 8;
+    settings.pattern = BeatPattern (12, { SubdivisionSound::green });
+    settings.pattern->front() = { SubdivisionSound::orange };
+    settings.countInBars = 1;
+    settings.bars = 1;
+    settings.tailSeconds = 0.0;
+
+    const auto audio = renderChannel (settings);
+    const auto grid = expectedBeatGrid ({ meterAt (0, 12, 8), tempoAt (0, 120) }, 2, settings.sampleRate);
+    const auto onsets = findOnsets (audio);
+    ASSERT_EQ (grid.size(), 24u);
+    ASSERT_EQ (onsets.size(), grid.size());
+
+    float loudest = 0.0f;
+    for (auto onset : onsets)
+        loudest = std::max (loudest, std::abs (audio[(size_t) onset]));
+
+    for (size_t i = 0; i < grid.size(); ++i)
+    {
+        EXPECT_NEAR ((double) onsets[i], (double) grid[i].sample, 1.0) << "click " << i;
+        EXPECT_EQ (std::abs (audio[(size_t) onsets[i]]) > 0.8f * loudest, grid[i].downbeat) << "click " << i;
+    }
 }
 
 TEST_F (RenderedMap, secondsOrBarsCutTheSongShort)

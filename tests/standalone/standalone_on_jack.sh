@@ -21,10 +21,11 @@ for tool in jackd jack_lsp jack_capture Xvfb xdotool python3; do
     command -v "$tool" >/dev/null || { echo "SKIP: needs $tool (scripts/install-dependencies.sh installs it)."; exit 77; }
 done
 
-# What the test plays: a count-in bar, 3/4 at 100 BPM, then 118 BPM from a bar line while playing. The
+# What the test plays: a count-in bar, 7/4 at 100 BPM, then 118 BPM from a bar line while playing: a
+# bar longer than six beats, whose every beat must click and whose beat display must count to 7. The
 # built-in accent rings for 20,046 samples at 48 kHz: at these tempos each click has died away to
 # exact silence before the next begins, so every click's first sample can be found.
-readonly count_in=1 beats=3 note=4 tempo_before=100 tempo_after=118
+readonly count_in=1 beats=7 note=4 tempo_before=100 tempo_after=118
 
 work="$(mktemp -d "${HOME:-/tmp}/standalone-jack.XXXXXX")"
 export HOME="$work" XDG_CONFIG_HOME="$work/.config" XDG_DATA_HOME="$work/.local/share"
@@ -152,7 +153,7 @@ choose_from_menu() {   # choose_from_menu X ITEM ITEMS: opens the menu at X and 
 }
 
 type_tempo $tempo_before
-choose_from_menu 407 $beats 6
+choose_from_menu 407 $beats 16
 wait_for 20 "the meter $beats/$note is taken" grep -qF "name=\"transportMeter\" val=\"$beats/$note\"" "$settings"
 choose_from_menu 656 $(( count_in + 1 )) 3
 wait_for 20 "the count-in is taken" grep -qF "name=\"transportCountInBars\" val=\"$count_in\"" "$settings"

@@ -80,7 +80,7 @@ public:
     ClickGrid grid (const BeatPattern& storedPattern) const
     {
         ClickGrid g;
-        g.pattern = resizePattern (storedPattern, static_cast<TimeSignature> (numerator >= 1 && numerator <= 6 ? numerator : 4));
+        g.pattern = resizePattern (storedPattern, getBarSignature (true, numerator));
         g.tempo = bpm;
         g.quarterNotesPerBeat = 4.0 / denominator;
         g.anchorPpq = barOrigin;

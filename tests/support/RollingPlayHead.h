@@ -23,24 +23,23 @@ namespace tandrel::testing
 class RollingPlayHead final : public juce::AudioPlayHead
 {
 public:
-    static constexpr int beatsPerBar = 4;
-
     explicit RollingPlayHead (double sampleRateToUse = 48000.0, double bpmToUse = 120.0) noexcept
         : sampleRate (sampleRateToUse), bpm (bpmToUse) {}
 
     juce::Optional<PositionInfo> getPosition() const override
     {
         const auto ppq = getPpqPosition();
-        const auto bar = std::floor (ppq / beatsPerBar);
+        const auto quartersPerBar = numerator * 4.0 / denominator;
+        const auto bar = std::floor (ppq / quartersPerBar);
 
         PositionInfo info;
         info.setIsPlaying (playing);
         info.setBpm (bpm);
-        info.setTimeSignature (TimeSignature { beatsPerBar, 4 });
+        info.setTimeSignature (TimeSignature { numerator, denominator });
         info.setTimeInSamples (timeInSamples);
         info.setTimeInSeconds ((double) timeInSamples / sampleRate);
         info.setPpqPosition (ppq);
-        info.setPpqPositionOfLastBarStart (bar * beatsPerBar);
+        info.setPpqPositionOfLastBarStart (bar * quartersPerBar);
         info.setBarCount ((int64_t) bar);
         return info;
     }
@@ -56,6 +55,8 @@ public:
     void setBpm (double newBpm) noexcept               { startSegmentHere(); bpm = newBpm; }
     void setSampleRate (double newSampleRate) noexcept { startSegmentHere(); sampleRate = newSampleRate; }
     void setPlaying (bool shouldPlay) noexcept         { playing = shouldPlay; }
+    /** The meter of the whole song, bars counted from quarter note 0 (4/4 unless set). */
+    void setMeter (int newNumerator, int newDenominator) noexcept { numerator = newNumerator; denominator = newDenominator; }
 
     double getSampleRate() const noexcept   { return sampleRate; }
     double getBpm() const noexcept          { return bpm; }
@@ -77,6 +78,8 @@ private:
 
     double sampleRate;
     double bpm;
+    int numerator = 4;
+    int denominator = 4;
     bool playing = true;
     int64_t timeInSamples = 0;
     double segmentStartPpq = 0.0;

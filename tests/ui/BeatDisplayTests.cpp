@@ -1,9 +1,11 @@
 #include "EditorTestSupport.h"
 #include "engine/timing/BeatPositionSnapshot.h"
 #include "ui/BeatDisplay.h"
+#include "ui/EditorLayout.h"
 #include "support/FakeHost.h"
 #include "support/PollUntil.h"
 #include "ui/HeardBeat.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -353,4 +355,38 @@ TEST (BeatDisplay, theStandaloneShowsTheLargeCountUntilItIsSwitchedOff)
     EXPECT_EQ (editor->getHeight(), withCount - tandrel::ui::BeatDisplay::largeHeight - 10);
     editor->setLargeCountVisible (true);
     EXPECT_EQ (editor->getHeight(), withCount);
+}
+
+TEST (BeatDisplay, theSixteenthBeatOfASixteenBeatBarIsCountedAndLitAsTheEngineSchedulesIt)
+{
+    // 16/16 at 120 BPM: a beat is a sixteenth (a quarter of a quarter note) and a bar four quarter
+    // notes. The host stands 240 samples (a hundredth of a quarter note) before beat 16 of bar 2.
+    tandrel::testing::EngineHarness host;
+    host.playHead.position.timeSignature = std::make_pair (16, 16);
+    host.playHead.position.ppq = 4.0 + 3.75 - 0.01;
+    host.playHead.position.lastBarStartPpq = 4.0;
+    host.process (512);
+
+    const auto published = host.processor->getBeatPosition();
+    ASSERT_GE (published.numRecentSlots, 1);
+    EXPECT_EQ (published.recentSlots[(size_t) published.numRecentSlots - 1].beatIndex, 15);
+
+    // The window 10 ms after the block: the slot at sample 240 has come out.
+    EditorWorld world;
+    auto connections = world.connections();
+    connections.readPattern = nullptr;
+    connections.readBeatPosition = [&host] { return host.processor->getBeatPosition(); };
+    connections.readMilliseconds = [&published] { return published.processedAtMs + 10; };
+    auto editor = std::make_unique<ClickTrackEditor> (*host.processor, connections);
+    editor->setPatternEditorVisible (true);
+    editor->showFrame();
+
+    EXPECT_EQ (editor->getSecondRow().getBeatDisplay().describe(), "bar 2 beat 16 playing");
+    ASSERT_TRUE (editor->getPatternEditor().getPlayingSlot().has_value());
+    EXPECT_EQ (editor->getPatternEditor().getPlayingSlot()->beatIndex, 15);
+    EXPECT_EQ (editor->getPatternEditor().getPlayingSlot()->slotIndex, 0);
+    EXPECT_EQ (editor->getHeight(), tandrel::ui::targetEditorHeight (false, true, 16));
+    writeSnapshot (*editor, "editor-16-beats-playing-beat-16");
+
+    host.processor->editorBeingDeleted (editor.get());
 }

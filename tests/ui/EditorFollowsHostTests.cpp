@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 // The window against the real engine: the host's meter reaches the pattern only through the
 // transport mirror that processBlock writes, and the window follows it at its next refresh.
 
@@ -44,14 +46,17 @@ TEST (EditorFollowsHost, aMeterChangeResizesTheExpandedWindowAtTheNextRefresh)
         { 6, 8, 788 },
         { 1, 4, 508 },
         { 3, 4, 648 },
-        { 7, 8, 648 },    // beyond six beats the pattern keeps four
+        { 7, 8, 560 },    // beyond six beats: compact rows of four beats
+        { 12, 8, 656 },
+        { 16, 16, 752 },
+        { 17, 16, 752 },  // the pattern stops at sixteen beats
         { 5, 4, 788 },
     };
 
     for (const auto& step : steps)
     {
         playOneBlockIn (host, step.numerator, step.denominator);
-        ASSERT_EQ ((int) processor.getEditablePattern().size(), step.numerator <= 6 ? step.numerator : 4);
+        ASSERT_EQ ((int) processor.getEditablePattern().size(), std::min (step.numerator, tandrel::maxPatternBeats));
 
         editor->refreshHostStateDisplay();
         EXPECT_EQ (editor->getHeight(), step.height) << step.numerator << "/" << step.denominator;

@@ -26,6 +26,13 @@ TEST (EditorLayout, targetHeightFollowsWhatTheWindowShows)
         { false, true,  4, 648 },
         { false, true,  5, 788 },
         { false, true,  6, 788 },
+        { false, true,  7, 560 },   // beyond six beats: compact rows of four, 96 pixels each
+        { false, true,  8, 560 },
+        { false, true,  9, 656 },
+        { false, true, 12, 656 },
+        { false, true, 13, 752 },
+        { false, true, 16, 752 },   // sixteen beats stay below six beats' 788
+        { true,  true, 16, 500 },
         { true,  true,  6, 500 },   // the form decides alone
         { true,  false, 4, 500 },
     };

@@ -206,6 +206,13 @@ TEST (EditorLegibility, everyTextOfTheEditorHasCapitalsOfSixPixelsAndReadsAtFour
     editor->setPatternEditorVisible (true);
     measure ("pattern editor shown");
 
+    // A bar of sixteen beats in compact cells.
+    world.beats = 16;
+    editor->setPatternEditorVisible (true);
+    measure ("sixteen beats shown");
+    world.beats = 4;
+    editor->setPatternEditorVisible (true);
+
     auto& selector = editor->getFirstRow().getSelectorPanel();
     auto& toggle = selector.getModeToggle();
     toggle.mouseUp (mouseAt (toggle, { 10.0f, 10.0f }));

@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
+#include "ui/AppStyle.h"
 #include "ui/EditorScale.h"
+#include "UiTestSupport.h"
 #include "ui/EditorUserSettings.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +57,53 @@ TEST (EditorScale, theHostsDisplayScaleMultipliesTheUsersSize)
 
     editor->setUserScalePercent (75);
     EXPECT_FLOAT_EQ (scaleOf (*editor), 0.9375f);
+}
+
+TEST (EditorScale, sixteenBeatsScaleWholeAtEverySizeAndFitALaptopScreenAt1x)
+{
+    CapturedDiagnosticLines quiet;
+    EditorWorld world;
+    world.beats = 16;
+    OpenEditor editor (world);
+    editor->setPatternEditorVisible (true);
+    ASSERT_EQ (editor->getHeight(), 752);
+
+    // The sixteenth beat's slots, where the pattern editor draws them in the window at 1x.
+    const auto& patternEditor = editor->getPatternEditor();
+    const auto pattern = patternOf (16);
+    const auto grid = tandrel::ui::computePatternGrid (patternEditor.getWidth(), patternEditor.getHeight(), 16);
+    const auto lastBeat = tandrel::ui::computeBeatCellGeometry (grid, 15, (int) pattern[15].size());
+    const auto slot = lastBeat.slots[0] + patternEditor.getPosition().toFloat();
+
+    // The slot's green fill in a picture drawn at a size: whether its centre is green, and how
+    // many pixels across its middle are.
+    const auto greenIn = [&slot] (const juce::Image& image, float scale)
+    {
+        const auto centre = (slot.getCentre() * scale).roundToInt();
+        auto across = 0;
+
+        for (int x = juce::roundToInt (slot.getX() * scale) - 2; x <= juce::roundToInt (slot.getRight() * scale) + 2; ++x)
+            across += sameRgb (image.getPixelAt (x, centre.y), AppStyle::Palette::soundAccentGreen, 10) ? 1 : 0;
+
+        return std::make_pair (sameRgb (image.getPixelAt (centre.x, centre.y), AppStyle::Palette::soundAccentGreen, 10), across);
+    };
+
+    const auto atNaturalSize = greenIn (renderAtOneToOne (*editor), 1.0f);
+    ASSERT_TRUE (atNaturalSize.first);
+    ASSERT_GT (atNaturalSize.second, 14);
+
+    for (const auto percent : tandrel::ui::editorScalePercents)
+    {
+        SCOPED_TRACE (percent);
+        editor->setUserScalePercent (percent);
+        const auto scale = (float) percent / 100.0f;
+        EXPECT_EQ (editor->getBoundsInParent().getHeight(), juce::roundToInt (752 * scale));
+
+        // The last beat's slot is drawn whole at every size: its fill grows with the size.
+        const auto green = greenIn (writeSnapshotAtScale (*editor, "editor-expanded-16-beats-" + juce::String (percent) + "pc", scale), scale);
+        EXPECT_TRUE (green.first);
+        EXPECT_NEAR ((float) green.second, (float) atNaturalSize.second * scale, 2.0f);
+    }
 }
 
 TEST (EditorScale, storedAndRequestedSizesComeToTheNearestOfferedOne)

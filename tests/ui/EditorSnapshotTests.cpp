@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 // The whole window rendered headless in each of its states, for a person to look at
 // (ui-snapshots/editor-*.png), with a few pixels checked here.
 
@@ -40,7 +42,7 @@ namespace
     }
 }
 
-TEST (EditorSnapshots, collapsedAndExpandedAtOneFourAndSixBeats)
+TEST (EditorSnapshots, collapsedAndExpandedFromOneToSixteenBeats)
 {
     CapturedDiagnosticLines quiet;
     EditorWorld world;
@@ -54,13 +56,15 @@ TEST (EditorSnapshots, collapsedAndExpandedAtOneFourAndSixBeats)
     // The pattern editor switch: warm surface at the second row's lower left.
     EXPECT_TRUE (sameRgb (collapsed.getPixelAt (24 + 100, 240 + 26 + 4), Palette::warmAccentSurface));
 
-    for (const auto beats : { 1, 4, 6 })
+    for (const auto beats : { 1, 4, 6, 7, 12, 16 })
     {
         world.beats = beats;
         editor->setPatternEditorVisible (true);
         const auto name = "editor-expanded-" + juce::String (beats) + (beats == 1 ? "-beat" : "-beats");
         writeSnapshot (*editor, name);
-        EXPECT_EQ (renderAtOneToOne (*editor).getHeight(), tandrel::ui::targetEditorHeight (false, true, beats)) << beats;
+        const auto image = renderAtOneToOne (*editor);
+        EXPECT_EQ (image.getHeight(), tandrel::ui::targetEditorHeight (false, true, beats)) << beats;
+        std::cout << name << " at 1x: " << image.getWidth() << " x " << image.getHeight() << std::endl;
         editor->setPatternEditorVisible (false);
     }
 }

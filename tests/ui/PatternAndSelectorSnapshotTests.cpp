@@ -1,4 +1,5 @@
 #include "ui/AppStyle.h"
+#include "ui/EditorLayout.h"
 #include "ui/PatternEditorLayout.h"
 #include "ui/EditorLookAndFeel.h"
 #include "ui/PatternEditor.h"
@@ -25,10 +26,10 @@ namespace
     constexpr auto orange = SubdivisionSound::orange;
     constexpr auto blue = SubdivisionSound::blue;
 
-    /** The editor gives the pattern editor 16 + 140 pixels per row of two beats. */
+    /** The height the editor gives the pattern editor: what the window adds to it beyond an empty one. */
     int patternEditorHeight (int beats)
     {
-        return 16 + 140 * ((beats + (beats > 1 ? 1 : 0)) / (beats > 1 ? 2 : 1));
+        return tandrel::ui::requiredEditorHeight (true, beats) - tandrel::ui::emptyPatternEditorHeight;
     }
 
     /** Radius of the filled circle around a slot's centre: how far its fill colour reaches along the row. */
@@ -42,6 +43,45 @@ namespace
             ++radius;
 
         return radius;
+    }
+
+    juce::Colour colourOf (SubdivisionSound sound)
+    {
+        switch (sound)
+        {
+            case SubdivisionSound::orange: return Palette::soundAccentOrange;
+            case SubdivisionSound::green:  return Palette::soundAccentGreen;
+            case SubdivisionSound::blue:   return Palette::soundAccentBlue;
+            case SubdivisionSound::off:    break;
+        }
+
+        return Palette::controlBackground;
+    }
+
+    /** The darkest pixel in an area: text or an icon's ink shows as a dark one. */
+    float darkestIn (const juce::Image& image, juce::Rectangle<float> area)
+    {
+        float darkest = 1.0f;
+        const auto box = area.toNearestInt().getIntersection (image.getBounds());
+
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+                darkest = std::min (darkest, image.getPixelAt (x, y).getBrightness());
+
+        return darkest;
+    }
+
+    /** A bar of some beats with every sound and one to four slots, no two neighbours alike. */
+    tandrel::BeatPattern longBar (int beats)
+    {
+        const std::vector<SubdivisionSound> shapes[] { { orange, blue }, { green, off, blue }, { green },
+                                                       { green, blue, off, blue }, { blue, green } };
+        tandrel::BeatPattern pattern;
+
+        for (int beat = 0; beat < beats; ++beat)
+            pattern.push_back (shapes[beat % 5]);
+
+        return pattern;
     }
 
     struct PatternPicture
@@ -184,6 +224,60 @@ TEST (PatternSnapshots, sixBeatsWithASilentMaster)
             EXPECT_TRUE (sameRgb (centre, sound == off ? Palette::controlBackground : Palette::mutedControl))
                 << beat << "/" << slot;
         }
+    }
+}
+
+TEST (PatternSnapshots, longBarsInCompactCellsWithTheirLastSlotLit)
+{
+    struct Case { int beats; int height; };
+    const Case table[] { { 7, 208 }, { 12, 304 }, { 16, 400 } };
+
+    for (const auto& c : table)
+    {
+        SCOPED_TRACE (c.beats);
+        PatternPicture picture (longBar (c.beats));
+        const auto last = c.beats - 1;
+        const auto lastSlot = (int) picture.pattern[(size_t) last].size() - 1;
+        picture.editor.setPlayingSlot (tandrel::ui::PlayingSlot { last, lastSlot });
+
+        writeSnapshot (picture.editor, "pattern-editor-" + juce::String (c.beats) + "-beats-playing");
+        const auto image = renderAtOneToOne (picture.editor);
+        EXPECT_EQ (image.getWidth(), 701);
+        EXPECT_EQ (image.getHeight(), c.height);
+
+        for (int beat = 0; beat < c.beats; ++beat)
+        {
+            const auto cell = picture.cell (beat);
+
+            // Every slot of every beat shows its sound at its centre, every beat its number, and
+            // the header's five buttons their icons.
+            for (size_t slot = 0; slot < picture.pattern[(size_t) beat].size(); ++slot)
+                EXPECT_TRUE (sameRgb (image.getPixelAt (juce::roundToInt (cell.slots[slot].getCentreX()),
+                                                        juce::roundToInt (cell.slots[slot].getCentreY())),
+                                      colourOf (picture.pattern[(size_t) beat][slot])))
+                    << beat << "/" << slot;
+
+            EXPECT_LT (darkestIn (image, cell.title), 0.6f) << beat;
+
+            for (const auto& button : { cell.minus, cell.plus, cell.buttons[1] })
+                EXPECT_LT (darkestIn (image, button.reduced (6.0f)), 0.6f) << beat;
+        }
+
+        // Dividers between the four columns.
+        const auto grid = tandrel::ui::computePatternGrid (701, c.height, c.beats);
+        for (int k = 1; k < 4; ++k)
+            EXPECT_FALSE (sameRgb (image.getPixelAt (24 + k * grid.columnWidth, 40), Palette::canvasBackground, 1)) << k;
+
+        // The lit slot of the last beat is 5 % larger than its neighbour of the same volume
+        // (a 28-pixel circle grows to 29.4), with a white ring outside it.
+        const auto cell = picture.cell (last);
+        const auto lit = cell.slots[(size_t) lastSlot];
+        const auto litColour = colourOf (picture.pattern[(size_t) last][(size_t) lastSlot]);
+        EXPECT_NEAR (filledRadius (image, lit, litColour), 12, 1);
+        EXPECT_GT (image.getPixelAt (juce::roundToInt (lit.getX()) - 1, juce::roundToInt (lit.getCentreY())).getBrightness(),
+                   Palette::canvasBackground.getBrightness() + 0.02f);
+        EXPECT_TRUE (sameRgb (image.getPixelAt (juce::roundToInt (cell.slots[0].getX()) - 3,
+                                                juce::roundToInt (cell.slots[0].getCentreY())), Palette::canvasBackground));
     }
 }
 

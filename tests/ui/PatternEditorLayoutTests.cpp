@@ -1,7 +1,10 @@
+#include "ui/EditorLayout.h"
 #include "ui/EditorRowLayout.h"
 #include "ui/PatternEditorLayout.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 using namespace tandrel::ui;
 using tandrel::SubdivisionSound;
@@ -49,16 +52,20 @@ TEST (PatternEditorLayout, fourBeatsInTheEditorSitWhereTheNumbersPutThem)
     EXPECT_EQ (computeBeatCellGeometry (grid, 3, 2).cell, Rect (350, 148, 326, 136));
 }
 
-TEST (PatternEditorLayout, beatCountsSpreadOverOneOrTwoColumns)
+TEST (PatternEditorLayout, beatCountsSpreadOverOneTwoOrFourColumns)
 {
-    struct Case { int beats; int height; int columns; int rows; int columnWidth; int rowHeight; };
+    struct Case { int beats; int height; int columns; int rows; int columnWidth; int rowHeight; bool compact; };
     const Case table[] {
-        { 1, 156, 1, 1, 653, 132 },    // one beat fills the width
-        { 2, 156, 2, 1, 326, 132 },
-        { 3, 296, 2, 2, 326, 136 },
-        { 5, 436, 2, 3, 326, 137 },
-        { 6, 436, 2, 3, 326, 137 },
-        { 0, 64, 1, 0, 653, 40 },
+        { 1, 156, 1, 1, 653, 132, false },    // one beat fills the width
+        { 2, 156, 2, 1, 326, 132, false },
+        { 3, 296, 2, 2, 326, 136, false },
+        { 5, 436, 2, 3, 326, 137, false },
+        { 6, 436, 2, 3, 326, 137, false },
+        { 7, 208, 4, 2, 163, 92, true },      // beyond six: compact cells, four to a row
+        { 8, 208, 4, 2, 163, 92, true },
+        { 12, 304, 4, 3, 163, 93, true },
+        { 16, 400, 4, 4, 163, 94, true },
+        { 0, 64, 1, 0, 653, 40, false },
     };
 
     for (const auto& c : table)
@@ -69,12 +76,84 @@ TEST (PatternEditorLayout, beatCountsSpreadOverOneOrTwoColumns)
         EXPECT_EQ (grid.rows, c.rows);
         EXPECT_EQ (grid.columnWidth, c.columnWidth);
         EXPECT_EQ (grid.rowHeight, c.rowHeight);
+        EXPECT_EQ (grid.compact, c.compact);
     }
 
     // The sixth beat sits bottom right; a single beat's row is centred in the whole width.
     EXPECT_EQ (computeBeatCellGeometry (computePatternGrid (701, 436, 6), 5, 1).cell, Rect (350, 286, 326, 137));
     const auto single = computeBeatCellGeometry (computePatternGrid (701, 156, 1), 0, 4);
     EXPECT_FLOAT_EQ (single.minus.getX() + 266.0f / 2.0f, 24.0f + 28.0f + 597.0f / 2.0f);
+}
+
+TEST (PatternEditorLayout, sixteenBeatsSitInCompactCellsWhereTheNumbersPutThem)
+{
+    // The editor gives the pattern editor 701 × 400 for thirteen to sixteen beats.
+    const auto grid = computePatternGrid (701, 400, 16);
+    const auto beat0 = computeBeatCellGeometry (grid, 0, 4);
+
+    EXPECT_EQ (beat0.cell, Rect (24, 12, 163, 94));
+    EXPECT_EQ (beat0.title, Rect (32, 17, 22, 22));
+    EXPECT_EQ (beat0.buttons[0], Rect (56, 17, 22, 22));
+    EXPECT_EQ (beat0.buttons[1], Rect (81, 17, 22, 22));
+    EXPECT_EQ (beat0.buttons[2], Rect (106, 17, 22, 22));
+    EXPECT_EQ (beat0.minus, Rect (132, 17, 22, 22));
+    EXPECT_EQ (beat0.plus, Rect (157, 17, 22, 22));
+    ASSERT_EQ (beat0.slots.size(), 4u);
+    EXPECT_EQ (beat0.slots[0], Rect (40.5f, 49, 28, 28));
+    EXPECT_EQ (beat0.slots[3], Rect (142.5f, 49, 28, 28));
+    EXPECT_EQ (beat0.labels[0], Rect (37.5f, 81, 34, 14));
+
+    // Beat 5 starts the second row, beat 16 ends the fourth.
+    EXPECT_EQ (computeBeatCellGeometry (grid, 4, 1).cell, Rect (24, 106, 163, 94));
+    EXPECT_EQ (computeBeatCellGeometry (grid, 15, 1).cell, Rect (513, 294, 163, 94));
+}
+
+TEST (PatternEditorLayout, everyControlOfALongBarKeepsItsSizeInsideItsOwnCellAndNoTwoOverlap)
+{
+    for (int beats = tandrel::ui::mostBeatsInFullSizeCells + 1; beats <= tandrel::maxPatternBeats; ++beats)
+    {
+        SCOPED_TRACE (beats);
+
+        // One to four slots, beat after beat, none of them as reset makes them.
+        tandrel::BeatPattern pattern;
+        for (int b = 0; b < beats; ++b)
+            pattern.push_back (std::vector<SubdivisionSound> ((size_t) (b % 4 + 1), SubdivisionSound::blue));
+
+        const auto height = requiredEditorHeight (true, beats) - emptyPatternEditorHeight;
+        const auto grid = computePatternGrid (701, height, beats);
+        const auto targets = computePatternHitTargets (701, height, pattern);
+
+        // Every beat keeps all its controls: a target per slot and one of each button.
+        std::vector<std::array<int, 6>> perBeat ((size_t) beats);
+        for (const auto& target : targets)
+            ++perBeat[(size_t) target.beatIndex][(size_t) target.action];
+
+        for (int b = 0; b < beats; ++b)
+            EXPECT_EQ (perBeat[(size_t) b], (std::array<int, 6> { b % 4 + 1, 1, 1, 1, 1, 1 })) << b;
+
+        for (size_t i = 0; i < targets.size(); ++i)
+        {
+            const auto& target = targets[i];
+            SCOPED_TRACE (i);
+            const auto cell = computeBeatCellGeometry (grid, target.beatIndex, (int) pattern[(size_t) target.beatIndex].size());
+            const auto size = target.action == (int) PatternAction::cycleSlot ? compactPatternSlotSize : compactPatternButtonSize;
+
+            EXPECT_EQ (target.bounds.getWidth(), size);
+            EXPECT_EQ (target.bounds.getHeight(), size);
+            EXPECT_TRUE (cell.cell.contains (target.bounds));
+
+            for (size_t j = i + 1; j < targets.size(); ++j)
+                EXPECT_FALSE (target.bounds.intersects (targets[j].bounds)) << "and " << j;
+        }
+
+        // The labels stay inside their cells too.
+        for (int b = 0; b < beats; ++b)
+        {
+            const auto cell = computeBeatCellGeometry (grid, b, (int) pattern[(size_t) b].size());
+            for (const auto& label : cell.labels)
+                EXPECT_TRUE (cell.cell.contains (label)) << b;
+        }
+    }
 }
 
 TEST (PatternEditorLayout, slotRowsWidenByFiftyPixelsASlotAndThePlusTrailsTheLastSlot)

@@ -1,3 +1,5 @@
+#include "support/FakeHost.h"
+#include "ui/EditorLayout.h"
 #include "ui/PatternEditorLayout.h"
 #include "ui/PatternEditor.h"
 #include "ui/PatternEditorToggle.h"
@@ -254,4 +256,61 @@ TEST (SecondRow, theBottomControlsReportTheirChangesThroughTheRow)
 
     EXPECT_TRUE (processor.getSettings().getDoubleTimeEnabled());
     EXPECT_EQ (changes, 1);
+}
+
+//==============================================================================
+TEST (PatternEditorLongBar, everyControlOfACompactCellEditsItsOwnBeat)
+{
+    // A host in 12/8: the processor's pattern has twelve beats, drawn in compact cells.
+    tandrel::testing::EngineHarness host;
+    host.playHead.position.timeSignature = std::make_pair (12, 8);
+    host.process (512);
+    auto& processor = *host.processor;
+    ASSERT_EQ (processor.getEditablePattern().size(), 12u);
+
+    tandrel::ui::PatternEditor editor (processor);
+    const auto height = tandrel::ui::requiredEditorHeight (true, 12) - tandrel::ui::emptyPatternEditorHeight;
+    editor.setSize (701, height);
+
+    const auto cell = [&] (int beat)
+    {
+        const auto pattern = processor.getEditablePattern();
+        return tandrel::ui::computeBeatCellGeometry (tandrel::ui::computePatternGrid (701, height, 12), beat,
+                                                     (int) pattern[(size_t) beat].size());
+    };
+    const auto clickAt = [&] (juce::Point<float> point)
+    {
+        editor.mouseDown (mouseAt (editor, point));
+        editor.mouseUp (mouseAt (editor, point));
+    };
+
+    const auto before = processor.getEditablePattern();
+    const auto onlyBeatChanged = [&] (int changed)
+    {
+        const auto now = processor.getEditablePattern();
+        for (int beat = 0; beat < 12; ++beat)
+            if (beat != changed && now[(size_t) beat] != before[(size_t) beat])
+                return false;
+        return true;
+    };
+
+    // The last beat, bottom right: "+" adds a slot, a click on the new slot cycles it.
+    clickAt (cell (11).plus.getCentre());
+    ASSERT_EQ (processor.getEditablePattern()[11].size(), before[11].size() + 1);
+    const auto added = processor.getEditablePattern()[11].back();
+    clickAt (cell (11).slots.back().getCentre());
+    EXPECT_NE (processor.getEditablePattern()[11].back(), added);
+    EXPECT_TRUE (onlyBeatChanged (11));
+
+    // Copied from beat 12 and pasted on beat 7, then beat 7 reset and beat 12's "-".
+    const auto beat12 = processor.getEditablePattern()[11];
+    clickAt (cell (11).buttons[1].getCentre());
+    clickAt (cell (6).buttons[2].getCentre());
+    EXPECT_EQ (processor.getEditablePattern()[6], beat12);
+
+    clickAt (cell (6).buttons[0].getCentre());
+    EXPECT_EQ (processor.getEditablePattern()[6], tandrel::createResetBeatPattern (6));
+
+    clickAt (cell (11).minus.getCentre());
+    EXPECT_EQ (processor.getEditablePattern()[11].size(), before[11].size());
 }

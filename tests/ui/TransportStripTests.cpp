@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 // The Standalone's transport strip: what the user sets reaches the transport and the Standalone's own
 // settings file, the space bar starts and stops, no other key reaches a control, and a plug-in window
@@ -210,6 +211,38 @@ TEST (TransportStrip, meterCountInAndTapReachTheTransport)
     EXPECT_DOUBLE_EQ (strip.getTempoField().getTempo(), 87.0);
 }
 
+TEST (TransportStrip, theMeterMenusOfferEveryMeterUpToSixteenBeatsAndEachReachesTheTransport)
+{
+    CapturedDiagnosticLines quiet;
+    EditorWorld world;
+    StandaloneEditor standalone (world);
+    auto& strip = standalone.strip();
+
+    const auto idsOf = [] (juce::ComboBox& box)
+    {
+        std::vector<int> ids;
+        for (int i = 0; i < box.getNumItems(); ++i)
+            ids.push_back (box.getItemId (i));
+        return ids;
+    };
+
+    std::vector<int> everyBeatCount;
+    for (int beats = 1; beats <= 16; ++beats)
+        everyBeatCount.push_back (beats);
+
+    EXPECT_EQ (idsOf (strip.getBeatsSelector()), everyBeatCount);
+    EXPECT_EQ (idsOf (strip.getNoteValueSelector()), (std::vector<int> { 1, 2, 4, 8, 16 }));
+
+    const TransportMeter meters[] { { 7, 8 }, { 12, 8 }, { 16, 16 }, { 9, 4 }, { 3, 1 }, { 1, 2 } };
+
+    for (const auto& meter : meters)
+    {
+        strip.getBeatsSelector().setSelectedId (meter.numerator, juce::sendNotificationSync);
+        strip.getNoteValueSelector().setSelectedId (meter.denominator, juce::sendNotificationSync);
+        EXPECT_EQ (standalone.transport().getMeter(), meter) << meter.numerator << "/" << meter.denominator;
+    }
+}
+
 TEST (TransportStrip, settingsSurviveARestartAndNeverReachThePluginState)
 {
     CapturedDiagnosticLines lines;
@@ -262,7 +295,8 @@ TEST (TransportStrip, damagedSettingsGiveTheDefaults)
                   double expectedTempo; TransportMeter expectedMeter; int expectedCountIn; int expectedScale; };
     const Case cases[] {
         { "87", "6/8", "1", "125", 87.0, { 6, 8 }, 1, 125 },
-        { "nan", "7/8", "3", "x", 120.0, { 4, 4 }, 0, 100 },
+        { "nan", "17/8", "3", "x", 120.0, { 4, 4 }, 0, 100 },
+        { "96", "12/8", "2", "75", 96.0, { 12, 8 }, 2, 75 },
         { "1e9", "6/7", "-1", "1e9", 400.0, { 4, 4 }, 0, 200 },
         { "", "", "", "", 120.0, { 4, 4 }, 0, 100 },
         { "12", "0/4", "1.5", "180", 20.0, { 4, 4 }, 0, 175 },

@@ -131,7 +131,7 @@ void ClickTrackProcessor::processStandaloneBlock (juce::AudioBuffer<float>& buff
         capture.hasPlayHead = getPlayHead() != nullptr;
         juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
 
-        const auto& pattern = position.countingIn ? countInPatterns[(size_t) juce::jlimit (0, 6, position.meter.numerator)]
+        const auto& pattern = position.countingIn ? countInPatterns[(size_t) juce::jlimit (0, tandrel::maxPatternBeats, position.meter.numerator)]
                                                   : mainPattern;
         processCapturedBlock (part, capture, time, pattern);
         standaloneTransport.advance (length);
@@ -162,7 +162,7 @@ void ClickTrackProcessor::processCapturedBlock (juce::AudioBuffer<float>& buffer
     else
     {
         // One pattern snapshot per block: the cache refits it only when it or the time signature changed.
-        scheduler.updatePattern (pattern, positionTracker.getEffectiveTimeSignature());
+        scheduler.updatePattern (pattern, tandrel::getBarSignature (state.hasTimeSignature, state.numerator));
 
         const auto blockLengthPpq = numSamples / tandrel::ranges::usableSampleRate (currentSampleRate) * state.bpm / secondsPerMinute;
         reason = positionTracker.detectReset (time.callbackGap, state, blockLengthPpq);

@@ -131,8 +131,8 @@ public:
     tandrel::BeatPattern createInitialEditablePattern() const { return tandrel::EditablePattern::createInitial(); }
     /** The pattern as stored, before fitting to the time signature. */
     tandrel::BeatPattern getStoredEditablePattern() const { return editablePattern.getStored(); }
-    /** The beats per bar the pattern is fitted to: the host numerator when 1..6, else 4. */
-    tandrel::TimeSignature getEffectiveTimeSignature() const noexcept { return positionTracker.getEffectiveTimeSignature(); }
+    /** The beats per bar the pattern is fitted to: the host's numerator up to maxPatternBeats, 4 without one. */
+    tandrel::TimeSignature getEffectiveTimeSignature() const { return editablePattern.getSignature(); }
 
     /** Applies one of the twelve factory presets; other indices are ignored. */
     void applyFactoryPreset (int presetIndex);
@@ -222,7 +222,7 @@ private:
     tandrel::HostPositionTracker positionTracker;
     tandrel::StandaloneTransport standaloneTransport;
     /** The count-in pattern of every meter, made before the audio thread needs one. */
-    std::array<std::shared_ptr<const tandrel::BeatPattern>, 7> countInPatterns;
+    std::array<std::shared_ptr<const tandrel::BeatPattern>, tandrel::maxPatternBeats + 1> countInPatterns;
     tandrel::ClickScheduler scheduler { settings, doubleTimeActive };
     tandrel::VoicePool voices { settings, sampleBank };
     tandrel::BeatPositionSnapshot beatPosition;

@@ -29,14 +29,20 @@ BeatPattern EditablePattern::getStored() const
     return pattern != nullptr ? *pattern : createInitial();
 }
 
+TimeSignature EditablePattern::getSignature() const
+{
+    const auto state = positionTracker.getState();
+    return getPatternSignature (getBarSignature (state.hasTimeSignature, state.numerator));
+}
+
 BeatPattern EditablePattern::getFitted() const
 {
-    return resizePattern (getStored(), positionTracker.getEffectiveTimeSignature());
+    return resizePattern (getStored(), getSignature());
 }
 
 void EditablePattern::setFitted (const BeatPattern& pattern)
 {
-    store (std::make_shared<const BeatPattern> (resizePattern (pattern, positionTracker.getEffectiveTimeSignature())));
+    store (std::make_shared<const BeatPattern> (resizePattern (pattern, getSignature())));
 }
 
 void EditablePattern::setUnfitted (BeatPattern pattern)

@@ -18,8 +18,9 @@ class HostPositionTracker;
 
     The pattern is immutable behind a shared pointer: every edit builds a new one and swaps it
     in, so the audio thread always reads one whole pattern, old or new. Edits and reads fit it to
-    the time signature in force (the host numerator when 1..6, else 4); the stored pattern keeps
-    the beats a shorter bar would cut, so that a 6/8 project survives a 4/4 host until it is edited.
+    the beats of the host's meter in force, up to maxPatternBeats (4 when the host names no usable
+    meter); the stored pattern keeps the beats a shorter bar would cut, so that a 12/8 project
+    survives a 4/4 host until it is edited.
 
     Threads: edits on the message thread; getFitted and getStored on any thread; readForAudio on
     the audio thread only.
@@ -37,6 +38,8 @@ public:
 
     /** The pattern as stored, before fitting to the time signature. */
     BeatPattern getStored() const;
+    /** The beats the pattern has under the host's meter in force: its beats up to maxPatternBeats. Any thread. */
+    TimeSignature getSignature() const;
     /** The stored pattern fitted to the time signature in force. */
     BeatPattern getFitted() const;
 

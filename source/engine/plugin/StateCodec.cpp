@@ -17,7 +17,6 @@ namespace tandrel
 namespace
 {
     constexpr int currentSchemaVersion = 3;
-    constexpr int maxRestoredBeats = 6;
 
     constexpr const char* stateTag = "TANDREL_STATE";
     constexpr const char* patternTag = "PATTERN";
@@ -244,8 +243,8 @@ void StateCodec::write (const BeatPattern& pattern, int programIndex, juce::Memo
     root.setAttribute ("currentProgramIndex", programIndex);
 
     // The pattern as stored, not as fitted to the host's bar: right after a restore no block
-    // has told us the time signature yet, and a save then must not drop a 6/8 project's
-    // fifth and sixth beats. Readers fit it again, as every read does.
+    // has told us the time signature yet, and a save then must not drop a 12/8 project's
+    // fifth to twelfth beats. Readers fit it again, as every read does.
     auto* patternElement = root.createNewChildElement (patternTag);
 
     for (size_t beat = 0; beat < pattern.size(); ++beat)
@@ -397,11 +396,11 @@ std::optional<StateCodec::RestoredExtras> StateCodec::read (const void* data, in
         tandrel::BeatPattern beats;
 
         for (auto* beatElement : patternElement->getChildIterator())
-            if (hasTag (*beatElement, beatTag) && beats.size() < (size_t) maxRestoredBeats)
+            if (hasTag (*beatElement, beatTag) && beats.size() < (size_t) tandrel::maxPatternBeats)
                 beats.push_back (tandrel::deserializeBeatPattern (beatElement->getStringAttribute ("slots")));
 
         // Stored as the document has them: the host has not told us its time signature yet,
-        // and fitting now would cut a 6/8 project to four beats. Every read fits it.
+        // and fitting now would cut a 12/8 project to four beats. Every read fits it.
         if (! beats.empty())
             extras.pattern = std::move (beats);
     }

@@ -1,25 +1,94 @@
 #include "engine/timing/BarPlanCache.h"
 
+#include <algorithm>
+
 namespace tandrel
 {
 
 namespace
 {
-    constexpr std::size_t maxBeats = 6;
-    constexpr std::size_t maxSlots = maxBeats * (std::size_t) maxSlotsPerBeat;
+    constexpr auto maxBeats = (std::size_t) maxBarBeats;
+    /** The first maxPatternBeats beats may have four slots; the beats after them are default beats of one. */
+    constexpr auto maxSlots = (std::size_t) (maxPatternBeats * maxSlotsPerBeat + (maxBarBeats - maxPatternBeats));
+    /** The patterns that hold rows of each kind: the fitted pattern (or swing timing) and one per plan entry. */
+    constexpr std::size_t patternsPerRowKind = 3;
+    constexpr std::size_t rowsPerKind = patternsPerRowKind * maxBeats;
+
+    /** Gives rows count rows, moving rows to and from spare rather than freeing or making them. */
+    template <typename Row>
+    void setRowCount (std::vector<Row>& rows, std::size_t count, std::vector<Row>& spare)
+    {
+        while (rows.size() > count)
+        {
+            spare.push_back (std::move (rows.back()));
+            rows.pop_back();
+        }
+
+        while (rows.size() < count)
+        {
+            if (spare.empty())
+            {
+                rows.emplace_back();
+            }
+            else
+            {
+                rows.push_back (std::move (spare.back()));
+                spare.pop_back();
+            }
+        }
+    }
+
+    /** Makes destination equal to source, reusing destination's rows and the spare ones. */
+    template <typename Row>
+    void copyRows (const std::vector<Row>& source, std::vector<Row>& destination, std::vector<Row>& spare)
+    {
+        setRowCount (destination, source.size(), spare);
+
+        for (std::size_t row = 0; row < source.size(); ++row)
+            destination[row].assign (source[row].begin(), source[row].end());
+    }
+
+    /** Fills spare with rows of room for four slots until the rows in use and the spare ones make total. */
+    template <typename Row>
+    void fillSpareRows (std::vector<Row>& spare, std::size_t rowsInUse, std::size_t total)
+    {
+        spare.reserve (total);
+
+        while (spare.size() + rowsInUse < total)
+        {
+            spare.emplace_back();
+            spare.back().reserve ((std::size_t) maxSlotsPerBeat);
+        }
+    }
+
+    template <typename Pattern>
+    void reserveRows (Pattern& rows)
+    {
+        rows.reserve (maxBeats);
+
+        for (auto& row : rows)
+            row.reserve ((std::size_t) maxSlotsPerBeat);
+    }
 } // namespace
 
 void BarPlanCache::reserve()
 {
-    pattern.reserve (maxBeats);
+    reserveRows (pattern);
+    reserveRows (swingTiming);
 
     for (auto& entry : entries)
     {
-        entry.options.pattern.reserve (maxBeats);
-        entry.options.timingPattern.reserve (maxBeats);
+        reserveRows (entry.options.pattern);
+        reserveRows (entry.options.timingPattern);
         entry.plan.slotEvents.reserve (maxSlots);
         entry.plan.audioEvents.reserve (maxSlots);
     }
+
+    fillSpareRows (spareBeats, pattern.size() + entries[0].options.pattern.size() + entries[1].options.pattern.size(),
+                   rowsPerKind);
+    fillSpareRows (spareOffsets,
+                   swingTiming.size() + entries[0].options.timingPattern.size() + entries[1].options.timingPattern.size(),
+                   rowsPerKind);
 }
 
 void BarPlanCache::updatePattern (const std::shared_ptr<const BeatPattern>& stored, TimeSignature signature)
@@ -27,10 +96,18 @@ void BarPlanCache::updatePattern (const std::shared_ptr<const BeatPattern>& stor
     if (hasSource && stored == source && signature == fittedSignature)
         return;
 
+    static const BeatPattern noBeats;
+    const auto& input = stored != nullptr ? *stored : noBeats;
+    const auto beatCount = std::max (0, toBeatsPerBar (signature));
+
+    setRowCount (pattern, (std::size_t) beatCount, spareBeats);
+
+    for (int beat = 0; beat < beatCount; ++beat)
+        fitBeatInto (input, beat, pattern[(std::size_t) beat]);
+
     source = stored;
     hasSource = true;
     fittedSignature = signature;
-    pattern = resizePattern (stored != nullptr ? *stored : BeatPattern {}, signature);
     ++patternVersion;
 }
 
@@ -47,16 +124,20 @@ const BarPlaybackPlan& BarPlanCache::getPlan (bool doubleTime, double tempoBpm, 
 
     if (swingTimingPatternVersion != patternVersion || swingTimingAmount != swingAmount)
     {
-        swingTiming = createSwingTimingPattern (pattern, swingAmount);
+        setRowCount (swingTiming, pattern.size(), spareOffsets);
+
+        for (std::size_t beat = 0; beat < pattern.size(); ++beat)
+            createSwingOffsetsInto (pattern[beat], swingAmount, swingTiming[beat]);
+
         swingTimingPatternVersion = patternVersion;
         swingTimingAmount = swingAmount;
     }
 
     if (entry.patternVersion != patternVersion || ! entry.valid)
-        options.pattern = pattern;
+        copyRows (pattern, options.pattern, spareBeats);
 
     if (entry.swingAmount != swingAmount || entry.patternVersion != patternVersion || ! entry.valid)
-        options.timingPattern = swingTiming;
+        copyRows (swingTiming, options.timingPattern, spareOffsets);
 
     options.barNumber = 1;
     options.tempoBpm = tempoBpm;

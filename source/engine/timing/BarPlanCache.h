@@ -17,11 +17,16 @@ namespace tandrel
     Every bar of the grid has the same plan (bar muting is never on, so the bar number changes nothing
     but the number copied into the plan); one plan per double-time state is kept, because a block that
     crosses the switch plays both.
+
+    The host's meter can change at any bar line, from one beat to a long bar: the patterns here keep
+    every beat's storage in a spare pool when they lose beats and take it back when they gain them, so
+    after reserve() no meter up to maxBarBeats makes the audio thread allocate.
 */
 class BarPlanCache
 {
 public:
-    /** Reserves room for the largest pattern (six beats of four slots), so that edits within it allocate less. */
+    /** Reserves room for the longest bar (maxBarBeats beats, the first maxPatternBeats of four slots), so that
+        neither a meter change nor an edit allocates. Message thread, before processing; calling it again is cheap. */
     void reserve();
 
     /** Takes the stored pattern fitted to the signature, refitting only when the stored pattern or the beats per
@@ -66,6 +71,10 @@ private:
 
     std::array<Entry, 2> entries;
     uint64_t lastRevision = 0;
+
+    // Beat and offset rows (with their storage) that no pattern here uses at the moment.
+    BeatPattern spareBeats;
+    TimingPattern spareOffsets;
 };
 
 } // namespace tandrel

@@ -8,8 +8,8 @@
 namespace tandrel
 {
 
-/** A meter the Standalone plays (Meter::isSupported): 1 to 6 beats of a half, quarter, eighth or
-    sixteenth note. */
+/** A meter the Standalone plays (Meter::isSupported): 1 to maxPatternBeats beats of a whole, half,
+    quarter, eighth or sixteenth note. */
 using TransportMeter = Meter;
 
 //==============================================================================
