@@ -29,11 +29,16 @@ namespace tandrel
     rounding). The anchor is the first report of a run and q_a the tempo reported there: true
     when the run starts where the ramp does, as a song that starts with a ramp does.
 
-    Every report bounds the curve within its grid's step (the coarsest of the hosts' grids all
-    reports lie on; a sample for reports on none). The rate is the one whose curve keeps the
-    reports in the narrowest band, the offset that band's middle: rounding errors that fill the
-    band narrow the rate far below a tick's worth. The reports are followed as a ramp when that
-    band fits the step while the reported tempo alone does not: a steady tempo never gets here.
+    Where the anchor lies on the sample line (a song that starts with the ramp, played from its
+    start), a rounded report can only lie there where the truth does: the curve passes through
+    it, and every report narrows the rates whose curve passes within the host's error of it (what
+    a steady tempo showed before, else half the reports' grid step either way); the middle of
+    those rates is taken, and rounding errors that fill the step narrow it far below a tick's
+    worth. Elsewhere the anchor's report is as rounded as the others: the rate whose curve keeps
+    the newest reports in the narrowest band is taken, the offset that band's middle. Either way
+    the reports are followed as a ramp only once one lies more than its grid's step (a sample for
+    reports on no grid) off the reported tempo's line, or the host names a tempo the ramp allows:
+    a steady tempo never gets here. A host that reports each cycle's tempo names the rate itself.
 
     The ramp ends where its tempo reaches a new tempo the host reports, which a host changes to
     on a tick of its grid: from there the position runs on at that tempo, as long as the reports
