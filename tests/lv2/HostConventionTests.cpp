@@ -270,20 +270,17 @@ TEST (HostConventions, aTempoChangeKeepsTheRoundingTheHostShowedBeforeIt)
 
 namespace
 {
-TEST (HostConventions, museTruncatedReportsReplayedLandOnTheSongsGrid)
+/** Replays a recording of an LV2 host's messages (tests/fixtures/hosts) through the LV2 entry, handing every
+    rolling block's position and length to the callback; false when the recording is missing. */
+template <typename PerBlock>
+bool replayLv2Recording (const char* name, PerBlock&& perBlock)
 {
-    // MusE 4.1 as it really sent its position (tests/fixtures/hosts): 4/4 at 500000 us per quarter, 428571
-    // from bar 3 (tick 3072, sample 192000), cycles of 512, the position truncated to 1/384 of a quarter.
-    const auto truth = [] (int64_t frame)
-    {
-        return frame <= 192000 ? (double) frame / 24000.0 : 8.0 + (double) (frame - 192000) / rate * 1.0e6 / 428571.0;
-    };
-    std::ifstream file (tandrel::testing::hostFixturePath ("muse-lv2-4-4-120-then-140-at-bar-3.txt"));
-    ASSERT_TRUE (file.is_open());
+    std::ifstream file (tandrel::testing::hostFixturePath (name));
+
+    if (! file.is_open())
+        return false;
 
     HostTimePosition entry;
-    RoundedPositionEstimator estimator;
-    double worstReport = 0.0, worstEstimate = 0.0, worstAfterChange = 0.0;
     std::string line;
 
     while (std::getline (file, line))
@@ -306,24 +303,42 @@ TEST (HostConventions, museTruncatedReportsReplayedLandOnTheSongsGrid)
 
         for (int i = 0; i < count; ++i)
         {
-            const auto& position = entry.getPosition();
-
-            if (position.speed != 0.0)
-            {
-                const auto samplesPerQuarter = rate * 60.0 / position.quarterNotesPerMinute;
-                const auto estimate = estimator.estimate (position.ppq, position.frame, (double) (float) position.quarterNotesPerMinute, rate);
-                const auto error = std::abs (estimate - truth (position.frame)) * samplesPerQuarter;
-                worstReport = std::max (worstReport, std::abs (position.ppq - truth (position.frame)) * samplesPerQuarter);
-
-                if (position.frame < 192000 || position.frame >= 192000 + 4800)
-                    worstEstimate = std::max (worstEstimate, error);
-                else
-                    worstAfterChange = std::max (worstAfterChange, error);
-            }
+            if (entry.getPosition().speed != 0.0)
+                perBlock (entry.getPosition(), length);
 
             entry.advance (length, rate);
         }
     }
+
+    return true;
+}
+} // namespace
+
+namespace
+{
+TEST (HostConventions, museTruncatedReportsReplayedLandOnTheSongsGrid)
+{
+    // MusE 4.1 as it really sent its position (tests/fixtures/hosts): 4/4 at 500000 us per quarter, 428571
+    // from bar 3 (tick 3072, sample 192000), cycles of 512, the position truncated to 1/384 of a quarter.
+    const auto truth = [] (int64_t frame)
+    {
+        return frame <= 192000 ? (double) frame / 24000.0 : 8.0 + (double) (frame - 192000) / rate * 1.0e6 / 428571.0;
+    };
+    RoundedPositionEstimator estimator;
+    double worstReport = 0.0, worstEstimate = 0.0, worstAfterChange = 0.0;
+
+    ASSERT_TRUE (replayLv2Recording ("muse-lv2-4-4-120-then-140-at-bar-3.txt", [&] (const auto& position, uint32_t)
+    {
+        const auto samplesPerQuarter = rate * 60.0 / position.quarterNotesPerMinute;
+        const auto estimate = estimator.estimate (position.ppq, position.frame, (double) (float) position.quarterNotesPerMinute, rate);
+        const auto error = std::abs (estimate - truth (position.frame)) * samplesPerQuarter;
+        worstReport = std::max (worstReport, std::abs (position.ppq - truth (position.frame)) * samplesPerQuarter);
+
+        if (position.frame < 192000 || position.frame >= 192000 + 4800)
+            worstEstimate = std::max (worstEstimate, error);
+        else
+            worstAfterChange = std::max (worstAfterChange, error);
+    }));
 
     EXPECT_GT (worstReport, 30.0);                  // what MusE's reports alone are off by, in samples
     EXPECT_LE (worstEstimate, 1.0);                                // everywhere but the first tenth of a second after the change
@@ -352,5 +367,218 @@ TEST (HostConventions, aTempoChangeFarBeyondAnySongStaysWithinTheReports)
             EXPECT_LE (std::abs (estimate - reported), 2.0 * tick + 1.0e-6 * start);
         }
     }
+}
+} // namespace
+
+namespace
+{
+/** A tempo ramp from quarter note 0, where the tempo changes steadily with the position (every quarter note adds
+    the same number of BPM) until it reaches the second tempo at rampEnd, which then holds. */
+struct Ramp
+{
+    double firstBpm;
+    double secondBpm;
+    double rampEnd;   // quarter notes
+
+    double growth() const { return (secondBpm - firstBpm) / 60.0 / rampEnd; }                    // per second
+    double endSeconds() const { return std::log (secondBpm / firstBpm) / growth(); }
+
+    double positionAt (double sample) const
+    {
+        const auto seconds = sample / rate;
+        return seconds < endSeconds() ? firstBpm / 60.0 * std::expm1 (growth() * seconds) / growth()
+                                      : rampEnd + (seconds - endSeconds()) * secondBpm / 60.0;
+    }
+
+    double bpmAt (double sample) const
+    {
+        return sample / rate < endSeconds() ? firstBpm + (positionAt (sample) * growth() * 60.0) : secondBpm;
+    }
+};
+
+enum class RampTempo
+{
+    first,     // the ramp's first tempo throughout it (Ardour 7, both formats)
+    atStart,   // the tempo at each cycle's start
+};
+
+struct RampConvention
+{
+    const char* name;
+    RampTempo tempo;
+    Report report;   // exact or rounded
+    double step;
+    bool asLv2;      // handed over as LV2's bar and 32-bit barBeat, through the LV2 entry
+};
+
+const RampConvention rampConventions[] = {
+    { "ramp's first tempo, rounded to 1/1920",             RampTempo::first,   Report::rounded, 1.0 / 1920.0, false },
+    { "ramp's first tempo, exact doubles",                 RampTempo::first,   Report::exact,   0.0,          false },
+    { "ramp's first tempo, rounded to 1/1920 (LV2)",       RampTempo::first,   Report::rounded, 1.0 / 1920.0, true },
+    { "each cycle's tempo at its start, exact doubles",    RampTempo::atStart, Report::exact,   0.0,          false },
+    { "each cycle's tempo at its start, rounded to 1/960", RampTempo::atStart, Report::rounded, 1.0 / 960.0,  false },
+};
+
+struct RampOutcome
+{
+    double worstSamples = 0.0;          // anywhere in a block, once the ramp has run two seconds
+    double worstBeyondReport = 0.0;     // at a block's start, beyond two of the reports' steps and a sample
+};
+
+/** Plays a ramp and measures, for every block, where the estimate and the tempo over the block put each of its
+    samples against the ramp's true position. */
+RampOutcome playRamp (const RampConvention& convention, const Ramp& ramp, int cycle)
+{
+    RoundedPositionEstimator estimator;
+    HostTimePosition entry;
+    RampOutcome outcome;
+    const Song song { ramp.firstBpm, 4, 4 };
+    const auto playedUntil = (ramp.endSeconds() + 2.0) * rate;
+    // Rounded reports show the ramp's rate the more closely the longer it runs.
+    const auto settleSamples = 2.0 * rate;
+    const auto rampEndSample = ramp.endSeconds() * rate;
+
+    for (int64_t frame = 0; (double) frame < playedUntil; frame += cycle)
+    {
+        const auto truth = ramp.positionAt ((double) frame);
+        const auto hostBpm = convention.tempo == RampTempo::first && (double) frame / rate < ramp.endSeconds()
+                           ? ramp.firstBpm : ramp.bpmAt ((double) frame);
+        double reported = 0.0;
+        auto bpm = hostBpm;
+
+        if (convention.asLv2)
+        {
+            auto message = lv2Message (frame, std::round (truth / convention.step) * convention.step,
+                                       Song { hostBpm, song.beatsPerBar, song.beatUnit }, false);
+            entry.apply (message, 0, rate);
+            reported = entry.getPosition().ppq;
+            bpm = (double) (float) entry.getPosition().quarterNotesPerMinute;
+        }
+        else
+        {
+            reported = convention.report == Report::rounded ? std::round (truth / convention.step) * convention.step : truth;
+        }
+
+        const auto estimate = estimator.estimate (reported, frame, bpm, rate);
+        const auto quartersPerSample = estimator.getTempo() / 60.0 / rate;
+        const auto samplesPerQuarter = rate * 60.0 / ramp.bpmAt ((double) frame);
+        // Until the ramp has left the first tempo's line by more than a step, no rounding of the reports can tell it
+        // from a steady tempo, and the first rates the reports allow are wide.
+        const auto reportSamples = std::max (std::abs (reported - truth), 2.0 * convention.step) * samplesPerQuarter;
+        outcome.worstBeyondReport = std::max (outcome.worstBeyondReport,
+                                              std::abs (estimate - truth) * samplesPerQuarter - reportSamples - 1.0);
+
+        if ((double) frame >= settleSamples)
+            for (const auto offset : { 0, cycle / 2, cycle - 1 })
+            {
+                // A host that does not cut its cycle where the ramp ends tells where it ended only in the next one.
+                const auto sample = (double) (frame + offset);
+
+                if ((double) frame < rampEndSample && sample >= rampEndSample)
+                    continue;
+
+                const auto error = (estimate + offset * quartersPerSample - ramp.positionAt (sample))
+                                 * rate * 60.0 / ramp.bpmAt (sample);
+                outcome.worstSamples = std::max (outcome.worstSamples, std::abs (error));
+            }
+
+        if (convention.asLv2)
+            entry.advance ((uint32_t) cycle, rate);
+    }
+
+    return outcome;
+}
+
+TEST (HostConventions, aTempoRampIsFollowedWithinASampleWhateverTempoTheHostReports)
+{
+    // An accelerando, a ritardando and a longer one from a faster tempo, each ending in the steady tempo it reached.
+    const Ramp ramps[] = { { 90.0, 140.0, 8.0 }, { 140.0, 90.0, 8.0 }, { 120.0, 180.0, 16.0 } };
+
+    for (const auto& convention : rampConventions)
+        for (const auto& ramp : ramps)
+            for (const auto cycle : { 256, 1024 })
+            {
+                SCOPED_TRACE (std::string (convention.name) + ", " + std::to_string (ramp.firstBpm) + " to "
+                              + std::to_string (ramp.secondBpm) + " BPM over " + std::to_string (ramp.rampEnd)
+                              + " quarters, cycles of " + std::to_string (cycle));
+                const auto outcome = playRamp (convention, ramp, cycle);
+                EXPECT_LE (outcome.worstSamples, 1.0);
+                EXPECT_LE (outcome.worstBeyondReport, 0.0);
+            }
+}
+} // namespace
+
+namespace
+{
+TEST (HostConventions, ardourRampReplayedFollowsTheRampsGrid)
+{
+    // Ardour 7's LV2 host as it really sent a ramp from 90 BPM at quarter 0 to 140 at quarter 8 (tests/fixtures/
+    // hosts): 90 throughout the ramp, the position rounded to 1/1920 of a quarter, cycles of 1024.
+    const Ramp ramp { 90.0, 140.0, 8.0 };
+    RoundedPositionEstimator estimator;
+    double worstAtReportedTempo = 0.0, worstFollowed = 0.0;
+
+    ASSERT_TRUE (replayLv2Recording ("ardour-lv2-ramp-90-to-140-bar-3.txt", [&] (const auto& position, uint32_t length)
+    {
+        const auto bpm = (double) (float) position.quarterNotesPerMinute;
+        const auto estimate = estimator.estimate (position.ppq, position.frame, bpm, rate);
+        const auto lastSample = (double) (position.frame + length - 1);
+        const auto samplesPerQuarter = rate * 60.0 / ramp.bpmAt (lastSample);
+        const auto followed = estimate + (length - 1) * estimator.getTempo() / 60.0 / rate;
+        const auto atReportedTempo = position.ppq + (length - 1) * bpm / 60.0 / rate;
+
+        worstAtReportedTempo = std::max (worstAtReportedTempo,
+                                         std::abs (atReportedTempo - ramp.positionAt (lastSample)) * samplesPerQuarter);
+
+        // From the first quarter note on: the first click, on quarter 0, is where the ramp starts.
+        if (position.frame >= 24000)
+            worstFollowed = std::max ({ worstFollowed,
+                                        std::abs (estimate - ramp.positionAt ((double) position.frame)) * samplesPerQuarter,
+                                        std::abs (followed - ramp.positionAt (lastSample)) * samplesPerQuarter });
+    }));
+
+    EXPECT_GT (worstAtReportedTempo, 100.0);   // the report and its tempo alone, at a block's last sample
+    EXPECT_LE (worstFollowed, 1.0);
+}
+
+TEST (HostConventions, ardourRampReplayedThroughVst3FollowsTheRampsGrid)
+{
+    // The same ramp as Ardour's VST3 host sent it (tests/fixtures/hosts): projectTimeMusic rounded to 1/1920 of a
+    // quarter, the tempo 90 until the ramp's end, cycles of 1024.
+    const Ramp ramp { 90.0, 140.0, 8.0 };
+    std::ifstream file (tandrel::testing::hostFixturePath ("ardour-vst3-ramp-90-to-140-bar-3.txt"));
+    ASSERT_TRUE (file.is_open());
+
+    RoundedPositionEstimator estimator;
+    double worstFollowed = 0.0;
+    int rolling = 0;
+    std::string line;
+
+    while (std::getline (file, line))
+    {
+        std::istringstream fields (line);
+        int length = 0;
+        std::string state;
+        double sampleRate = 0.0, musicPosition = 0.0, barPosition = 0.0, bpm = 0.0;
+        int64_t frame = 0, continuous = 0;
+
+        if (! (fields >> length >> state >> sampleRate >> frame >> continuous >> musicPosition >> barPosition >> bpm)
+            || state != "0x2ef02")
+            continue;
+
+        ++rolling;
+        const auto estimate = estimator.estimate (musicPosition, frame, bpm, sampleRate);
+        const auto lastSample = (double) (frame + length - 1);
+        const auto samplesPerQuarter = rate * 60.0 / ramp.bpmAt (lastSample);
+        const auto followed = estimate + (length - 1) * estimator.getTempo() / 60.0 / rate;
+
+        if (frame >= 24000)
+            worstFollowed = std::max ({ worstFollowed,
+                                        std::abs (estimate - ramp.positionAt ((double) frame)) * samplesPerQuarter,
+                                        std::abs (followed - ramp.positionAt (lastSample)) * samplesPerQuarter });
+    }
+
+    EXPECT_GT (rolling, 300);
+    EXPECT_LE (worstFollowed, 1.0);
 }
 } // namespace

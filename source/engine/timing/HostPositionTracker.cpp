@@ -304,8 +304,13 @@ HostCaptureResult HostPositionTracker::capture (juce::AudioPlayHead* hostPlayHea
             // The run of reports is only one straight line while the host plays at a tempo it reported.
             auto ppq = *hostPpq;
 
+            // Through a tempo ramp the tempo the host reports holds at one sample at most: the blocks run at the
+            // ramp's own tempo instead.
             if (info.getIsPlaying() && capture.hostReportedTempo)
+            {
                 ppq = positionEstimator.estimate (*hostPpq, *timeInSamples, m.bpm.load(), sampleRate);
+                m.bpm.store (positionEstimator.getTempo());
+            }
             else
                 positionEstimator.reset();
 

@@ -1,5 +1,6 @@
 #include "engine/timing/RoundedPositionEstimator.h"
 #include "engine/timing/ClickScheduling.h"
+#include "engine/timing/ReportGrids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,62 +9,29 @@ namespace tandrel
 {
 namespace
 {
-    // The grids hosts round or truncate their positions to, in quarter notes, coarsest first. A grid
-    // further down holds a grid above it only where the step divides (1/384 lies on 1/1920, not on 1/960).
-    constexpr double grids[] = { scheduling::coarsestReportStepPpq, 1.0 / 384.0, 1.0 / 480.0, 1.0 / 960.0, 1.0 / 1920.0 };
-    constexpr int numGrids = (int) (sizeof (grids) / sizeof (grids[0]));
-
-    // How far from a grid line a report may lie and still be on it, in steps of the grid: a position that
-    // reached us as a 32-bit float (LV2's time:barBeat) carries a few millionths of a beat.
-    constexpr double onGridTolerance = 0.01;
-
     // The longest stretch of samples between two reports across which a tempo change is followed tick by tick,
     // and the most ticks it is looked for on.
     constexpr int64_t maxTempoChangeSpan = 16384;
     constexpr double maxTempoChangeCandidates = 4096.0;
-
-    bool liesOnGrid (double ppq, double step) noexcept
-    {
-        const auto steps = ppq / step;
-        return std::abs (steps) < 1.0e12 && std::abs (steps - std::round (steps)) <= onGridTolerance;
-    }
-
-    bool gridHolds (int finer, int coarser) noexcept
-    {
-        const auto ratio = grids[coarser] / grids[finer];
-        return std::abs (ratio - std::round (ratio)) < 1.0e-9;
-    }
 } // namespace
 
 void RoundedPositionEstimator::forgetHost() noexcept
 {
     runValid = false;
+    rampFollower.reset();
     hostErrorKnown = false;
     lowestHostError = highestHostError = 0.0;
 }
 
 void RoundedPositionEstimator::noteGrid (double reportedPpq) noexcept
 {
-    if (runGrid < 0)
-        return;
-
-    // The coarsest grid that holds every earlier report's grid and this report.
-    for (int grid = runGrid; grid < numGrids; ++grid)
-    {
-        if (gridHolds (grid, runGrid) && liesOnGrid (reportedPpq, grids[grid]))
-        {
-            runGrid = grid;
-            return;
-        }
-    }
-
-    runGrid = -1;
+    runGrid = reportgrids::narrowGrid (runGrid, reportedPpq);
 }
 
 double RoundedPositionEstimator::runTolerance() const noexcept
 {
     // A report on a grid may lie up to a step from the truth, one way (truncated) or both (rounded).
-    return std::max (scheduling::positionJitterPpq, runGrid >= 0 ? grids[runGrid] * (1.0 + onGridTolerance) : 0.0);
+    return std::max (scheduling::positionJitterPpq, runGrid >= 0 ? reportgrids::steps[runGrid] * (1.0 + reportgrids::onGridTolerance) : 0.0);
 }
 
 bool RoundedPositionEstimator::placeAfterTempoChange (double lowestStartBound, double highestStartBound,
@@ -72,11 +40,11 @@ bool RoundedPositionEstimator::placeAfterTempoChange (double lowestStartBound, d
     // Each tick X the old tempo reached between the last run's last report and this run's start is a candidate:
     // the change at X puts this run's start at X plus the new tempo's advance from the change. Candidates lie a
     // fraction of a tick apart; the reports' bounds leave one of them once they have narrowed enough.
-    const auto step = grids[tempoChangeGrid];
+    const auto step = reportgrids::steps[tempoChangeGrid];
     const auto oldQuarters = tempoChangeQuartersPerSample;
     const auto span = (double) (runStartSample - tempoChangeFromSample);
-    const auto firstTick = std::ceil (tempoChangeFromPpq / step - onGridTolerance);
-    const auto lastTick = std::floor ((tempoChangeFromPpq + span * oldQuarters) / step + onGridTolerance);
+    const auto firstTick = std::ceil (tempoChangeFromPpq / step - reportgrids::onGridTolerance);
+    const auto lastTick = std::floor ((tempoChangeFromPpq + span * oldQuarters) / step + reportgrids::onGridTolerance);
 
     // Far beyond any song a tick number no longer counts in whole steps: no candidates there. A few thousand
     // candidates at most (a fast tempo on a fine grid over a long cycle) take microseconds.
@@ -114,12 +82,43 @@ double RoundedPositionEstimator::startRun (double reportedPpq, int64_t timeInSam
 
 double RoundedPositionEstimator::estimate (double reportedPpq, int64_t timeInSamples, double bpm, double sampleRate) noexcept
 {
+    tempo = bpm;
+
     if (! (std::isfinite (reportedPpq) && bpm > 0.0 && std::isfinite (bpm) && sampleRate > 0.0 && std::isfinite (sampleRate)))
     {
         runValid = false;
+        rampFollower.reset();
         return reportedPpq;
     }
 
+    // The steady runs go on underneath a ramp: they keep what the host shows of its rounding, and take over
+    // where the ramp's curve no longer holds the reports.
+    const auto steady = estimateSteady (reportedPpq, timeInSamples, bpm, sampleRate);
+
+    const TempoRampFollower::HostError hostError { hostErrorKnown, lowestHostError, highestHostError };
+
+    const auto wasFollowing = rampFollower.isFollowing();
+
+    if (TempoRampFollower::Followed ramp; rampFollower.follow (reportedPpq, timeInSamples, bpm, sampleRate, hostError, ramp))
+    {
+        // Before the ramp showed, its first cycles may have passed for a steady tempo and taught a wrong rounding.
+        if (! wasFollowing)
+        {
+            const auto& before = rampFollower.getRunHostError();
+            hostErrorKnown = before.known;
+            lowestHostError = before.lowest;
+            highestHostError = before.highest;
+        }
+
+        tempo = ramp.bpm;
+        return lastEstimate = ramp.ppq;
+    }
+
+    return steady;
+}
+
+double RoundedPositionEstimator::estimateSteady (double reportedPpq, int64_t timeInSamples, double bpm, double sampleRate) noexcept
+{
     if (! runValid || bpm != runBpm || sampleRate != runSampleRate || timeInSamples <= lastSample)
     {
         // A new tempo while the samples run on, after a run that knew the host's grid: the change lies on a tick

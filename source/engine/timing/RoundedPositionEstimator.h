@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/timing/TempoRampFollower.h"
+
 #include <cstdint>
 
 namespace tandrel
@@ -31,7 +33,8 @@ namespace tandrel
 
     A run starts afresh with the report itself whenever the tempo or sample rate changes, the
     samples do not move forward, or the reports disagree by more than that: a relocation, a
-    loop or a tempo ramp.
+    loop or a tempo ramp. Where the reports follow a ramp (TempoRampFollower) the ramp's
+    position is taken, and its tempo over the block replaces the reported one.
 
     Audio thread only; no allocation.
 */
@@ -39,7 +42,11 @@ class RoundedPositionEstimator
 {
 public:
     /** Forgets the run: the next report starts a new one. What was learned of the host's rounding stays. */
-    void reset() noexcept { runValid = false; }
+    void reset() noexcept
+    {
+        runValid = false;
+        rampFollower.reset();
+    }
 
     /** Forgets the host's rounding too. */
     void forgetHost() noexcept;
@@ -47,12 +54,17 @@ public:
     /** Takes the report of one block and returns the best estimate of the position at its first sample. */
     double estimate (double reportedPpq, int64_t timeInSamples, double bpm, double sampleRate) noexcept;
 
+    /** The tempo, in quarter notes per minute, that the last estimate's block runs at: the reported one, or a
+        ramp's over the block where the reports follow one. */
+    double getTempo() const noexcept { return tempo; }
+
     /** What the reports have shown of the host's error (truth minus report), in quarter notes, once known. */
     bool knowsHostError() const noexcept { return hostErrorKnown; }
     double getLowestHostError() const noexcept { return lowestHostError; }
     double getHighestHostError() const noexcept { return highestHostError; }
 
 private:
+    double estimateSteady (double reportedPpq, int64_t timeInSamples, double bpm, double sampleRate) noexcept;
     double startRun (double reportedPpq, int64_t timeInSamples, double bpm, double sampleRate) noexcept;
     void noteGrid (double reportedPpq) noexcept;
     double runTolerance() const noexcept;
@@ -84,6 +96,9 @@ private:
     bool hostErrorKnown = false;
     double lowestHostError = 0.0;
     double highestHostError = 0.0;
+
+    TempoRampFollower rampFollower;
+    double tempo = 0.0;
 };
 
 } // namespace tandrel
