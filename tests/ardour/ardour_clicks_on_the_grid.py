@@ -60,6 +60,7 @@ CASES = [
     ("start-off-the-bar",     "4/4@0",       "120/4@0",         50000, 3, 1024),
     ("4-4-at-120-cycle-1000", "4/4@0",       "120/4@0",         0,     3, 1000),
     ("ramp-90-to-140-bar-3",  "4/4@0",       "90>140/4@0 140/4@8", 0,  7, 1024),
+    ("ramp-down-3-4-after-bar-2", "3/4@0",   "120/4@0 120>80/4@6 80/4@12", 0, 9, 1024),
     # Meters longer than six beats, a bar of twenty (its beats past the sixteenth plain), and a
     # song that changes into one for two bars and back. Their beats are at least 0.4 s apart, as
     # the click finder needs: it starts a click only after 256 samples below -100 dBFS, and the
@@ -79,8 +80,8 @@ FORMATS = ("VST3", "LV2")
 
 # (format, case): fails today, with the reason.
 KNOWN_FAILING = {
-    ("VST3", "ramp-90-to-140-bar-3"): "the clicks do not follow a tempo ramp yet: up to 137 samples off, two beats silent",
-    ("LV2", "ramp-90-to-140-bar-3"): "the clicks do not follow a tempo ramp yet: up to 137 samples off, two beats silent",
+    ("VST3", "ramp-down-3-4-after-bar-2"): "a ramp after a steady stretch is not followed yet: up to 277 samples early in the ramp, 8 after it",
+    ("LV2", "ramp-down-3-4-after-bar-2"): "a ramp after a steady stretch is not followed yet: up to 277 samples early in the ramp, 8 after it",
 }
 
 EXPORT_PRESET_ID = "6a1b93c4-7d0e-4c55-9a43-1e5f0d2c7b61"

@@ -50,15 +50,7 @@ HostTransportState HostPositionTracker::getState() const
 
 TimeSignature HostPositionTracker::getEffectiveTimeSignature() const noexcept
 {
-    if (mirror.hasTimeSignature.load())
-    {
-        const auto numerator = mirror.numerator.load();
-
-        if (numerator >= 1 && numerator <= 6)
-            return static_cast<TimeSignature> (numerator);
-    }
-
-    return static_cast<TimeSignature> (4);
+    return getBarSignature (mirror.hasTimeSignature.load(), mirror.numerator.load());
 }
 
 void HostPositionTracker::reset() noexcept

@@ -69,7 +69,7 @@ public:
     /** The mirror as one state. Any thread. */
     HostTransportState getState() const;
 
-    /** The beats per bar the pattern is fitted to: the host numerator when 1..6, else 4. Any thread. */
+    /** The beats per bar the engine plays: the host's numerator from 1 to maxBarBeats, else 4. Any thread. */
     TimeSignature getEffectiveTimeSignature() const noexcept;
 
     /** Whether this block may sound, from what capture delivered. */
