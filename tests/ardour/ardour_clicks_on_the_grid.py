@@ -144,8 +144,13 @@ def run_case(work, env, plugin_type, plugin_id, case, extra=None):
                     TANDREL_EXPORT_PRESET=EXPORT_PRESET_ID)
     case_env.update(extra or {})
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "export_session.lua")
-    # ardour7-lua sometimes crashes or hangs on its way out after the work is done: what it
-    # printed and wrote up to then is what counts.
+    return case_dir, run_ardour_script(script, case_env, case_dir)
+
+
+def run_ardour_script(script, case_env, case_dir):
+    """Runs one script in ardour7-lua and returns what it printed, also kept in CASE_DIR/ardour.log.
+    ardour7-lua sometimes crashes or hangs on its way out after the work is done: what it printed
+    and wrote up to then is what counts, and how it ended is added to it."""
     process = subprocess.Popen(["ardour7-lua", script], env=case_env, cwd=case_dir, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT)
     try:
@@ -159,7 +164,7 @@ def run_case(work, env, plugin_type, plugin_id, case, extra=None):
         output += "\n(ardour7-lua ended by signal %d)\n" % -process.returncode
     with open(os.path.join(case_dir, "ardour.log"), "w") as f:
         f.write(output)
-    return case_dir, output
+    return output
 
 
 def read_wav_left(path):

@@ -48,13 +48,7 @@ end
 Temporal.TempoMap.update (map)
 map = nil
 
--- A bus: nothing reaches its input, so all it plays is the plug-in.
-local routes = session:new_audio_route (2, 2, nil, 1, "Click", ARDOUR.PresentationInfo.Flag.AudioBus, -1)
-local bus = routes:front ()
-local kind = env ("TANDREL_PLUGIN_TYPE") == "LV2" and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3
-local plugin = ARDOUR.LuaAPI.new_plugin (session, env ("TANDREL_PLUGIN_ID"), kind, "")
-assert (not plugin:isnil (), "Ardour cannot load the plug-in " .. env ("TANDREL_PLUGIN_ID"))
-assert (bus:add_processor_by_index (plugin, 0, nil, true) == 0, "the plug-in cannot be added")
+local routes, bus, plugin = shared.add_bus_with_plugin (session)
 local automatable = plugin:to_automatable ()
 
 -- The plug-in's automatable parameters as Ardour shows them: "name value" lines.

@@ -26,4 +26,17 @@ function shared.create_session (dir, name, rate, cycle)
 	return session
 end
 
+-- A bus holding the plug-in named by TANDREL_PLUGIN_TYPE and TANDREL_PLUGIN_ID, first in its chain:
+-- nothing reaches the bus's input, so all it plays is the plug-in. Returns the route list, the bus
+-- and the plug-in; the caller lets go of all three before the session closes.
+function shared.add_bus_with_plugin (session)
+	local routes = session:new_audio_route (2, 2, nil, 1, "Click", ARDOUR.PresentationInfo.Flag.AudioBus, -1)
+	local bus = routes:front ()
+	local kind = shared.env ("TANDREL_PLUGIN_TYPE") == "LV2" and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3
+	local plugin = ARDOUR.LuaAPI.new_plugin (session, shared.env ("TANDREL_PLUGIN_ID"), kind, "")
+	assert (not plugin:isnil (), "Ardour cannot load the plug-in " .. shared.env ("TANDREL_PLUGIN_ID"))
+	assert (bus:add_processor_by_index (plugin, 0, nil, true) == 0, "the plug-in cannot be added")
+	return routes, bus, plugin
+end
+
 return shared

@@ -49,20 +49,7 @@ def run(work, env, plugin_type, plugin_id):
                     TANDREL_LENGTH=str(LENGTH), TANDREL_TOGGLES=" ".join(str(t) for t in TOGGLES),
                     TANDREL_EXPORT_PRESET=ardour.EXPORT_PRESET_ID)
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bypass_session.lua")
-    process = subprocess.Popen(["ardour7-lua", script], env=case_env, cwd=case_dir, stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT)
-    try:
-        output, _ = process.communicate(timeout=ardour.ARDOUR_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        output, _ = process.communicate()
-        output += b"\n(ardour7-lua stopped after %d s)\n" % ardour.ARDOUR_TIMEOUT
-    output = output.decode(errors="replace")
-    if process.returncode is not None and process.returncode < 0:
-        output += "\n(ardour7-lua ended by signal %d)\n" % -process.returncode
-    with open(os.path.join(case_dir, "ardour.log"), "w") as f:
-        f.write(output)
-    return case_dir, output
+    return case_dir, ardour.run_ardour_script(script, case_env, case_dir)
 
 
 def on_stretches():

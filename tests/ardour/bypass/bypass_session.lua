@@ -29,17 +29,12 @@ map:set_meter (Temporal.Meter (4, 4), Temporal.timepos_t (0))
 Temporal.TempoMap.update (map)
 map = nil
 
-local routes = session:new_audio_route (2, 2, nil, 1, "Click", ARDOUR.PresentationInfo.Flag.AudioBus, -1)
-local bus = routes:front ()
-local kind = env ("TANDREL_PLUGIN_TYPE") == "LV2" and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3
-local plugin = ARDOUR.LuaAPI.new_plugin (session, env ("TANDREL_PLUGIN_ID"), kind, "")
-assert (not plugin:isnil (), "Ardour cannot load the plug-in " .. env ("TANDREL_PLUGIN_ID"))
-assert (bus:add_processor_by_index (plugin, 0, nil, true) == 0, "the plug-in cannot be added")
+local routes, bus, plugin = shared.add_bus_with_plugin (session)
 local automatable = plugin:to_automatable ()
 
 -- The enable control: for LV2 the lv2:enabled port, which JUCE numbers 8 and Ardour names
 -- "hidden" (1 is on); for VST3 the wrapper's "Bypass" parameter (1 is off).
-local lv2 = kind == ARDOUR.PluginType.LV2
+local lv2 = env ("TANDREL_PLUGIN_TYPE") == "LV2"
 local enable, on, off
 for param in automatable:all_automatable_params ():iter () do
 	local control = automatable:automation_control (param, false)
