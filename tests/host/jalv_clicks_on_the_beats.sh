@@ -61,31 +61,9 @@ wait_for() {   # wait_for SECONDS COMMAND...
     done
 }
 
-# No realtime scheduling: CI machines and containers rarely allow it, and timing in samples
-# does not depend on it. Synchronous mode: the server waits for every client to finish its
-# cycle, so a busy machine delays the audio instead of dropping a cycle of it (an xrun).
-# JACK keeps a machine-wide table of eight servers and frees an entry only when a server of
-# the same name starts again: a few fixed names keep a killed run from using one up for good.
-# A name is taken under a lock on the whole machine first, so that a run from another build tree
-# cannot start jackd under the same name and have its server taken for ours.
-for n in 0 1 2 3; do
-    export JACK_DEFAULT_SERVER="tandrel-test-$n"
-    exec {jack_lock}>>"/tmp/$JACK_DEFAULT_SERVER.lock"
-    if ! flock -n "$jack_lock"; then
-        exec {jack_lock}>&-
-        [ $n -eq 3 ] && { echo "Every JACK server name is taken by another run."; exit 1; }
-        continue
-    fi
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" --sync --timeout 5000 -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
-    jackd_pid=$!
-    if wait_for 10 sh -c "kill -0 $jackd_pid && jack_lsp"; then
-        pids+=($jackd_pid)
-        break
-    fi
-    stop_process $jackd_pid
-    exec {jack_lock}>&-
-    [ $n -eq 3 ] && { echo "No JACK server could be started."; exit 1; }
-done
+source "$(dirname "${BASH_SOURCE[0]}")/private_jack_server.sh"
+start_private_jack_server tandrel-test 512 "$work/jackd.log" || exit 1
+pids+=($jackd_pid)
 
 # jalv's console reads commands from stdin and quits at its end: give it a pipe that stays open.
 mkfifo "$work/jalv.in"

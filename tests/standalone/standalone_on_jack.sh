@@ -74,30 +74,9 @@ wait_for() {   # wait_for SECONDS WHAT COMMAND...
     done
 }
 
-# No realtime scheduling (containers rarely allow it; timing in samples does not need it), and
-# synchronous mode, so a busy machine delays the cycle instead of dropping it. JACK keeps a
-# machine-wide table of servers and frees an entry when a server of the same name starts again:
-# a few fixed names keep a killed run from using one up for good.
-# A name is taken under a lock on the whole machine first, so that a run from another build tree
-# cannot start jackd under the same name and have its server taken for ours.
-for n in 0 1 2 3; do
-    export JACK_DEFAULT_SERVER="tandrel-standalone-$n"
-    exec {jack_lock}>>"/tmp/$JACK_DEFAULT_SERVER.lock"
-    if ! flock -n "$jack_lock"; then
-        exec {jack_lock}>&-
-        [ $n -eq 3 ] && fail "every JACK server name is taken by another run"
-        continue
-    fi
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" --sync --timeout 5000 -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-    jackd_pid=$!
-    if (wait_for 10 "jackd" sh -c "kill -0 $jackd_pid && jack_lsp") 2>/dev/null; then
-        pids+=($jackd_pid)
-        break
-    fi
-    stop_process $jackd_pid
-    exec {jack_lock}>&-
-    [ $n -eq 3 ] && fail "no JACK server could be started"
-done
+source "$here/../host/private_jack_server.sh"
+start_private_jack_server tandrel-standalone 256 "$work/jackd.log" || fail "no JACK server"
+pids+=($jackd_pid)
 
 # The audio device as the Standalone's audio settings store it: JACK, playing to the server's
 # system ports, at the server's rate and block size.
