@@ -127,21 +127,14 @@ choose_from_menu() {   # choose_from_menu X ITEM ITEMS: opens the menu at X and 
     local menu
     menu="$(timeout 20 xdotool search --sync --onlyvisible --name '^menu$' | head -n 1)"
     [[ -n "$menu" ]] || fail "the menu at x=$1 did not open"
-    # The items share the menu's height equally. A menu may be placed or sized after it shows:
-    # its geometry is read once two readings a moment apart agree.
-    local geometry="" previous=""
-    local settle_deadline=$((SECONDS + 20))
-    while geometry="$(xdotool getwindowgeometry --shell "$menu")"; [[ "$geometry" != "$previous" ]]; do
-        [ $SECONDS -lt $settle_deadline ] || fail "the menu at x=$1 did not settle"
-        previous="$geometry"
-        sleep 0.1
-    done
-    eval "$(sed 's/^/MENU_/' <<< "$geometry")"
-    xdotool mousemove $(( MENU_X + MENU_WIDTH / 2 )) $(( MENU_Y + ($2 * 2 - 1) * MENU_HEIGHT / ($3 * 2) ))
-    # A menu takes a click only once the pointer has come to rest over an item: click until it closes.
+    # The items share the menu's height equally. A menu may be placed or sized after it shows, so
+    # the item is aimed at from the menu's geometry as it stands at each click. A menu takes a
+    # click only once the pointer has come to rest over an item: click until it closes.
     local deadline=$((SECONDS + 20))
     while xdotool search --onlyvisible --name '^menu$' > /dev/null 2>&1; do
         [ $SECONDS -lt $deadline ] || fail "the menu at x=$1 did not take a click"
+        eval "$(xdotool getwindowgeometry --shell "$menu" | sed 's/^/MENU_/')"
+        xdotool mousemove $(( MENU_X + MENU_WIDTH / 2 )) $(( MENU_Y + ($2 * 2 - 1) * MENU_HEIGHT / ($3 * 2) ))
         xdotool click 1
         sleep 0.3
     done
