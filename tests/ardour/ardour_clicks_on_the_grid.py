@@ -79,10 +79,7 @@ CASES = [
 FORMATS = ("VST3", "LV2")
 
 # (format, case): fails today, with the reason.
-KNOWN_FAILING = {
-    ("VST3", "ramp-down-3-4-after-bar-2"): "a ramp after a steady stretch is not followed yet: up to 277 samples early in the ramp, 8 after it",
-    ("LV2", "ramp-down-3-4-after-bar-2"): "a ramp after a steady stretch is not followed yet: up to 277 samples early in the ramp, 8 after it",
-}
+KNOWN_FAILING = {}
 
 EXPORT_PRESET_ID = "6a1b93c4-7d0e-4c55-9a43-1e5f0d2c7b61"
 # Debian's "BWAV 32float Export" format: float samples, no dither, session rate.

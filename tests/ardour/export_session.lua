@@ -38,13 +38,20 @@ local function at_quarter (q)
 	if q == 0 then return Temporal.timepos_t (0) end
 	return Temporal.timepos_t.from_ticks (math.floor (q * Temporal.ticks_per_beat + 0.5))
 end
+-- Meters first: a tempo point keeps its bar and beat when a meter is set after it, so a tempo
+-- set at quarter 6 under the default 4/4 would move to quarter 5 once the song turns 3/4. A
+-- ramp's rate, though, is worked out only when a meter is set, so the meters are set again.
+local function set_meters ()
+	for n, d, q in env ("TANDREL_METERS"):gmatch ("(%d+)/(%d+)@([%d%.]+)") do
+		map:set_meter (Temporal.Meter (tonumber (n), tonumber (d)), at_quarter (tonumber (q)))
+	end
+end
+set_meters ()
 for bpm, to, note, q in env ("TANDREL_TEMPOS"):gmatch ("([%d%.]+)>?([%d%.]*)/(%d+)@([%d%.]+)") do
 	local final = to ~= "" and tonumber (to) or tonumber (bpm)
 	map:set_tempo (Temporal.Tempo (tonumber (bpm), final, tonumber (note)), at_quarter (tonumber (q)))
 end
-for n, d, q in env ("TANDREL_METERS"):gmatch ("(%d+)/(%d+)@([%d%.]+)") do
-	map:set_meter (Temporal.Meter (tonumber (n), tonumber (d)), at_quarter (tonumber (q)))
-end
+set_meters ()
 Temporal.TempoMap.update (map)
 map = nil
 

@@ -372,27 +372,39 @@ TEST (HostConventions, aTempoChangeFarBeyondAnySongStaysWithinTheReports)
 
 namespace
 {
-/** A tempo ramp from quarter note 0, where the tempo changes steadily with the position (every quarter note adds
-    the same number of BPM) until it reaches the second tempo at rampEnd, which then holds. */
+/** A tempo ramp from quarter note rampStart (after a steady stretch at the first tempo, where that is not 0), where
+    the tempo changes steadily with the position (every quarter note adds the same number of BPM) until it reaches
+    the second tempo at rampEnd, which then holds. */
 struct Ramp
 {
     double firstBpm;
     double secondBpm;
-    double rampEnd;   // quarter notes
+    double rampEnd;          // quarter notes
+    double rampStart = 0.0;  // quarter notes
 
-    double growth() const { return (secondBpm - firstBpm) / 60.0 / rampEnd; }                    // per second
-    double endSeconds() const { return std::log (secondBpm / firstBpm) / growth(); }
+    double growth() const { return (secondBpm - firstBpm) / 60.0 / (rampEnd - rampStart); }      // per second
+    double startSeconds() const { return rampStart * 60.0 / firstBpm; }
+    double endSeconds() const { return startSeconds() + std::log (secondBpm / firstBpm) / growth(); }
 
     double positionAt (double sample) const
     {
         const auto seconds = sample / rate;
-        return seconds < endSeconds() ? firstBpm / 60.0 * std::expm1 (growth() * seconds) / growth()
+
+        if (seconds < startSeconds())
+            return seconds * firstBpm / 60.0;
+
+        return seconds < endSeconds() ? rampStart + firstBpm / 60.0 * std::expm1 (growth() * (seconds - startSeconds())) / growth()
                                       : rampEnd + (seconds - endSeconds()) * secondBpm / 60.0;
     }
 
     double bpmAt (double sample) const
     {
-        return sample / rate < endSeconds() ? firstBpm + (positionAt (sample) * growth() * 60.0) : secondBpm;
+        const auto seconds = sample / rate;
+
+        if (seconds < startSeconds())
+            return firstBpm;
+
+        return seconds < endSeconds() ? firstBpm + (positionAt (sample) - rampStart) * growth() * 60.0 : secondBpm;
     }
 };
 
@@ -435,7 +447,7 @@ RampOutcome playRamp (const RampConvention& convention, const Ramp& ramp, int cy
     const Song song { ramp.firstBpm, 4, 4 };
     const auto playedUntil = (ramp.endSeconds() + 2.0) * rate;
     // Rounded reports show the ramp's rate the more closely the longer it runs.
-    const auto settleSamples = 2.0 * rate;
+    const auto settleSamples = (ramp.startSeconds() + 2.0) * rate;
     const auto rampEndSample = ramp.endSeconds() * rate;
 
     for (int64_t frame = 0; (double) frame < playedUntil; frame += cycle)
@@ -491,15 +503,18 @@ RampOutcome playRamp (const RampConvention& convention, const Ramp& ramp, int cy
 
 TEST (HostConventions, aTempoRampIsFollowedWithinASampleWhateverTempoTheHostReports)
 {
-    // An accelerando, a ritardando and a longer one from a faster tempo, each ending in the steady tempo it reached.
-    const Ramp ramps[] = { { 90.0, 140.0, 8.0 }, { 140.0, 90.0, 8.0 }, { 120.0, 180.0, 16.0 } };
+    // An accelerando, a ritardando and a longer one from a faster tempo, each ending in the steady tempo it reached;
+    // then a ritardando and an accelerando after two and three bars at their first tempo.
+    const Ramp ramps[] = { { 90.0, 140.0, 8.0 }, { 140.0, 90.0, 8.0 }, { 120.0, 180.0, 16.0 },
+                           { 120.0, 80.0, 14.0, 8.0 }, { 90.0, 140.0, 20.0, 12.0 } };
 
     for (const auto& convention : rampConventions)
         for (const auto& ramp : ramps)
             for (const auto cycle : { 256, 1024 })
             {
                 SCOPED_TRACE (std::string (convention.name) + ", " + std::to_string (ramp.firstBpm) + " to "
-                              + std::to_string (ramp.secondBpm) + " BPM over " + std::to_string (ramp.rampEnd)
+                              + std::to_string (ramp.secondBpm) + " BPM from quarter " + std::to_string (ramp.rampStart)
+                              + " to " + std::to_string (ramp.rampEnd)
                               + " quarters, cycles of " + std::to_string (cycle));
                 const auto outcome = playRamp (convention, ramp, cycle);
                 EXPECT_LE (outcome.worstSamples, 1.0);
@@ -510,75 +525,117 @@ TEST (HostConventions, aTempoRampIsFollowedWithinASampleWhateverTempoTheHostRepo
 
 namespace
 {
-TEST (HostConventions, ardourRampReplayedFollowsTheRampsGrid)
+/** A ramp as Ardour 7 really sent it (tests/fixtures/hosts), in both formats: the ramp's first tempo throughout it,
+    the position rounded to 1/1920 of a quarter, cycles of 1024. */
+struct ArdourRampRecording
 {
-    // Ardour 7's LV2 host as it really sent a ramp from 90 BPM at quarter 0 to 140 at quarter 8 (tests/fixtures/
-    // hosts): 90 throughout the ramp, the position rounded to 1/1920 of a quarter, cycles of 1024.
-    const Ramp ramp { 90.0, 140.0, 8.0 };
-    RoundedPositionEstimator estimator;
-    double worstAtReportedTempo = 0.0, worstFollowed = 0.0;
+    const char* lv2File;
+    const char* vst3File;
+    Ramp ramp;
+    // From here on every block is within a sample of the ramp; before, within the report's own error.
+    double followedFrom;
+};
 
-    ASSERT_TRUE (replayLv2Recording ("ardour-lv2-ramp-90-to-140-bar-3.txt", [&] (const auto& position, uint32_t length)
-    {
-        const auto bpm = (double) (float) position.quarterNotesPerMinute;
-        const auto estimate = estimator.estimate (position.ppq, position.frame, bpm, rate);
-        const auto lastSample = (double) (position.frame + length - 1);
-        const auto samplesPerQuarter = rate * 60.0 / ramp.bpmAt (lastSample);
-        const auto followed = estimate + (length - 1) * estimator.getTempo() / 60.0 / rate;
-        const auto atReportedTempo = position.ppq + (length - 1) * bpm / 60.0 / rate;
+const ArdourRampRecording ardourRampRecordings[] = {
+    // From 90 BPM at quarter 0 to 140 at quarter 8: from the first quarter note on (the first click, on quarter 0,
+    // is where the ramp starts).
+    { "ardour-lv2-ramp-90-to-140-bar-3.txt", "ardour-vst3-ramp-90-to-140-bar-3.txt", { 90.0, 140.0, 8.0 }, 24000.0 },
+    // 3/4 at 120, then from quarter 6 (bar 3) down to 80 at quarter 12: a second into the ramp (the Ardour test
+    // finds its first beat, half a second in, within a sample too).
+    { "ardour-lv2-ramp-down-3-4-after-bar-2.txt", "ardour-vst3-ramp-down-3-4-after-bar-2.txt", { 120.0, 80.0, 12.0, 6.0 },
+      144000.0 + 48000.0 },
+};
 
-        worstAtReportedTempo = std::max (worstAtReportedTempo,
-                                         std::abs (atReportedTempo - ramp.positionAt (lastSample)) * samplesPerQuarter);
-
-        // From the first quarter note on: the first click, on quarter 0, is where the ramp starts.
-        if (position.frame >= 24000)
-            worstFollowed = std::max ({ worstFollowed,
-                                        std::abs (estimate - ramp.positionAt ((double) position.frame)) * samplesPerQuarter,
-                                        std::abs (followed - ramp.positionAt (lastSample)) * samplesPerQuarter });
-    }));
-
-    EXPECT_GT (worstAtReportedTempo, 100.0);   // the report and its tempo alone, at a block's last sample
-    EXPECT_LE (worstFollowed, 1.0);
-}
-
-TEST (HostConventions, ardourRampReplayedThroughVst3FollowsTheRampsGrid)
+/** Where the blocks of a replay lie against the ramp: each one's first sample as estimated, and its last as
+    followed at the tempo over the block. */
+struct ReplayErrors
 {
-    // The same ramp as Ardour's VST3 host sent it (tests/fixtures/hosts): projectTimeMusic rounded to 1/1920 of a
-    // quarter, the tempo 90 until the ramp's end, cycles of 1024.
-    const Ramp ramp { 90.0, 140.0, 8.0 };
-    std::ifstream file (tandrel::testing::hostFixturePath ("ardour-vst3-ramp-90-to-140-bar-3.txt"));
-    ASSERT_TRUE (file.is_open());
-
-    RoundedPositionEstimator estimator;
     double worstFollowed = 0.0;
-    int rolling = 0;
-    std::string line;
+    double worstStartBefore = 0.0;
 
-    while (std::getline (file, line))
+    void add (const Ramp& ramp, double followedFrom, int64_t frame, double estimate, double tempo, uint32_t length)
     {
-        std::istringstream fields (line);
-        int length = 0;
-        std::string state;
-        double sampleRate = 0.0, musicPosition = 0.0, barPosition = 0.0, bpm = 0.0;
-        int64_t frame = 0, continuous = 0;
-
-        if (! (fields >> length >> state >> sampleRate >> frame >> continuous >> musicPosition >> barPosition >> bpm)
-            || state != "0x2ef02")
-            continue;
-
-        ++rolling;
-        const auto estimate = estimator.estimate (musicPosition, frame, bpm, sampleRate);
         const auto lastSample = (double) (frame + length - 1);
-        const auto samplesPerQuarter = rate * 60.0 / ramp.bpmAt (lastSample);
-        const auto followed = estimate + (length - 1) * estimator.getTempo() / 60.0 / rate;
+        const auto followed = estimate + (length - 1) * tempo / 60.0 / rate;
+        const auto startError = std::abs (estimate - ramp.positionAt ((double) frame)) * rate * 60.0 / ramp.bpmAt ((double) frame);
 
-        if (frame >= 24000)
-            worstFollowed = std::max ({ worstFollowed,
-                                        std::abs (estimate - ramp.positionAt ((double) frame)) * samplesPerQuarter,
-                                        std::abs (followed - ramp.positionAt (lastSample)) * samplesPerQuarter });
+        if ((double) frame < followedFrom)
+        {
+            worstStartBefore = std::max (worstStartBefore, startError);
+            return;
+        }
+
+        worstFollowed = std::max ({ worstFollowed, startError,
+                                    std::abs (followed - ramp.positionAt (lastSample)) * rate * 60.0 / ramp.bpmAt (lastSample) });
     }
 
-    EXPECT_GT (rolling, 300);
-    EXPECT_LE (worstFollowed, 1.0);
+    void expectWithin (const Ramp& ramp) const
+    {
+        EXPECT_LE (worstFollowed, 1.0);
+        // Until the reports have left the first tempo's line by more than a tick, nothing tells the ramp from a
+        // steady tempo: two ticks of 1/1920 at the ramp's fastest tempo, and a sample.
+        EXPECT_LE (worstStartBefore, rate * 60.0 / std::max (ramp.firstBpm, ramp.secondBpm) / 960.0 + 1.0);
+    }
+};
+
+TEST (HostConventions, ardourRampsReplayedFollowTheRampsGrid)
+{
+    for (const auto& recording : ardourRampRecordings)
+    {
+        SCOPED_TRACE (recording.lv2File);
+        const auto& ramp = recording.ramp;
+        RoundedPositionEstimator estimator;
+        ReplayErrors errors;
+        double worstAtReportedTempo = 0.0;
+
+        ASSERT_TRUE (replayLv2Recording (recording.lv2File, [&] (const auto& position, uint32_t length)
+        {
+            const auto bpm = (double) (float) position.quarterNotesPerMinute;
+            const auto estimate = estimator.estimate (position.ppq, position.frame, bpm, rate);
+            const auto lastSample = (double) (position.frame + length - 1);
+            const auto atReportedTempo = position.ppq + (length - 1) * bpm / 60.0 / rate;
+            worstAtReportedTempo = std::max (worstAtReportedTempo, std::abs (atReportedTempo - ramp.positionAt (lastSample))
+                                                                       * rate * 60.0 / ramp.bpmAt (lastSample));
+            errors.add (ramp, recording.followedFrom, position.frame, estimate, estimator.getTempo(), length);
+        }));
+
+        EXPECT_GT (worstAtReportedTempo, 100.0);   // the report and its tempo alone, at a block's last sample
+        errors.expectWithin (ramp);
+    }
+}
+
+TEST (HostConventions, ardourRampsReplayedThroughVst3FollowTheRampsGrid)
+{
+    for (const auto& recording : ardourRampRecordings)
+    {
+        SCOPED_TRACE (recording.vst3File);
+        std::ifstream file (tandrel::testing::hostFixturePath (recording.vst3File));
+        ASSERT_TRUE (file.is_open());
+
+        RoundedPositionEstimator estimator;
+        ReplayErrors errors;
+        int rolling = 0;
+        std::string line;
+
+        while (std::getline (file, line))
+        {
+            std::istringstream fields (line);
+            int length = 0;
+            std::string state;
+            double sampleRate = 0.0, musicPosition = 0.0, barPosition = 0.0, bpm = 0.0;
+            int64_t frame = 0, continuous = 0;
+
+            if (! (fields >> length >> state >> sampleRate >> frame >> continuous >> musicPosition >> barPosition >> bpm)
+                || state != "0x2ef02")
+                continue;
+
+            ++rolling;
+            const auto estimate = estimator.estimate (musicPosition, frame, bpm, sampleRate);
+            errors.add (recording.ramp, recording.followedFrom, frame, estimate, estimator.getTempo(), (uint32_t) length);
+        }
+
+        EXPECT_GT (rolling, 300);
+        errors.expectWithin (recording.ramp);
+    }
 }
 } // namespace
