@@ -1,0 +1,458 @@
+#include "engine/timing/TempoRampFollower.h"
+#include "engine/timing/ReportGrids.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tandrel
+{
+using rampcurve::grow;
+
+bool TempoRampFollower::follow (double reportedPpq, int64_t sample, double bpm, double sampleRate, const HostError& hostError,
+                                Followed& result) noexcept
+{
+    const auto quartersPerSample = bpm / 60.0 / sampleRate;
+
+    if (! (std::isfinite (reportedPpq) && quartersPerSample > 0.0 && std::isfinite (quartersPerSample)))
+    {
+        reset();
+        return false;
+    }
+
+    if (! anchored || sampleRate != rate || sample <= lastSample || (double) (sample - anchorSample) > maxRunSamples)
+        return startRun (reportedPpq, sample, bpm, sampleRate, hostError);
+
+    const auto blockLength = (double) (sample - lastSample);
+    const auto t = (double) (sample - anchorSample);
+
+    const auto previousBpm = lastBpm;
+
+    if (bpm != lastBpm)
+    {
+        lastOtherTempoT = (double) (lastSample - anchorSample);
+        lastBpm = bpm;
+    }
+
+    // A report that only carries the last one on at the reported tempo (a host that reports now and then, or
+    // the second piece of a cycle the host cut) tells nothing of the curve.
+    const auto carried = lastReportedPpq + (double) (sample - lastSample) * quartersPerSample;
+    const auto continuesLastReport = std::abs (reportedPpq - carried) <= 1.0e-9 * std::max (1.0, std::abs (carried));
+    lastReportedPpq = reportedPpq;
+
+    if (lineValid)
+        return followLine (reportedPpq, sample, bpm, sampleRate, continuesLastReport, hostError, result);
+
+    // A ramp ends where the host's tempo leaves the ramp's first one (a host that reports that tempo throughout),
+    // or stops changing or falls behind the ramp's (a host that reports each cycle's tempo; once the ramp's start
+    // is known, any new tempo may be its end): where the ramp reached the reported tempo before this report,
+    // whichever rate the reports still allow.
+    const auto tempoSettled = bpm != anchorBpm && (previousBpm == anchorBpm || previousBpm == bpm || pinned || bending);
+
+    if (following && tempoSettled && startLineAtRampEnd (t, quartersPerSample))
+        return followLine (reportedPpq, sample, bpm, sampleRate, continuesLastReport, hostError, result);
+
+    if (continuesLastReport)
+    {
+        if (! following)
+            return false;
+
+        // Unless the ramp has the position elsewhere: then the host moved on at a steady tempo.
+        if (std::abs (reportedPpq - rampPpq (t)) <= bandTolerance())
+        {
+            lastSample = sample;
+            return rampAt (t, blockLength, sampleRate, result);
+        }
+    }
+    else
+    {
+        grid = reportgrids::narrowGrid (grid, reportedPpq);
+    }
+
+    remember (t, reportedPpq, bpm);
+    lastSample = sample;
+
+    // Whatever the host's rounding, a report more than a step from the reported tempo's line rules it out.
+    const auto tolerance = bandTolerance();
+    const auto steadyResidual = reportedPpq - t * anchorQuarters;
+    steadyLowest = std::min (steadyLowest, steadyResidual);
+    steadyHighest = std::max (steadyHighest, steadyResidual);
+    const auto offLine = std::abs (steadyResidual - anchorPpq) > tolerance || bpm != anchorBpm;
+
+    // The band of the reports on the line, until the first that leaves it: a ramp that starts later starts before.
+    if (! leftLine && offLine)
+    {
+        leftLine = true;
+        firstOffLineT = t;
+    }
+
+    if (! leftLine)
+    {
+        onLineLowest = std::min (onLineLowest, steadyResidual);
+        onLineHighest = std::max (onLineHighest, steadyResidual);
+    }
+
+    steadyRuledOut = steadyRuledOut || std::abs (steadyResidual - anchorPpq) > tolerance;
+
+    if (bending)
+        return followBend (t, blockLength, sampleRate, result);
+
+    // While the reported tempo holds the reports, nothing needs fitting: the rates are narrowed by the remembered
+    // reports once it no longer does (or the host names another tempo), and by each report after that.
+    const auto looking = following || steadyRuledOut || bpm != anchorBpm;
+
+    if (pinned && looking)
+    {
+        if (pinnedNarrowed)
+            pinned = narrowPinnedRate (t, reportedPpq);
+        else
+            for (int i = 0; i < numReports && pinned; ++i)
+                pinned = narrowPinnedRate (reports[(size_t) i].t, reports[(size_t) i].ppq);
+
+        pinnedNarrowed = true;
+
+        // No curve from the anchor holds the reports: the ramp started later, on the line the run began on.
+        if (! pinned)
+            return startBend (t, blockLength, sampleRate, reportedPpq, sample, bpm, hostError, result);
+    }
+
+    // A host that reports each cycle's tempo names the rate outright, where the positions allow it.
+    if (pinned && bpm != anchorBpm)
+    {
+        const auto named = std::log (bpm / anchorBpm) / t;
+        const auto margin = tempoPrecision / t;
+
+        if (named + margin >= pinnedLow && named - margin <= pinnedHigh)
+        {
+            pinnedLow = std::max (pinnedLow, named - margin);
+            pinnedHigh = std::min (pinnedHigh, named + margin);
+            steadyRuledOut = true;
+        }
+    }
+
+    // No ramp changes the tempo by a tenth within a cycle: that is a relocation.
+    if (pinned && ! following && std::abs (0.5 * (pinnedLow + pinnedHigh)) * blockLength > maxTempoChangePerCycle)
+        pinned = false;
+
+    if (! looking)
+        return false;
+
+    if (pinned)
+    {
+        // The anchor lies on the curve: the ramp starts at the run's start.
+        if (! following && ! steadyRuledOut)
+            return false;
+
+        following = true;
+        k = 0.5 * (pinnedLow + pinnedHigh);
+        a = anchorPpq;
+        return rampAt (t, blockLength, sampleRate, result);
+    }
+
+    // A run that lay on the sample line has an exact anchor: where no curve from it holds the reports, the ramp
+    // started later.
+    if (onSampleLine)
+        return startBend (t, blockLength, sampleRate, reportedPpq, sample, bpm, hostError, result);
+
+    // Elsewhere the anchor's own report is as rounded as the others: the curve that holds every report in the
+    // narrowest band, that band no wider than the reports' step.
+    const auto steadyBand = steadyHighest - steadyLowest;
+
+    if (! following && steadyBand <= tolerance)
+        return false;
+
+    double offset = 0.0;
+    const auto fittedRate = fitRate (tolerance);
+    const auto rampBand = band (fittedRate, offset);
+
+    if (! (rampBand <= tolerance))
+        return startBend (t, blockLength, sampleRate, reportedPpq, sample, bpm, hostError, result);
+
+    following = following || (numReports >= minReports && steadyBand > std::max (tolerance, 2.0 * rampBand));
+
+    if (! following)
+        return false;
+
+    k = fittedRate;
+    a = offset;
+    return rampAt (t, blockLength, sampleRate, result);
+}
+
+bool TempoRampFollower::rampAt (double t, double blockLength, double sampleRate, Followed& result) const noexcept
+{
+    const auto start = rampPpq (t);
+    const auto end = rampPpq (t + blockLength);
+    const auto middle = rampPpq (t + 0.5 * blockLength);
+    const auto sag = 0.5 * (start + end) - middle;
+    result.ppq = start - 0.5 * sag;
+    result.bpm = (end - start) / blockLength * 60.0 * sampleRate;
+    return true;
+}
+
+double TempoRampFollower::rampPpq (double t) const noexcept
+{
+    return t <= rampStartT ? a + anchorQuarters * t : a + anchorQuarters * (rampStartT + grow (k, t - rampStartT));
+}
+
+std::pair<double, double> TempoRampFollower::errorBounds() const noexcept
+{
+    const auto step = grid >= 0 ? reportgrids::steps[grid] : anchorQuarters;
+    const auto margin = 0.01 * step;
+
+    if (runHostError.known)
+        return { runHostError.lowest - margin, runHostError.highest + margin };
+
+    return { -0.5 * step - margin, 0.5 * step + margin };
+}
+
+bool TempoRampFollower::narrowPinnedRate (double t, double reportedPpq) noexcept
+{
+    const auto [lowest, highest] = errorBounds();
+    pinnedLow = std::max (pinnedLow, rampcurve::rateThrough (anchorQuarters, t, reportedPpq + lowest - anchorPpq));
+    pinnedHigh = std::min (pinnedHigh, rampcurve::rateThrough (anchorQuarters, t, reportedPpq + highest - anchorPpq));
+    return pinnedLow <= pinnedHigh;
+}
+
+double TempoRampFollower::bandTolerance() const noexcept
+{
+    return grid >= 0 ? reportgrids::steps[grid] * (1.0 + reportgrids::onGridTolerance) : anchorQuarters;
+}
+
+bool TempoRampFollower::startRun (double reportedPpq, int64_t sample, double bpm, double sampleRate, const HostError& hostError) noexcept
+{
+    runHostError = hostError;
+    anchored = true;
+    following = false;
+    lineValid = false;
+    anchorSample = lastSample = sample;
+    anchorPpq = lastReportedPpq = reportedPpq;
+    anchorBpm = lastBpm = bpm;
+    anchorQuarters = bpm / 60.0 / sampleRate;
+    rate = sampleRate;
+    lastOtherTempoT = 0.0;
+    numReports = 0;
+    next = 0;
+    steadyRuledOut = false;
+    steadyLowest = steadyHighest = reportedPpq;
+    leftLine = false;
+    firstOffLineT = 0.0;
+    onLineLowest = onLineHighest = reportedPpq;
+    bending = false;
+    rampStartT = 0.0;
+    pinnedNarrowed = false;
+    // Where the anchor lies on the sample line (a song that starts with the ramp, played from its start), it
+    // is exact: a host's rounding puts a report there only where the truth is.
+    onSampleLine = std::abs (reportedPpq - (double) sample * anchorQuarters) <= 0.5 * anchorQuarters;
+    pinned = onSampleLine;
+    pinnedLow = -std::numeric_limits<double>::max();
+    pinnedHigh = std::numeric_limits<double>::max();
+    grid = reportgrids::narrowGrid (0, reportedPpq);
+    return false;
+}
+
+void TempoRampFollower::remember (double t, double ppq, double bpm) noexcept
+{
+    reports[(size_t) next] = { t, ppq, bpm };
+    next = (next + 1) % capacity;
+    numReports = std::min (numReports + 1, capacity);
+}
+
+double TempoRampFollower::band (double rampRate, double& middle) const noexcept
+{
+    auto lowest = anchorPpq, highest = anchorPpq;
+
+    for (int i = 0; i < numReports; ++i)
+    {
+        const auto& report = reports[(size_t) i];
+        const auto residual = report.ppq - anchorQuarters * grow (rampRate, report.t);
+        lowest = std::min (lowest, residual);
+        highest = std::max (highest, residual);
+    }
+
+    middle = 0.5 * (lowest + highest);
+    return highest - lowest;
+}
+
+double TempoRampFollower::fitRate (double tolerance) const noexcept
+{
+    const auto& newest = reports[(size_t) ((next + capacity - 1) % capacity)];
+
+    if (newest.t <= 0.0)
+        return 0.0;
+
+    auto lowRate = rampcurve::rateThrough (anchorQuarters, newest.t, newest.ppq - anchorPpq - 2.0 * tolerance);
+    auto highRate = rampcurve::rateThrough (anchorQuarters, newest.t, newest.ppq - anchorPpq + 2.0 * tolerance);
+    constexpr double golden = 0.6180339887498949;
+    double unused = 0.0;
+
+    for (int i = 0; i < 40 && highRate - lowRate > 0.0; ++i)
+    {
+        const auto lower = highRate - golden * (highRate - lowRate);
+        const auto upper = lowRate + golden * (highRate - lowRate);
+
+        if (band (lower, unused) <= band (upper, unused))
+            highRate = upper;
+        else
+            lowRate = lower;
+    }
+
+    return 0.5 * (lowRate + highRate);
+}
+
+bool TempoRampFollower::startLineAtRampEnd (double t, double quartersPerSample) noexcept
+{
+    const auto ratio = quartersPerSample / anchorQuarters;
+
+    if (! (k != 0.0 && ratio > 0.0))
+        return false;
+
+    // The ramps the reports still allow: where each starts, and its rate.
+    std::array<std::pair<double, double>, 4> allowed {};
+    auto numAllowed = 0;
+
+    if (pinned)
+    {
+        allowed[0] = { 0.0, pinnedLow };
+        allowed[1] = { 0.0, pinnedHigh };
+        numAllowed = 2;
+    }
+    else if (bending)
+    {
+        numAllowed = startSearch.getAllowed (allowed);
+    }
+
+    const auto endT = rampStartT + std::log (ratio) / k;
+
+    if (! (endT > lastOtherTempoT - 0.5 && endT < t - 0.5))
+        return false;
+
+    for (int i = 0; i < numAllowed; ++i)
+        if (const auto [start, allowedRate] = allowed[(size_t) i];
+            ! (allowedRate != 0.0 && start + std::log (ratio) / allowedRate > lastOtherTempoT - 0.5
+               && start + std::log (ratio) / allowedRate < t - 0.5))
+            return false;
+
+    // A host changes tempo on a tick of its grid; the fitted ramp lies far nearer than a tick to it.
+    auto endPpq = a + anchorQuarters * rampStartT + (quartersPerSample - anchorQuarters) / k;
+
+    if (grid >= 0)
+    {
+        const auto step = reportgrids::steps[grid];
+        const auto tick = std::round (endPpq / step) * step;
+
+        if (std::abs (tick - endPpq) <= 0.1 * step)
+            endPpq = tick;
+    }
+
+    // Where a ramp from this start at this rate reaches the end's position.
+    const auto offsetAt = [&] (double start, double allowedRate)
+    {
+        return start + std::log1p (allowedRate * (endPpq - a - anchorQuarters * start) / anchorQuarters) / allowedRate;
+    };
+
+    const auto endOffset = offsetAt (rampStartT, k);
+
+    if (! std::isfinite (endOffset))
+        return false;
+
+    // Where the ramps the reports still allow put the end: the reports on the line narrow it further.
+    lineEarliest = lineLatest = endOffset;
+
+    for (int i = 0; i < numAllowed; ++i)
+        if (const auto offset = offsetAt (allowed[(size_t) i].first, allowed[(size_t) i].second); std::isfinite (offset))
+        {
+            lineEarliest = std::min (lineEarliest, offset);
+            lineLatest = std::max (lineLatest, offset);
+        }
+
+    lineEarliest += (double) anchorSample;
+    lineLatest += (double) anchorSample;
+    lineValid = true;
+    lineSample = (double) anchorSample + endOffset;
+    linePpq = endPpq;
+    lineBpm = -1.0;   // taken by the first report on the line
+    lineReports = 0;
+    return true;
+}
+
+bool TempoRampFollower::startBend (double t, double blockLength, double sampleRate, double reportedPpq, int64_t sample, double bpm,
+                                   const HostError& hostError, Followed& result) noexcept
+{
+    // Until a report has left the line by more than a step, a run on the sample line waits for one.
+    if (! (leftLine && firstOffLineT > 0.0))
+        return onSampleLine ? false : startRun (reportedPpq, sample, bpm, sampleRate, hostError);
+
+    // The line: exact where the run lies on the sample line, else within the host's error of its reports.
+    if (onSampleLine)
+    {
+        a = anchorPpq;
+        lineSlack = 0.0;
+    }
+    else
+    {
+        const auto [lowest, highest] = errorBounds();
+        const auto low = onLineHighest + lowest, high = onLineLowest + highest;
+        a = 0.5 * (low + high);
+        lineSlack = std::max (0.0, 0.5 * (high - low));
+    }
+
+    bending = true;
+    pinned = false;
+    following = true;
+    startSearch.begin ({ a, anchorBpm, anchorQuarters, lineSlack }, firstOffLineT);
+    return followBend (t, blockLength, sampleRate, result) || startRun (reportedPpq, sample, bpm, sampleRate, hostError);
+}
+
+bool TempoRampFollower::followBend (double t, double blockLength, double sampleRate, Followed& result) noexcept
+{
+    const auto [lowestError, highestError] = errorBounds();
+    const auto& newest = reports[(size_t) ((next + capacity - 1) % capacity)];
+    const auto found = startSearch.narrow (reports.data(), numReports, newest, { lowestError, highestError });
+    rampStartT = startSearch.getStart();
+    k = startSearch.getRate();
+
+    // No ramp changes the tempo by a tenth within a cycle: that is a relocation.
+    if (! found || std::abs (k) * blockLength > maxTempoChangePerCycle)
+    {
+        bending = following = false;
+        anchored = false;
+        return false;
+    }
+
+    return rampAt (t, blockLength, sampleRate, result);
+}
+
+bool TempoRampFollower::followLine (double reportedPpq, int64_t sample, double bpm, double sampleRate, bool continuesLastReport,
+                                    const HostError& hostError, Followed& result) noexcept
+{
+    const auto quartersPerSample = bpm / 60.0 / sampleRate;
+
+    if (lineBpm < 0.0)
+        lineBpm = bpm;
+
+    if (! continuesLastReport)
+        grid = reportgrids::narrowGrid (grid, reportedPpq);
+
+    const auto position = linePpq + ((double) sample - lineSample) * quartersPerSample;
+    const auto residual = reportedPpq - position;
+    const auto tolerance = bandTolerance();
+    lineLowest = lineReports == 0 ? residual : std::min (lineLowest, residual);
+    lineHighest = lineReports == 0 ? residual : std::max (lineHighest, residual);
+    ++lineReports;
+
+    if (bpm != lineBpm || std::abs (residual) > tolerance || lineHighest - lineLowest > tolerance)
+        return startRun (reportedPpq, sample, bpm, sampleRate, hostError);
+
+    // How far the true line lies from this one: within what the ramp's rates allow, and within the host's error
+    // of every report on it.
+    const auto [lowestError, highestError] = errorBounds();
+    const auto low = std::max ((lineSample - lineLatest) * quartersPerSample, lineHighest + lowestError);
+    const auto high = std::min ((lineSample - lineEarliest) * quartersPerSample, lineLowest + highestError);
+
+    lastSample = sample;
+    result.ppq = position + (low <= high ? 0.5 * (low + high) : 0.0);
+    result.bpm = bpm;
+    return true;
+}
+
+} // namespace tandrel
