@@ -54,6 +54,17 @@ bool RampStartSearch::narrow (const Report* reports, int numReports, const Repor
     return fit (reports, numReports, newest, error);
 }
 
+void RampStartSearch::keepRatesNamingTempo (const Report& report, double span, double& low, double& high) const noexcept
+{
+    // A host that reports each cycle's tempo names the ramp's tempo there: e^(rate span) times the line's.
+    if (report.bpm != line.bpm)
+    {
+        const auto named = std::log (report.bpm / line.bpm);
+        low = std::max (low, (named - tempoPrecision) / span);
+        high = std::min (high, (named + tempoPrecision) / span);
+    }
+}
+
 bool RampStartSearch::narrowOnNote (const Report& newest, const ErrorBounds& error) noexcept
 {
     const auto span = newest.t - start;
@@ -61,12 +72,7 @@ bool RampStartSearch::narrowOnNote (const Report& newest, const ErrorBounds& err
     auto low = std::max (lowRate, rampcurve::rateThrough (line.quartersPerSample, span, newest.ppq + error.lowest - line.slack - startPpq));
     auto high = std::min (highRate, rampcurve::rateThrough (line.quartersPerSample, span, newest.ppq + error.highest + line.slack - startPpq));
 
-    if (newest.bpm != line.bpm)
-    {
-        const auto named = std::log (newest.bpm / line.bpm);
-        low = std::max (low, (named - tempoPrecision) / span);
-        high = std::min (high, (named + tempoPrecision) / span);
-    }
+    keepRatesNamingTempo (newest, span, low, high);
 
     if (! (low <= high))
         return false;
@@ -102,12 +108,7 @@ std::pair<double, double> RampStartSearch::ratesFrom (const Report* reports, int
         low = std::max (low, rampcurve::rateThrough (quarters, span, lowestAdvance));
         high = std::min (high, rampcurve::rateThrough (quarters, span, highestAdvance));
 
-        if (report.bpm != line.bpm)
-        {
-            const auto named = std::log (report.bpm / line.bpm);
-            low = std::max (low, (named - tempoPrecision) / span);
-            high = std::min (high, (named + tempoPrecision) / span);
-        }
+        keepRatesNamingTempo (report, span, low, high);
     }
 
     return { low, high };

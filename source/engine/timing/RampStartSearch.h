@@ -71,6 +71,9 @@ public:
 private:
     std::pair<double, double> ratesFrom (const rampcurve::Report* reports, int numReports, double t0,
                                          const ErrorBounds& error) const noexcept;
+    /** Keeps of the rates from low to high those that put the ramp, span samples after its start, at the tempo this
+        report names, where it names another than the line's. */
+    void keepRatesNamingTempo (const rampcurve::Report& report, double span, double& low, double& high) const noexcept;
     bool narrowOnNote (const rampcurve::Report& newest, const ErrorBounds& error) noexcept;
     bool fit (const rampcurve::Report* reports, int numReports, const rampcurve::Report& newest,
               const ErrorBounds& error) noexcept;
