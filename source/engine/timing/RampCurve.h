@@ -10,6 +10,16 @@ namespace tandrel::rampcurve
 // From where it starts at q quarter notes per sample, it has then advanced by q * grow (k, t) after t
 // samples, for a rate k (per sample) that says how fast the tempo grows: e^(k t) times the first.
 
+// How closely a reported tempo is known: LV2 hands it over as a 32-bit float.
+inline constexpr double tempoPrecision = 1.0e-6;
+
+/** How far the truth may lie from a report (truth minus report, in quarter notes). */
+struct ErrorBounds
+{
+    double lowest = 0.0;
+    double highest = 0.0;
+};
+
 /** One report of a run, as the ramp's curve is fitted to it. */
 struct Report
 {

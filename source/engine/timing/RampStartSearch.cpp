@@ -6,8 +6,10 @@
 
 namespace tandrel
 {
+using rampcurve::ErrorBounds;
 using rampcurve::grow;
 using rampcurve::Report;
+using rampcurve::tempoPrecision;
 
 void RampStartSearch::begin (const Line& steadyLine, double latestStart) noexcept
 {

@@ -42,20 +42,13 @@ public:
         double slack = 0.0;
     };
 
-    /** How far the truth may lie from a report (truth minus report, in quarter notes). */
-    struct ErrorBounds
-    {
-        double lowest = 0.0;
-        double highest = 0.0;
-    };
-
     /** Starts looking for a start within latest samples past the run's anchor. */
     void begin (const Line& steadyLine, double latest) noexcept;
 
     /** Takes the newest report, the last one remembered of the run. False when no start and rate hold the reports
         any longer. */
     bool narrow (const rampcurve::Report* reports, int numReports, const rampcurve::Report& newest,
-                 const ErrorBounds& error) noexcept;
+                 const rampcurve::ErrorBounds& error) noexcept;
 
     /** Where the ramp found starts, in samples past the run's anchor, and its rate. */
     double getStart() const noexcept { return start; }
@@ -70,19 +63,17 @@ public:
 
 private:
     std::pair<double, double> ratesFrom (const rampcurve::Report* reports, int numReports, double t0,
-                                         const ErrorBounds& error) const noexcept;
+                                         const rampcurve::ErrorBounds& error) const noexcept;
     /** Keeps of the rates from low to high those that put the ramp, span samples after its start, at the tempo this
         report names, where it names another than the line's. */
     void keepRatesNamingTempo (const rampcurve::Report& report, double span, double& low, double& high) const noexcept;
-    bool narrowOnNote (const rampcurve::Report& newest, const ErrorBounds& error) noexcept;
+    bool narrowOnNote (const rampcurve::Report& newest, const rampcurve::ErrorBounds& error) noexcept;
     bool fit (const rampcurve::Report* reports, int numReports, const rampcurve::Report& newest,
-              const ErrorBounds& error) noexcept;
+              const rampcurve::ErrorBounds& error) noexcept;
 
     static constexpr double startPrecision = 0.05;   // samples
     static constexpr double refitSamples = 2048.0;
     static constexpr double sixteenth = 0.25;        // quarter notes
-    // How closely a reported tempo is known: LV2 hands it over as a 32-bit float.
-    static constexpr double tempoPrecision = 1.0e-6;
 
     Line line;
     double earliest = 0.0;

@@ -8,6 +8,7 @@
 namespace tandrel
 {
 using rampcurve::grow;
+using rampcurve::tempoPrecision;
 
 bool TempoRampFollower::follow (double reportedPpq, int64_t sample, double bpm, double sampleRate, const HostError& hostError,
                                 Followed& result) noexcept
@@ -80,13 +81,10 @@ bool TempoRampFollower::follow (double reportedPpq, int64_t sample, double bpm, 
     const auto offLine = std::abs (steadyResidual - anchorPpq) > tolerance || bpm != anchorBpm;
 
     // The band of the reports on the line, until the first that leaves it: a ramp that starts later starts before.
-    if (! leftLine && offLine)
-    {
-        leftLine = true;
+    if (firstOffLineT == 0.0 && offLine)
         firstOffLineT = t;
-    }
 
-    if (! leftLine)
+    if (firstOffLineT == 0.0)
     {
         onLineLowest = std::min (onLineLowest, steadyResidual);
         onLineHighest = std::max (onLineHighest, steadyResidual);
@@ -194,7 +192,7 @@ double TempoRampFollower::rampPpq (double t) const noexcept
     return t <= rampStartT ? a + anchorQuarters * t : a + anchorQuarters * (rampStartT + grow (k, t - rampStartT));
 }
 
-std::pair<double, double> TempoRampFollower::errorBounds() const noexcept
+rampcurve::ErrorBounds TempoRampFollower::errorBounds() const noexcept
 {
     const auto step = grid >= 0 ? reportgrids::steps[grid] : anchorQuarters;
     const auto margin = 0.01 * step;
@@ -234,7 +232,6 @@ bool TempoRampFollower::startRun (double reportedPpq, int64_t sample, double bpm
     next = 0;
     steadyRuledOut = false;
     steadyLowest = steadyHighest = reportedPpq;
-    leftLine = false;
     firstOffLineT = 0.0;
     onLineLowest = onLineHighest = reportedPpq;
     bending = false;
@@ -275,7 +272,7 @@ double TempoRampFollower::band (double rampRate, double& middle) const noexcept
 
 double TempoRampFollower::fitRate (double tolerance) const noexcept
 {
-    const auto& newest = reports[(size_t) ((next + capacity - 1) % capacity)];
+    const auto& newest = newestReport();
 
     if (newest.t <= 0.0)
         return 0.0;
@@ -379,7 +376,7 @@ bool TempoRampFollower::startBend (double t, double blockLength, double sampleRa
                                    const HostError& hostError, Followed& result) noexcept
 {
     // Until a report has left the line by more than a step, a run on the sample line waits for one.
-    if (! (leftLine && firstOffLineT > 0.0))
+    if (firstOffLineT == 0.0)
         return onSampleLine ? false : startRun (reportedPpq, sample, bpm, sampleRate, hostError);
 
     // The line: exact where the run lies on the sample line, else within the host's error of its reports.
@@ -405,9 +402,7 @@ bool TempoRampFollower::startBend (double t, double blockLength, double sampleRa
 
 bool TempoRampFollower::followBend (double t, double blockLength, double sampleRate, Followed& result) noexcept
 {
-    const auto [lowestError, highestError] = errorBounds();
-    const auto& newest = reports[(size_t) ((next + capacity - 1) % capacity)];
-    const auto found = startSearch.narrow (reports.data(), numReports, newest, { lowestError, highestError });
+    const auto found = startSearch.narrow (reports.data(), numReports, newestReport(), errorBounds());
     rampStartT = startSearch.getStart();
     k = startSearch.getRate();
 

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <utility>
 
 namespace tandrel
 {
@@ -91,8 +90,6 @@ private:
     static constexpr int capacity = 32;
     static constexpr int minReports = 3;
     static constexpr double maxTempoChangePerCycle = 0.1;
-    // How closely a reported tempo is known: LV2 hands it over as a 32-bit float.
-    static constexpr double tempoPrecision = 1.0e-6;
     // A run far longer than any ramp: the curve's arithmetic stays in its exact range.
     static constexpr double maxRunSamples = 1.0e9;
 
@@ -106,7 +103,7 @@ private:
 
     /** How far the truth may lie from a report (truth minus report, in quarter notes): what a steady tempo showed
         of the host before the run, else half the reports' step either way (a host that rounds). */
-    std::pair<double, double> errorBounds() const noexcept;
+    rampcurve::ErrorBounds errorBounds() const noexcept;
 
     /** Narrows the rates whose curve from the anchor passes within the host's error of this report; false when
         none is left. */
@@ -115,6 +112,7 @@ private:
     double bandTolerance() const noexcept;
     bool startRun (double reportedPpq, int64_t sample, double bpm, double sampleRate, const HostError& hostError) noexcept;
     void remember (double t, double ppq, double bpm) noexcept;
+    const rampcurve::Report& newestReport() const noexcept { return reports[(size_t) ((next + capacity - 1) % capacity)]; }
 
     /** The width of the narrowest band around the curve of this rate that holds every report, and its middle. */
     double band (double rampRate, double& middle) const noexcept;
@@ -165,8 +163,8 @@ private:
     double pinnedLow = 0.0;
     double pinnedHigh = 0.0;
 
-    // Where the run lay on the steady line: the band of its reports there, and the first report that left it.
-    bool leftLine = false;
+    // Where the run lay on the steady line: the band of its reports there, and the first report that left it (0
+    // while none has: a report after the anchor lies past it).
     double firstOffLineT = 0.0;
     double onLineLowest = 0.0;
     double onLineHighest = 0.0;
