@@ -1,9 +1,9 @@
-#include "ui/AppStyle.h"
-#include "ui/PatternEditorLayout.h"
-#include "ui/EditorLookAndFeel.h"
-#include "ui/PatternEditor.h"
-#include "ui/SelectorModeToggle.h"
-#include "ui/SoundSelectorPanel.h"
+#include "ui/style/AppStyle.h"
+#include "ui/pattern/PatternEditorLayout.h"
+#include "ui/style/EditorLookAndFeel.h"
+#include "ui/pattern/PatternEditor.h"
+#include "ui/sounds/SelectorModeToggle.h"
+#include "ui/sounds/SoundSelectorPanel.h"
 
 #include <benchmark/benchmark.h>
 

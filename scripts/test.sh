@@ -39,7 +39,7 @@ run_sanitizer_pass() {
 
   local targets=(tandrel_model_tests tandrel_lv2_tests)
   for folder in engine diagnostics services ui; do
-    if compgen -G "$root/tests/$folder/*.cpp" > /dev/null; then
+    if [ -n "$(find "$root/tests/$folder" -name '*.cpp' -print -quit)" ]; then
       targets+=("tandrel_${folder}_tests")
     fi
   done

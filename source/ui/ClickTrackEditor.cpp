@@ -1,6 +1,6 @@
 #include "ui/ClickTrackEditor.h"
 
-#include "ui/AppStyle.h"
+#include "ui/style/AppStyle.h"
 #include "ui/DiagnosticLines.h"
 #include "ui/EditorLayout.h"
 

@@ -1,7 +1,7 @@
 #include "ui/EditorLayout.h"
 
-#include "ui/EditorRowLayout.h"
-#include "ui/PatternEditorLayout.h"
+#include "ui/style/EditorRowLayout.h"
+#include "ui/pattern/PatternEditorLayout.h"
 
 namespace tandrel::ui
 {

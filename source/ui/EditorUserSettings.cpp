@@ -1,6 +1,6 @@
 #include "ui/EditorUserSettings.h"
 
-#include "ui/EditorScale.h"
+#include "ui/style/EditorScale.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "ui/DiagnosticLines.h"
 #include "ui/EditorLayout.h"
-#include "ui/EditorRowLayout.h"
+#include "ui/style/EditorRowLayout.h"
 
 namespace tandrel::ui
 {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/plugin/ClickTrackProcessor.h"
-#include "ui/SoundSelectorPanel.h"
-#include "ui/VolumeStrip.h"
-#include "ui/VolumePanel.h"
-#include "ui/PitchKnob.h"
+#include "ui/sounds/SoundSelectorPanel.h"
+#include "ui/controls/VolumeStrip.h"
+#include "ui/controls/VolumePanel.h"
+#include "ui/controls/PitchKnob.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

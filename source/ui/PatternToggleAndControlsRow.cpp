@@ -1,7 +1,7 @@
 #include "ui/PatternToggleAndControlsRow.h"
 
-#include "ui/AppStyle.h"
-#include "ui/EditorRowLayout.h"
+#include "ui/style/AppStyle.h"
+#include "ui/style/EditorRowLayout.h"
 
 namespace
 {

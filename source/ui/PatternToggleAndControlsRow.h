@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ui/PatternEditorToggle.h"
+#include "ui/pattern/PatternEditorToggle.h"
 #include "engine/plugin/ClickTrackProcessor.h"
-#include "ui/DoubleTimeButton.h"
-#include "ui/HiCutKnob.h"
-#include "ui/MasterVolumeKnob.h"
-#include "ui/BottomControlsPanel.h"
-#include "ui/BeatDisplay.h"
+#include "ui/controls/DoubleTimeButton.h"
+#include "ui/controls/HiCutKnob.h"
+#include "ui/controls/MasterVolumeKnob.h"
+#include "ui/controls/BottomControlsPanel.h"
+#include "ui/beat/BeatDisplay.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 

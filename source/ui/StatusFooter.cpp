@@ -1,10 +1,10 @@
 #include "ui/StatusFooter.h"
 
 #include "services/ServiceEndpoints.h"
-#include "ui/AppStyle.h"
-#include "ui/ClickOnlyButton.h"
+#include "ui/style/AppStyle.h"
+#include "ui/controls/ClickOnlyButton.h"
 #include "ui/EditorLayout.h"
-#include "ui/EditorScale.h"
+#include "ui/style/EditorScale.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
-#include "EditorTestSupport.h"
-#include "UiTestSupport.h"
+#include "ui/EditorTestSupport.h"
+#include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

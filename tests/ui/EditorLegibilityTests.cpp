@@ -1,9 +1,9 @@
-#include "EditorTestSupport.h"
-#include "ui/AppStyle.h"
-#include "ui/FeelPanelLayout.h"
-#include "ui/EditorLookAndFeel.h"
-#include "ui/FeelPanel.h"
-#include "UiTestSupport.h"
+#include "ui/EditorTestSupport.h"
+#include "ui/style/AppStyle.h"
+#include "ui/controls/FeelPanelLayout.h"
+#include "ui/style/EditorLookAndFeel.h"
+#include "ui/controls/FeelPanel.h"
+#include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

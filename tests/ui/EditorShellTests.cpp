@@ -1,4 +1,4 @@
-#include "EditorTestSupport.h"
+#include "ui/EditorTestSupport.h"
 #include "ui/EditorLayout.h"
 #include "support/PollUntil.h"
 

@@ -1,6 +1,6 @@
-#include "EditorTestSupport.h"
-#include "UiTestSupport.h"
-#include "ui/AppStyle.h"
+#include "ui/EditorTestSupport.h"
+#include "ui/UiTestSupport.h"
+#include "ui/style/AppStyle.h"
 #include "ui/EditorLayout.h"
 
 #include <gtest/gtest.h>

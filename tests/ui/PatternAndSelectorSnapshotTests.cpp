@@ -1,13 +1,13 @@
-#include "ui/AppStyle.h"
+#include "ui/style/AppStyle.h"
 #include "ui/EditorLayout.h"
-#include "ui/PatternEditorLayout.h"
-#include "ui/EditorLookAndFeel.h"
-#include "ui/PatternEditor.h"
-#include "ui/PatternEditorToggle.h"
+#include "ui/pattern/PatternEditorLayout.h"
+#include "ui/style/EditorLookAndFeel.h"
+#include "ui/pattern/PatternEditor.h"
+#include "ui/pattern/PatternEditorToggle.h"
 #include "ui/PatternToggleAndControlsRow.h"
-#include "ui/SelectorModeToggle.h"
-#include "ui/SoundSelectorPanel.h"
-#include "UiTestSupport.h"
+#include "ui/sounds/SelectorModeToggle.h"
+#include "ui/sounds/SoundSelectorPanel.h"
+#include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

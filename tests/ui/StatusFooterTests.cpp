@@ -1,4 +1,4 @@
-#include "EditorTestSupport.h"
+#include "ui/EditorTestSupport.h"
 #include "ui/StatusFooter.h"
 
 #include <gtest/gtest.h>

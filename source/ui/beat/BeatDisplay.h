@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ui/beat/HeardBeat.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tandrel::ui
+{
+
+//==============================================================================
+/**
+    Where the music is: the bar and the beat being heard ("12 · 3"), lit while the clicks play and
+    dim while the transport stands or the host gives no position, with a flash as an accent comes
+    out. Count-in bars count up to the music's first bar as -2 and -1.
+
+    Two sizes of one display: a compact one beside the pattern editor switch, and the large count
+    the Standalone shows above its rows, to be read from a drum stool.
+
+    It keeps only what it shows and repaints when that changes; the window hands it what is heard
+    at each frame of the display.
+*/
+class BeatDisplay : public juce::Component
+{
+public:
+    enum class Size
+    {
+        compact,
+        large
+    };
+
+    explicit BeatDisplay (Size);
+    ~BeatDisplay() override;
+
+    /** Shows what is heard, the first countInBars bars of a run counted as the count-in. Repaints
+        only when the text, the lighting or the flash changed; returns whether it did. */
+    bool show (const HeardBeat&, int countInBars);
+
+    /** The bar and the beat as shown: "12" and "3", "-1" in the count-in, "-" with no position. */
+    juce::String getBarText() const     { return shown.bar; }
+    juce::String getBeatText() const    { return shown.beat; }
+    bool isLit() const noexcept         { return shown.lit; }
+    float getFlashLevel() const noexcept { return shown.flash; }
+    /** "bar 12 beat 3 playing", for the diagnostics and the tests. */
+    juce::String describe() const;
+
+    void paint (juce::Graphics&) override;
+
+    /** The compact display's width beside the switch, and the large count's height, at 1x. */
+    static constexpr int compactWidth = 92;
+    static constexpr int largeHeight = 112;
+
+private:
+    struct Shown
+    {
+        juce::String bar { "-" };
+        juce::String beat { "-" };
+        bool lit = false;
+        bool countIn = false;
+        float flash = 0.0f;
+
+        bool operator== (const Shown& other) const noexcept
+        {
+            return bar == other.bar && beat == other.beat && lit == other.lit && countIn == other.countIn && flash == other.flash;
+        }
+    };
+
+    Size size;
+    Shown shown;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BeatDisplay)
+};
+
+} // namespace tandrel::ui

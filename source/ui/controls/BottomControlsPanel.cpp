@@ -1,0 +1,39 @@
+#include "ui/controls/BottomControlsPanel.h"
+
+#include "ui/style/AppStyle.h"
+#include "ui/controls/ControlMappings.h"
+#include "ui/controls/DoubleTimeStatus.h"
+#include "ui/style/LevelControlsLayout.h"
+#include "ui/controls/ParameterEdits.h"
+
+namespace tandrel::ui
+{
+
+//==============================================================================
+BottomControlsPanel::BottomControlsPanel (ClickTrackProcessor& p)
+    : doubleTimeButton (p), hiCutKnob (p), masterVolumeKnob (p)
+{
+    const auto forward = [this]
+    {
+        if (onChange != nullptr)
+            onChange();
+    };
+
+    doubleTimeButton.onChange = forward;
+    hiCutKnob.onChange = forward;
+    masterVolumeKnob.onChange = forward;
+
+    addAndMakeVisible (doubleTimeButton);
+    addAndMakeVisible (hiCutKnob);
+    addAndMakeVisible (masterVolumeKnob);
+}
+
+void BottomControlsPanel::resized()
+{
+    const auto bounds = tandrel::ui::layOutBottomControls (getWidth(), getHeight());
+    doubleTimeButton.setBounds (bounds[0]);
+    hiCutKnob.setBounds (bounds[1]);
+    masterVolumeKnob.setBounds (bounds[2]);
+}
+
+} // namespace tandrel::ui

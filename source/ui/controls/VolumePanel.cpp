@@ -1,0 +1,57 @@
+#include "ui/controls/VolumePanel.h"
+
+#include "ui/style/AppStyle.h"
+#include "ui/controls/ControlMappings.h"
+#include "ui/style/LevelControlsLayout.h"
+#include "ui/controls/ParameterEdits.h"
+#include <utility>
+
+namespace tandrel::ui
+{
+
+//==============================================================================
+VolumePanel::VolumePanel (ClickTrackProcessor& p)
+    : processor (p),
+      accentStrip (p, 0, tandrel::SubdivisionSound::orange, AppStyle::Palette::soundAccentOrange),
+      normalStrip (p, 1, tandrel::SubdivisionSound::green, AppStyle::Palette::soundAccentGreen),
+      ghostStrip (p, 2, tandrel::SubdivisionSound::blue, AppStyle::Palette::soundAccentBlue)
+{
+    for (auto* strip : { &accentStrip, &normalStrip, &ghostStrip })
+    {
+        strip->onChange = [this]
+        {
+            if (onChange != nullptr)
+                onChange();
+        };
+        addAndMakeVisible (*strip);
+    }
+}
+
+VolumePanel::~VolumePanel() = default;
+
+VolumeStrip& VolumePanel::getStrip (int roleIndex) noexcept
+{
+    switch (roleIndex)
+    {
+        case 0:  return accentStrip;
+        case 1:  return normalStrip;
+        default: return ghostStrip;
+    }
+}
+
+void VolumePanel::resized()
+{
+    const auto bounds = tandrel::ui::layOutVolumeStrips (getWidth(), getHeight());
+    accentStrip.setBounds (bounds[0]);
+    normalStrip.setBounds (bounds[1]);
+    ghostStrip.setBounds (bounds[2]);
+}
+
+void VolumePanel::showSounding (std::optional<tandrel::SubdivisionSound> heard)
+{
+    accentStrip.setSounding (heard == tandrel::SubdivisionSound::orange);
+    normalStrip.setSounding (heard == tandrel::SubdivisionSound::green);
+    ghostStrip.setSounding (heard == tandrel::SubdivisionSound::blue);
+}
+
+} // namespace tandrel::ui
