@@ -20,14 +20,17 @@ juce::String getRoleName (SubdivisionSound sound)
 
 juce::String formatClickList (const std::vector<RenderedClick>& clicks, double sampleRate)
 {
-    juce::String text = "bar,beat,sound,velocity,seconds,sample\n";
+    // A stream grows its block geometrically; a string appended to row by row is copied whole
+    // at each row, which made a list of hours of clicks take minutes.
+    juce::MemoryOutputStream text;
+    text << "bar,beat,sound,velocity,seconds,sample\n";
 
     for (const auto& click : clicks)
-        text << click.bar << "," << juce::String (click.beat, 3) << "," << getRoleName (click.sound) << ","
+        text << juce::String (click.bar) << "," << juce::String (click.beat, 3) << "," << getRoleName (click.sound) << ","
              << MidiClickTrack::getVelocityForGain (click.gain) << "," << juce::String ((double) click.sample / sampleRate, 6) << ","
-             << click.sample << "\n";
+             << juce::String (click.sample) << "\n";
 
-    return text;
+    return text.toString();
 }
 
 } // namespace tandrel::render

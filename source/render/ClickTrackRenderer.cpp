@@ -2,8 +2,10 @@
 
 #include "engine/plugin/ClickTrackProcessor.h"
 #include "engine/plugin/FactoryPresets.h"
+#include "model/BarNumbering.h"
 #include "model/CountInPattern.h"
 #include "render/ClickTrackPlayHead.h"
+#include "render/FileWriteStream.h"
 #include "render/StateFile.h"
 
 #include <algorithm>
@@ -78,6 +80,13 @@ namespace
                 processor.getSettings().setUseCustomSample (role, false);
             }
 
+            // A user's file plays in place of the built-in sound, as after an import in the editor.
+            if (settings.customSamples[role] != nullptr)
+            {
+                processor.setCustomSample ((SoundRole) role, settings.customSamples[role]);
+                processor.getSettings().setUseCustomSample (role, true);
+            }
+
             if (settings.volumes[role])
                 setParameter (processor.getSettings().getVolumeParameter (role), *settings.volumes[role]);
         }
@@ -105,6 +114,21 @@ namespace
         applyOverrides (processor, settings);
         return juce::Result::ok();
     }
+
+    /** Hands a writer the stream without handing it the stream's life. */
+    class StreamWithoutOwnership : public juce::OutputStream
+    {
+    public:
+        explicit StreamWithoutOwnership (juce::OutputStream& streamToUse) : stream (streamToUse) {}
+
+        void flush() override                                { stream.flush(); }
+        bool setPosition (juce::int64 position) override     { return stream.setPosition (position); }
+        juce::int64 getPosition() override                   { return stream.getPosition(); }
+        bool write (const void* data, size_t bytes) override { return stream.write (data, bytes); }
+
+    private:
+        juce::OutputStream& stream;
+    };
 
     float getPlainValue (const juce::RangedAudioParameter* parameter)
     {
@@ -268,7 +292,7 @@ juce::Result ClickTrackRenderer::render (const BlockSink& sink, const ProgressCa
             const auto placed = click.ppq - pocketOffsetMs / 1000.0 * settings.sampleRate / samplesPerQuarter + 1.0 / samplesPerQuarter;
             const auto barIndex = clock.getBarIndexAtPpq (placed);
             const auto& barSegment = clock.getSegmentAtPpq (placed);
-            click.bar = barIndex - settings.countInBars + 1;
+            click.bar = barNumberAfterCountIn (barIndex, settings.countInBars);
             click.beat = 1.0 + std::max (0.0, placed - clock.getBarStartPpq (barIndex) - 1.0 / samplesPerQuarter)
                                  / barSegment.meter.getQuarterNotesPerBeat();
             click.sound = event.sound;
@@ -333,14 +357,22 @@ juce::Result ClickTrackRenderer::renderToFile (const ProgressCallback& progress,
     // Written next to the target and moved over it at the end, so a failed or interrupted
     // render never leaves half a file or destroys the old one.
     juce::TemporaryFile temporary (target);
+    // Ours rather than the writer's, so that a write that failed (a full disk, a file-size
+    // limit) can be asked why once the writer has finished with the file.
+    FileWriteStream fileStream (temporary.getFile());
     std::unique_ptr<juce::AudioFormatWriter> writer;
 
+    if (! fileStream.openedOk())
+        return juce::Result::fail ("\"" + target.getParentDirectory().getFullPathName() + "\" cannot be written to.");
+
+    const auto writeFailure = [&target] (const juce::Result& cause)
     {
-        auto stream = temporary.getFile().createOutputStream();
+        return juce::Result::fail ("\"" + target.getFullPathName() + "\" could not be written: "
+                                   + cause.getErrorMessage().trimCharactersAtEnd (".") + "; nothing was written.");
+    };
 
-        if (stream == nullptr)
-            return juce::Result::fail ("\"" + target.getParentDirectory().getFullPathName() + "\" cannot be written to.");
-
+    {
+        auto stream = std::make_unique<StreamWithoutOwnership> (fileStream);
         writer.reset (format->createWriterFor (stream.get(), settings.sampleRate, (unsigned int) settings.numChannels,
                                                settings.bitDepth, {}, 0));
 
@@ -370,6 +402,9 @@ juce::Result ClickTrackRenderer::renderToFile (const ProgressCallback& progress,
 
     if (heldNonFiniteSample)
         return juce::Result::fail ("The rendered audio held a sample that is not a number or infinite; nothing was written.");
+
+    if (! fileStream.finish())
+        return writeFailure (fileStream.getStatus());
 
     if (result.failed())
         return result;

@@ -51,6 +51,9 @@ public:
     /** Length of the rendered audio in samples, lead-in, count-in and tail included. */
     int64_t getTotalLengthInSamples() const noexcept { return leadInSamples + totalSamples; }
 
+    /** Length of the song's bars (or its --seconds), without lead-in, count-in and tail. */
+    int64_t getMusicLengthInSamples() const noexcept { return mainEndSample - countInEndSample; }
+
     /** Samples before the first bar (the count-in's, if any): the lead-in of a negative pocket. */
     int64_t getLeadInSamples() const noexcept { return leadInSamples; }
 

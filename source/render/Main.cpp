@@ -4,6 +4,8 @@
 #include "render/ClickTrackRenderer.h"
 #include "render/MidiClickTrack.h"
 #include "render/RenderCommandLine.h"
+#include "render/RenderEstimate.h"
+#include "render/RenderSummary.h"
 #include "render/StateFile.h"
 
 #include <juce_events/juce_events.h>
@@ -37,11 +39,18 @@ namespace
     }
 
     /** Every signal whose default action ends the process, save those that report a fault. */
-    constexpr int stoppingSignals[] { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
-                                      SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF };
+    constexpr int stoppingSignals[] { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
+                                      SIGXCPU, SIGVTALRM, SIGPROF };
 
     void catchStoppingSignals()
     {
+        // Two signals are not a wish to stop but a write that failed, and the write then says so
+        // itself: SIGPIPE, a reader of the click list that stopped reading early (as `head` does),
+        // which does not make the files already written a failed render; SIGXFSZ, a file-size
+        // limit, which the file's write reports with its cause.
+        std::signal (SIGPIPE, SIG_IGN);
+        std::signal (SIGXFSZ, SIG_IGN);
+
         for (auto signalNumber : stoppingSignals)
         {
             struct sigaction action {};
@@ -172,6 +181,15 @@ int main (int argc, char* argv[])
         return stoppedBySignal();
 
     const ClickTrackRenderer renderer (settings, song);
+    const auto estimate = estimateRender (settings, renderer);
+
+    if (const auto checked = checkRenderIsNotTooLong (estimate, settings); checked.failed())
+        return fail (checked.getErrorMessage(), exitBadInput);
+
+    if (estimate.isRf64)
+        std::cerr << "tandrel-render: \"" << settings.outputFile.getFileName() << "\" will take " << formatFileSize (estimate.fileBytes)
+                  << ", past the 4 GB a plain WAV file holds, so it is written as RF64, which many programs cannot open.\n";
+
     std::vector<RenderedClick> clicks;
     const auto collectClicks = settings.listClicks || settings.midiOutputFile
                                  ? ClickTrackRenderer::ClickSink ([&] (const RenderedClick& click) { clicks.push_back (click); })
@@ -210,12 +228,16 @@ int main (int argc, char* argv[])
     // The summary goes where it does not mix with a click list.
     auto& summary = settings.listClicks ? std::cerr : std::cout;
 
+    const auto music = describeRenderedMusic (settings, song, renderer);
+    const auto length = formatDuration (estimate.seconds);
+
     if (! settings.quiet && writesAudio)
-        summary << "Wrote " << juce::String ((double) renderer.getTotalLengthInSamples() / settings.sampleRate, 2)
-                << " s of click track to " << settings.outputFile.getFullPathName() << "\n";
+        summary << "Wrote " << music << ": " << length << ", " << formatFileSize (settings.outputFile.getSize())
+                << ", to " << settings.outputFile.getFullPathName() << "\n";
 
     if (! settings.quiet && settings.midiOutputFile)
-        summary << "Wrote the clicks as MIDI notes to " << settings.midiOutputFile->getFullPathName() << "\n";
+        summary << "Wrote " << (writesAudio ? juce::String ("the clicks") : music) << " as MIDI notes: "
+                << formatFileSize (settings.midiOutputFile->getSize()) << ", to " << settings.midiOutputFile->getFullPathName() << "\n";
 
     std::cout.flush();
     return interrupted.load() ? exitSignalBase + stoppingSignal.load() : exitDone;

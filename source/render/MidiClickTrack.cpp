@@ -1,5 +1,7 @@
 #include "render/MidiClickTrack.h"
 
+#include "render/FileWriteStream.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -106,16 +108,18 @@ juce::Result MidiClickTrack::writeTo (const juce::File& file, bool overwrite) co
     juce::TemporaryFile temporary (file);
 
     auto written = false;
+    juce::String cause;
 
-    if (auto stream = temporary.getFile().createOutputStream())
     {
-        written = midiFile.writeTo (*stream, 0);
-        stream->flush();
-        written = written && stream->getStatus().wasOk();
+        FileWriteStream stream (temporary.getFile());
+        written = stream.openedOk() && midiFile.writeTo (stream, 0);
+        written = stream.finish() && written;
+        cause = stream.getStatus().getErrorMessage();
     }
 
     if (! written || ! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("\"" + file.getFullPathName() + "\" could not be written.");
+        return juce::Result::fail ("\"" + file.getFullPathName() + "\" could not be written"
+                                   + (cause.isNotEmpty() ? ": " + cause.trimCharactersAtEnd (".") : juce::String()) + ".");
 
     return juce::Result::ok();
 }

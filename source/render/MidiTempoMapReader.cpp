@@ -26,8 +26,13 @@ namespace
         if (data.getSize() < 4)
             return false;
 
-        const auto tag = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), 4);
-        return tag == "MThd" || tag == "RIFF";
+        const auto tagAt = [&data] (size_t offset)
+        {
+            return data.getSize() >= offset + 4 ? juce::String::fromUTF8 (static_cast<const char*> (data.getData()) + offset, 4) : juce::String();
+        };
+
+        // RIFF holds WAV and AVI files too: only its RMID form wraps a MIDI file.
+        return tagAt (0) == "MThd" || (tagAt (0) == "RIFF" && tagAt (8) == "RMID");
     }
 
     /** Marks the end of something rather than the start: on a bar line it closes the bar before. */

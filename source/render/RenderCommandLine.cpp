@@ -1,11 +1,14 @@
 #include "render/RenderCommandLine.h"
 
 #include "engine/sound/BundledSampleLibrary.h"
+#include "engine/sound/CustomSampleFile.h"
 #include "engine/plugin/FactoryPresets.h"
 #include "engine/settings/SettingRanges.h"
+#include "render/SameFile.h"
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace tandrel::render
 {
@@ -92,6 +95,7 @@ namespace
         const char* help;           // "{range}" stands for the accepted values
         std::optional<NumberRange> range;
         ApplyOption apply;
+        bool repeatable = false;    // given more than once, each adds; any other option is given once
     };
 
     juce::Result ok() { return juce::Result::ok(); }
@@ -222,6 +226,8 @@ namespace
 
     std::vector<RenderOption> createOptionTable()
     {
+        static const auto presetHelp = "factory preset by name or number 1 to " + juce::String (numFactoryPresets)
+                                     + " (default 1, \"" + juce::String (juce::CharPointer_UTF8 (factoryPresets[0].name)) + "\"); --list-presets shows them";
         static const auto signatureHelp = "time signature: 1 to " + juce::String (maxPatternBeats)
                                         + " beats of 1, 2, 4, 8 or 16 (default 4/4; in 6/8 a beat is an eighth note)";
 
@@ -243,7 +249,7 @@ namespace
                   state.settings.tempoChanges.push_back ({ *bar, *bpm });
                   state.timingGiven = true;
                   return ok();
-              } },
+              }, true },
             { "Timing", "-s", "--signature", "N/D", signatureHelp.toRawUTF8(), {},
               [] (ParseState& state, const juce::String& value, double)
               {
@@ -273,7 +279,7 @@ namespace
                   state.settings.meterChanges.push_back ({ *bar, *meter });
                   state.timingGiven = true;
                   return ok();
-              } },
+              }, true },
             { "Timing", "", "--tempo-map", "SONG.mid",
               "follow the tempo and meter changes of a Standard MIDI File (type 0 or 1, any track); the song starts "
               "with its first tempo and meter (120 BPM and 4/4 if it has none) and runs to the end of the bar that holds "
@@ -298,21 +304,21 @@ namespace
             { "Timing", "-b", "--bars", "N", "length in bars after the count-in, {range} (default 8, or the whole song of a --tempo-map)",
               wholeRange (1, maxBars, "a number of bars"), storeOptional (&RenderSettings::bars) },
             { "Timing", "", "--seconds", "S", "length in seconds instead of bars, {range}",
-              realRange (0.001, 4.0 * 3600.0, "a length", "seconds"), storeOptional (&RenderSettings::seconds) },
+              realRange (0.001, RenderSettings::maxPlainLengthSeconds, "a length", "seconds"), storeOptional (&RenderSettings::seconds) },
             { "Timing", "", "--count-in", "N", "bars of plain beat clicks before bar 1, at the first tempo and meter, {range} (default 0)",
               wholeRange (0, 16, "a number of bars"), store (&RenderSettings::countInBars) },
             { "Timing", "", "--tail", "S", "silence after the last bar for ringing clicks, {range} (default 0.5)",
               realRange (0.0, 10.0, "a length", "seconds"), store (&RenderSettings::tailSeconds) },
 
-            { "Sound", "-p", "--preset", "NAME|N",
-              "factory preset by name or number 1 to 12 (default 1, \"Tandrel Default\"); --list-presets shows them", {},
+            { "Sound", "-p", "--preset", "NAME|N", presetHelp.toRawUTF8(), {},
               [] (ParseState& state, const juce::String& value, double)
               {
                   state.settings.presetIndex = findPresetIndex (value);
                   state.presetGiven = true;
 
                   if (state.settings.presetIndex < 0)
-                      return juce::Result::fail ("There is no factory preset \"" + value + "\": give a number from 1 to 12 or a name from --list-presets.");
+                      return juce::Result::fail ("There is no factory preset \"" + value + "\": give a number from 1 to " + juce::String (numFactoryPresets)
+                                                 + " or a name from --list-presets.");
 
                   return ok();
               } },
@@ -396,13 +402,16 @@ namespace
               [] (ParseState& state, const juce::String&, double) { state.settings.listClicks = true; return ok(); } },
             { "File", "-f", "--force", "", "replace OUTPUT if it exists (otherwise it is never overwritten)", {},
               [] (ParseState& state, const juce::String&, double) { state.settings.overwrite = true; return ok(); } },
+            { "File", "", "--allow-long", "", "render a track longer than 4 hours after its count-in, or a WAV file over 4 GB "
+              "(it is then an RF64 file, which many programs cannot open); without it such a render is refused", {},
+              [] (ParseState& state, const juce::String&, double) { state.settings.allowLong = true; return ok(); } },
             { "File", "-q", "--quiet", "", "no progress bar and no summary", {},
               [] (ParseState& state, const juce::String&, double) { state.settings.quiet = true; return ok(); } },
 
             { "", "-h", "--help", "", "this text", {}, setAction (RenderSettings::Action::showHelp, true) },
             { "", "", "--version", "", "the version of tandrel-render", {}, setAction (RenderSettings::Action::showVersion, true) },
-            { "", "", "--list-presets", "", "the twelve factory presets", {}, setAction (RenderSettings::Action::listPresets, true) },
-            { "", "", "--list-sounds", "", "the 22 built-in sounds", {}, setAction (RenderSettings::Action::listSounds, true) },
+            { "", "", "--list-presets", "", "the factory presets", {}, setAction (RenderSettings::Action::listPresets, true) },
+            { "", "", "--list-sounds", "", "the built-in sounds", {}, setAction (RenderSettings::Action::listSounds, true) },
         };
 
         // The per-sound options, inserted before --master.
@@ -412,8 +421,14 @@ namespace
         {
             static const juce::String soundNames[] { "--accent-sound", "--normal-sound", "--ghost-sound" };
             static const juce::String volumeNames[] { "--accent-volume", "--normal-volume", "--ghost-volume" };
-            static const juce::String soundHelp[] { "built-in sound of the accents (orange), by id, name or number 1 to 22; --list-sounds shows them",
+            static const juce::String soundHelp[] { "built-in sound of the accents (orange), by id, name or number 1 to " + juce::String (bundledSampleCount)
+                                                        + "; --list-sounds shows them",
                                                     "built-in sound of the normal clicks (green)", "built-in sound of the ghost clicks (blue)" };
+            static const juce::String sampleNames[] { "--accent-sample", "--normal-sample", "--ghost-sample" };
+            static const juce::String sampleHelp[] { "your own sound for the accents: an audio file (WAV, AIFF, FLAC, Ogg Vorbis), mono or stereo, "
+                                                     "five seconds at most, not silent, played at its peak level as the editor imports it",
+                                                     "your own sound for the normal clicks", "your own sound for the ghost clicks" };
+            static const char* const roleNames[] { "accent", "normal", "ghost" };
             static const juce::String volumeHelp[] { "volume of the accents, {range}", "volume of the normal clicks, {range}",
                                                      "volume of the ghost clicks, {range}" };
 
@@ -425,8 +440,31 @@ namespace
                     state.settings.sounds[role] = index;
 
                     if (index < 0)
-                        return juce::Result::fail ("There is no built-in sound \"" + value + "\": give a number from 1 to 22, or an id or name from --list-sounds.");
+                        return juce::Result::fail ("There is no built-in sound \"" + value + "\": give a number from 1 to " + juce::String (bundledSampleCount)
+                                                   + ", or an id or name from --list-sounds.");
 
+                    return ok();
+                } }) + 1;
+
+            position = table.insert (position, RenderOption {
+                "Sound", "", sampleNames[role].toRawUTF8(), "FILE", sampleHelp[role].toRawUTF8(), {},
+                [role] (ParseState& state, const juce::String& value, double)
+                {
+                    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+                    const auto roleName = juce::String (roleNames[role]);
+
+                    if (! file.existsAsFile())
+                        return juce::Result::fail ("The " + roleName + " sample \"" + value + "\" does not exist.");
+
+                    juce::AudioFormatManager formats;
+                    formats.registerBasicFormats();
+                    SamplePointer sample;
+
+                    if (const auto loaded = loadCustomSampleFile (formats, file, sample); loaded.failed())
+                        return juce::Result::fail ("\"" + value + "\" cannot be the " + roleName + " sample: " + loaded.getErrorMessage());
+
+                    state.settings.sampleFiles[role] = file;
+                    state.settings.customSamples[role] = std::move (sample);
                     return ok();
                 } }) + 1;
 
@@ -455,6 +493,47 @@ namespace
                 return &option;
 
         return nullptr;
+    }
+
+    /** The fewest single-character insertions, deletions and substitutions that turn a into b. */
+    int editDistance (const juce::String& a, const juce::String& b)
+    {
+        std::vector<int> previous ((size_t) b.length() + 1), current (previous.size());
+
+        for (size_t j = 0; j < previous.size(); ++j)
+            previous[j] = (int) j;
+
+        for (int i = 1; i <= a.length(); ++i)
+        {
+            current[0] = i;
+
+            for (int j = 1; j <= b.length(); ++j)
+                current[(size_t) j] = std::min ({ previous[(size_t) j] + 1, current[(size_t) j - 1] + 1,
+                                                  previous[(size_t) j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1) });
+
+            std::swap (previous, current);
+        }
+
+        return previous.back();
+    }
+
+    /** The option a mistyped name most likely meant ("--temp", "-tempo", "--tempomap"), or nothing
+        when none is close: at most one typing slip in three characters, and never more than three. */
+    const RenderOption* findNearestOption (const juce::String& name)
+    {
+        const RenderOption* nearest = nullptr;
+        auto nearestDistance = std::min (3, std::max (1, name.length() / 3)) + 1;
+
+        for (const auto& option : getOptionTable())
+        {
+            if (const auto distance = editDistance (name.toLowerCase(), option.longName); distance < nearestDistance)
+            {
+                nearest = &option;
+                nearestDistance = distance;
+            }
+        }
+
+        return nearest;
     }
 
     juce::Result applyOption (const RenderOption& option, const juce::String& name, const juce::String& value, ParseState& state)
@@ -504,6 +583,41 @@ namespace
         return ok();
     }
 
+    /** No output may be an input, or the other output: an input is never overwritten, whatever
+        --force says, and two outputs in one file would leave only the last. */
+    juce::Result checkOutputsAreNotInputs (const RenderSettings& settings)
+    {
+        struct NamedFile { juce::String role; juce::File file; };
+        std::vector<NamedFile> inputs, outputs;
+
+        if (settings.tempoMapFile)  inputs.push_back ({ "the --tempo-map file", *settings.tempoMapFile });
+        if (settings.stateFile)     inputs.push_back ({ "the --state file", *settings.stateFile });
+
+        static const char* const sampleOptions[] { "--accent-sample", "--normal-sample", "--ghost-sample" };
+
+        for (size_t role = 0; role < settings.sampleFiles.size(); ++role)
+            if (settings.sampleFiles[role])
+                inputs.push_back ({ juce::String ("the ") + sampleOptions[role] + " file", *settings.sampleFiles[role] });
+
+        if (settings.outputFile != juce::File()) outputs.push_back ({ "the audio output", settings.outputFile });
+        if (settings.midiOutputFile)             outputs.push_back ({ "the --midi-out file", *settings.midiOutputFile });
+
+        for (size_t i = 0; i < outputs.size(); ++i)
+        {
+            for (const auto& input : inputs)
+                if (isSameFile (outputs[i].file, input.file))
+                    return juce::Result::fail ("\"" + outputs[i].file.getFullPathName() + "\" is both " + input.role + " and " + outputs[i].role
+                                               + "; write to another file (an input is never overwritten, even with --force).");
+
+            for (size_t j = i + 1; j < outputs.size(); ++j)
+                if (isSameFile (outputs[i].file, outputs[j].file))
+                    return juce::Result::fail ("\"" + outputs[i].file.getFullPathName() + "\" is both " + outputs[i].role + " and " + outputs[j].role
+                                               + "; give each its own file.");
+        }
+
+        return ok();
+    }
+
     juce::Result checkOutputFile (const RenderSettings& settings)
     {
         if (settings.midiOutputFile)
@@ -523,9 +637,6 @@ namespace
 
         if (extension == ".flac" && settings.bitDepth == 32)
             return juce::Result::fail ("FLAC files are 16 or 24 bit; use a .wav file for 32-bit floating point.");
-
-        if (settings.midiOutputFile && *settings.midiOutputFile == settings.outputFile)
-            return juce::Result::fail ("The audio file and the --midi-out file must differ.");
 
         return checkFileCanBeCreated (settings.outputFile, settings.overwrite);
     }
@@ -587,6 +698,7 @@ int findSoundIndex (const juce::String& numberOrId)
 juce::Result parseRenderArguments (const juce::StringArray& arguments, RenderSettings& settings)
 {
     ParseState state { settings };
+    std::map<juce::String, juce::String> given;   // each option given, by its long name, and its value
 
     for (int i = 0; i < arguments.size() && ! state.stop; ++i)
     {
@@ -611,7 +723,13 @@ juce::Result parseRenderArguments (const juce::StringArray& arguments, RenderSet
         const auto* option = findOption (name);
 
         if (option == nullptr)
+        {
+            if (const auto* nearest = findNearestOption (name))
+                return juce::Result::fail ("Unknown option \"" + name + "\"; did you mean " + nearest->longName + "? See --help.");
+
             return juce::Result::fail ("Unknown option \"" + name + "\"; see --help.");
+        }
+
 
         juce::String value;
 
@@ -628,6 +746,18 @@ juce::Result parseRenderArguments (const juce::StringArray& arguments, RenderSet
                 return juce::Result::fail (name + " needs a value; see --help.");
         }
 
+        // The last of two values silently winning hides a mistake in a long command: refuse it.
+        if (! option->repeatable)
+        {
+            const juce::String longName (option->longName);
+
+            if (const auto earlier = given.find (longName); earlier != given.end())
+                return juce::Result::fail (longName + " is given twice" + (*option->valueName != 0 ? " (\"" + earlier->second + "\" and \"" + value + "\")" : juce::String())
+                                           + "; give it once.");
+
+            given[longName] = value;
+        }
+
         if (auto result = applyOption (*option, name, value, state); result.failed())
             return result;
     }
@@ -639,8 +769,20 @@ juce::Result parseRenderArguments (const juce::StringArray& arguments, RenderSet
         return juce::Result::fail ("--print-map only prints the map; render without it for --midi-out or --list-clicks.");
 
     if (settings.action == RenderSettings::Action::render)
+    {
+        if (auto result = checkOutputsAreNotInputs (settings); result.failed())
+            return result;
+
         if (auto result = checkOutputFile (settings); result.failed())
             return result;
+    }
+
+    static const char* const soundOptions[][2] { { "--accent-sound", "--accent-sample" }, { "--normal-sound", "--normal-sample" },
+                                                 { "--ghost-sound", "--ghost-sample" } };
+
+    for (size_t role = 0; role < settings.sounds.size(); ++role)
+        if (settings.sounds[role] && settings.sampleFiles[role])
+            return juce::Result::fail (juce::String ("Give either ") + soundOptions[role][0] + " or " + soundOptions[role][1] + ", not both.");
 
     if (state.presetGiven && settings.stateFile)
         return juce::Result::fail ("Give either --preset or --state, not both: a saved state already holds its sounds and pattern.");
@@ -702,13 +844,21 @@ juce::String getRenderHelpText()
             "played as bars of four beats. A track that goes above full scale is named there too, with\n"
             "its peak and the --master that would fit.\n";
     text << R"(
+Each option is given once, but for --tempo-change and --meter-change. An output is never an
+input (the tempo map, the state, a sample) nor the other output, even with --force. A track of
+more than 4 hours after its count-in, or a WAV file over 4 GB (it would be RF64, which many
+programs cannot open), is refused unless --allow-long is given; the length and size are worked
+out before anything is rendered.
+
 Exit status
-  0        the files were written
-  1        the render failed while it ran (a file could not be written as it went)
-  2        nothing was rendered because of what was given: an unknown option or a bad value,
-           a tempo map or state file that is missing, unreadable, damaged or not what the
-           option wants, an output that exists (without --force) or whose folder is missing
-           or cannot be written to
+  0        the files were written (a reader of --list-clicks that stops early changes nothing)
+  1        the render failed while it ran: a file could not be written as it went (the file
+           and the cause are named, the partial file is removed)
+  2        nothing was rendered because of what was given: an unknown, mistyped or repeated
+           option or a bad value, a tempo map, state or sample file that is missing,
+           unreadable, damaged or not what the option wants, an output that exists (without
+           --force), that is an input, or whose folder is missing or cannot be written to, a
+           track too long without --allow-long
   128+N    stopped by signal N (130 Ctrl-C, 129 the terminal closed, 143 kill); the partial
            file is removed
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/sound/LoadedSample.h"
 #include "model/BeatPattern.h"
 #include "render/TempoMap.h"
 
@@ -49,6 +50,9 @@ struct RenderSettings
     std::optional<int> bars;
     std::optional<double> seconds;
     static constexpr int defaultBars = 8;
+    /** The longest track rendered without --allow-long, after its count-in: four hours, longer
+        than any concert, and what --seconds accepts. */
+    static constexpr double maxPlainLengthSeconds = 4.0 * 3600.0;
     int countInBars = 0;
     /** Silence after the last bar in which ringing clicks die away. */
     double tailSeconds = 0.5;
@@ -63,6 +67,10 @@ struct RenderSettings
     std::optional<bool> doubleTime;
     /** Built-in sound per role (accent, normal, ghost), 0-based. */
     std::array<std::optional<int>, 3> sounds;
+    /** A user's audio file per role (accent, normal, ghost), read under the editor's import rules;
+        it plays in place of the role's built-in sound. */
+    std::array<std::optional<juce::File>, 3> sampleFiles;
+    std::array<SamplePointer, 3> customSamples;
     /** Volume per role in percent. */
     std::array<std::optional<float>, 3> volumes;
     std::optional<float> masterVolumeDb;
@@ -80,6 +88,8 @@ struct RenderSettings
     /** Print every click as CSV (--list-clicks). */
     bool listClicks = false;
     bool overwrite = false;
+    /** Renders a track longer than maxPlainLengthSeconds or a WAV file too large for plain WAV. */
+    bool allowLong = false;
     bool quiet = false;
 
     Meter getFirstMeter() const noexcept { return { numerator, denominator }; }

@@ -150,7 +150,7 @@ TEST_F (RenderFirstUse, aSignalThatEndsARenderRemovesThePartialFileAndExitsWith1
     {
         SCOPED_TRACE (c.name);
         const auto out = file ("long.wav");
-        const auto pid = startRenderer ({ "--tempo", "20", "--bars", "10000", "--quiet", out.getFullPathName().toStdString() });
+        const auto pid = startRenderer ({ "--tempo", "20", "--bars", "10000", "--allow-long", "--quiet", out.getFullPathName().toStdString() });
         ASSERT_GT (pid, 0);
 
         // Once its temporary file ("long_temp...") is there, the render is writing.

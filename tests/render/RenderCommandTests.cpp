@@ -91,7 +91,8 @@ TEST_F (RenderCommand, neverOverwritesAFileUnlessForced)
 
     const auto forced = runRenderer ({ "--bars", "1", "--force", out.getFullPathName() });
     EXPECT_EQ (forced.exitCode, 0) << forced.output;
-    EXPECT_TRUE (forced.output.contains ("Wrote 2.50 s of click track to " + out.getFullPathName())) << forced.output;
+    EXPECT_TRUE (forced.output.contains ("Wrote 1 bar in 4/4 at 120 BPM without a count-in: 2.50 s, ")) << forced.output;
+    EXPECT_TRUE (forced.output.contains (", to " + out.getFullPathName())) << forced.output;
     EXPECT_NE (out.loadFileAsString(), "a take the user wants to keep");
 }
 

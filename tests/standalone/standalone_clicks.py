@@ -129,7 +129,8 @@ def check_beat_log(path, clicks, count_in, beats):
     expected = []
     for n in range(clicks):
         bar, beat = divmod(n, beats)
-        expected.append((bar - count_in if bar < count_in else bar - count_in + 1, beat + 1))
+        # Bars counted as a DAW's ruler counts them: the count-in's bars are 0, -1, ... before bar 1.
+        expected.append((bar - count_in + 1, beat + 1))
     # The display may miss the very last click: the stop can reach it before that click is heard.
     if shown != expected and shown != expected[:-1]:
         first_difference = next((i for i, (a, b) in enumerate(zip(shown, expected)) if a != b), min(len(shown), len(expected)))

@@ -1,5 +1,6 @@
 #include "ui/beat/BeatDisplay.h"
 
+#include "model/BarNumbering.h"
 #include "ui/style/AppStyle.h"
 
 namespace
@@ -30,8 +31,7 @@ bool BeatDisplay::show (const HeardBeat& heard, int countInBars)
     {
         const auto inCountIn = heard.barIndex < countInBars;
         next.countIn = inCountIn;
-        next.bar = inCountIn ? "-" + juce::String (countInBars - heard.barIndex)
-                             : juce::String (heard.barIndex - countInBars + 1);
+        next.bar = juce::String (barNumberAfterCountIn (heard.barIndex, countInBars));
         next.beat = juce::String (heard.beatIndex + 1);
     }
 

@@ -11,7 +11,7 @@ namespace tandrel::ui
 /**
     Where the music is: the bar and the beat being heard ("12 · 3"), lit while the clicks play and
     dim while the transport stands or the host gives no position, with a flash as an accent comes
-    out. Count-in bars count up to the music's first bar as -2 and -1.
+    out. Count-in bars count up to the music's first bar 1 as a DAW's ruler does: 0 the last, -1 before it.
 
     Two sizes of one display: a compact one beside the pattern editor switch, and the large count
     the Standalone shows above its rows, to be read from a drum stool.
@@ -35,7 +35,7 @@ public:
         only when the text, the lighting or the flash changed; returns whether it did. */
     bool show (const HeardBeat&, int countInBars);
 
-    /** The bar and the beat as shown: "12" and "3", "-1" in the count-in, "-" with no position. */
+    /** The bar and the beat as shown: "12" and "3", "0" or "-1" in the count-in, "-" with no position. */
     juce::String getBarText() const     { return shown.bar; }
     juce::String getBeatText() const    { return shown.beat; }
     bool isLit() const noexcept         { return shown.lit; }

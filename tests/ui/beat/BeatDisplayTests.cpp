@@ -271,8 +271,8 @@ TEST (BeatDisplay, countsBarsFromTheMusicAndTheCountInBeforeIt)
     const Case table[] {
         { 0, 0, 0, "bar 1 beat 1 playing" },
         { 11, 2, 0, "bar 12 beat 3 playing" },
-        { 0, 3, 2, "bar -2 beat 4 playing" },
-        { 1, 0, 2, "bar -1 beat 1 playing" },
+        { 0, 3, 2, "bar -1 beat 4 playing" },
+        { 1, 0, 2, "bar 0 beat 1 playing" },
         { 2, 0, 2, "bar 1 beat 1 playing" },
     };
 

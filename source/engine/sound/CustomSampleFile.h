@@ -1,0 +1,16 @@
+#pragma once
+
+#include "engine/sound/LoadedSample.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace tandrel
+{
+
+/** Opens a user's audio file as a custom sample under the import rules: the first registered
+    format that takes the file's name and can read it, then SampleBank's checks, normalisation and
+    encoding. Fails with the sentence the editor shows for the same file; the result is set only
+    on success. */
+juce::Result loadCustomSampleFile (juce::AudioFormatManager& formats, const juce::File& file, SamplePointer& result);
+
+} // namespace tandrel
