@@ -24,8 +24,8 @@ namespace
                 return snapshot;
             };
             connections.startUpdateCheck = [] {};
-            const auto pattern = tandrel::BeatPattern ((size_t) beats, { tandrel::SubdivisionSound::orange, tandrel::SubdivisionSound::green,
-                                                                         tandrel::SubdivisionSound::blue, tandrel::SubdivisionSound::off });
+            const auto pattern = tandrel::BeatPattern ((size_t) beats, { tandrel::SubdivisionSound::accent, tandrel::SubdivisionSound::normal,
+                                                                         tandrel::SubdivisionSound::ghost, tandrel::SubdivisionSound::off });
             connections.readPattern = [pattern] { return pattern; };
 
             editor = std::make_unique<ClickTrackEditor> (processor, connections);

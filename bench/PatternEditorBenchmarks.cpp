@@ -17,8 +17,8 @@ namespace
 
     tandrel::BeatPattern fullSixBeatPattern()
     {
-        const std::vector<SubdivisionSound> beat { SubdivisionSound::orange, SubdivisionSound::green,
-                                                   SubdivisionSound::blue, SubdivisionSound::off };
+        const std::vector<SubdivisionSound> beat { SubdivisionSound::accent, SubdivisionSound::normal,
+                                                   SubdivisionSound::ghost, SubdivisionSound::off };
         return tandrel::BeatPattern (6, beat);
     }
 } // namespace

@@ -75,8 +75,8 @@ namespace
             processor.getSettings().setUseCustomSample ((size_t) role, true);
         }
 
-        processor.setEditablePattern (tandrel::BeatPattern (4, { tandrel::SubdivisionSound::orange, tandrel::SubdivisionSound::blue,
-                                                                 tandrel::SubdivisionSound::green, tandrel::SubdivisionSound::blue }));
+        processor.setEditablePattern (tandrel::BeatPattern (4, { tandrel::SubdivisionSound::accent, tandrel::SubdivisionSound::ghost,
+                                                                 tandrel::SubdivisionSound::normal, tandrel::SubdivisionSound::ghost }));
         processor.getSettings().setSwingAmount (20);
 
         // One second of warm-up fills the pool.

@@ -25,7 +25,7 @@ namespace
     std::atomic<juce::int64> nextInstanceNumber { 1 };
 
     constexpr std::array<SubdivisionSound, numRoles> roleSounds {
-        SubdivisionSound::orange, SubdivisionSound::green, SubdivisionSound::blue
+        SubdivisionSound::accent, SubdivisionSound::normal, SubdivisionSound::ghost
     };
 
     using RoleKeys = std::array<const char*, numRoles>;

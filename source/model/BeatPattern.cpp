@@ -12,9 +12,9 @@ namespace
 {
     /** The order in which cycleSlotSound steps through the sounds. */
     constexpr std::array<SubdivisionSound, 4> soundCycleOrder { SubdivisionSound::off,
-                                                                SubdivisionSound::green,
-                                                                SubdivisionSound::orange,
-                                                                SubdivisionSound::blue };
+                                                                SubdivisionSound::normal,
+                                                                SubdivisionSound::accent,
+                                                                SubdivisionSound::ghost };
 
     /** The lowest swing amount (swing only ever delays). */
     constexpr int minSwingAmount = 0;
@@ -25,10 +25,10 @@ namespace
         return index >= 0 && static_cast<std::size_t> (index) < size;
     }
 
-    /** The sound of the default beat for a beat index: one orange slot on beat 0, one green slot elsewhere. */
+    /** The sound of the default beat for a beat index: one accent slot on beat 0, one normal slot elsewhere. */
     SubdivisionSound getDefaultBeatSound (std::size_t beatIndex) noexcept
     {
-        return beatIndex == 0 ? SubdivisionSound::orange : SubdivisionSound::green;
+        return beatIndex == 0 ? SubdivisionSound::accent : SubdivisionSound::normal;
     }
 
     /** Returns the default beat for a beat index. */
@@ -71,9 +71,9 @@ std::string toDisplayString (SubdivisionSound sound)
     switch (sound)
     {
         case SubdivisionSound::off:    return "off";
-        case SubdivisionSound::green:  return "green";
-        case SubdivisionSound::orange: return "orange";
-        case SubdivisionSound::blue:   return "blue";
+        case SubdivisionSound::normal: return "green";
+        case SubdivisionSound::accent: return "orange";
+        case SubdivisionSound::ghost:  return "blue";
     }
 
     return "unknown";
@@ -95,7 +95,7 @@ BeatPattern createDefaultPattern (TimeSignature signature)
 
 std::vector<SubdivisionSound> createResetBeatPattern (int beatIndex)
 {
-    return { beatIndex == 0 ? SubdivisionSound::orange : SubdivisionSound::green, SubdivisionSound::blue };
+    return { beatIndex == 0 ? SubdivisionSound::accent : SubdivisionSound::normal, SubdivisionSound::ghost };
 }
 
 TimingPattern createDefaultTimingPattern (TimeSignature signature)
@@ -176,7 +176,7 @@ BeatPattern addSlotToBeat (const BeatPattern& pattern, int beatIndex)
         auto& beat = result[static_cast<std::size_t> (beatIndex)];
 
         if (beat.size() < static_cast<std::size_t> (maxSlotsPerBeat))
-            beat.push_back (SubdivisionSound::blue);
+            beat.push_back (SubdivisionSound::ghost);
     }
 
     return result;

@@ -11,9 +11,9 @@ namespace tandrel
 enum class SubdivisionSound : int
 {
     off    = 0, ///< silent slot
-    green  = 1, ///< plays the normal role
-    orange = 2, ///< plays the accent role
-    blue   = 3  ///< plays the ghost role
+    normal = 1, ///< plays the normal role
+    accent = 2, ///< plays the accent role
+    ghost  = 3  ///< plays the ghost role
 };
 
 /** Beats per bar; the underlying value is the number of beats. The named values are the meters a
@@ -79,10 +79,10 @@ TimeSignature getPatternSignature (TimeSignature barSignature) noexcept;
 std::string toDisplayString (SubdivisionSound sound);
 
 //==============================================================================
-/** Returns one single-slot beat per beat of the bar: orange on beat 0, green elsewhere (empty below 1 beat). */
+/** Returns one single-slot beat per beat of the bar: accent on beat 0, normal elsewhere (empty below 1 beat). */
 BeatPattern createDefaultPattern (TimeSignature signature);
 
-/** Returns a two-slot beat: orange (beat 0) or green (other beats), then blue. */
+/** Returns a two-slot beat: accent (beat 0) or normal (other beats), then ghost. */
 std::vector<SubdivisionSound> createResetBeatPattern (int beatIndex);
 
 /** Returns one list per beat of the bar, each holding the single offset 0 (empty below 1 beat). */
@@ -106,13 +106,13 @@ BeatPattern resizePattern (const BeatPattern& pattern, TimeSignature signature);
     when it has room for maxSlotsPerBeat slots). Nothing is written for a negative index. */
 void fitBeatInto (const BeatPattern& pattern, int beatIndex, std::vector<SubdivisionSound>& beat);
 
-/** Returns the pattern with a blue slot appended to the beat, if it has fewer than 4 slots. */
+/** Returns the pattern with a ghost slot appended to the beat, if it has fewer than 4 slots. */
 BeatPattern addSlotToBeat (const BeatPattern& pattern, int beatIndex);
 
 /** Returns the pattern with the beat's last slot removed, if it has more than 1 slot. */
 BeatPattern removeSlotFromBeat (const BeatPattern& pattern, int beatIndex);
 
-/** Returns the pattern with the slot's sound advanced along off, green, orange, blue (unknown values become green). */
+/** Returns the pattern with the slot's sound advanced along off, normal, accent, ghost (unknown values become normal). */
 BeatPattern cycleSlotSound (const BeatPattern& pattern, int beatIndex, int slotIndex);
 
 //==============================================================================

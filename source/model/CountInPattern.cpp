@@ -8,7 +8,7 @@ BeatPattern createCountInPattern (int beats)
     BeatPattern pattern;
 
     for (int beat = 0; beat < beats; ++beat)
-        pattern.push_back ({ beat == 0 ? SubdivisionSound::orange : SubdivisionSound::green });
+        pattern.push_back ({ beat == 0 ? SubdivisionSound::accent : SubdivisionSound::normal });
 
     return pattern;
 }

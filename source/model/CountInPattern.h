@@ -5,8 +5,8 @@
 namespace tandrel
 {
 
-/** The pattern of a count-in bar: the beats only, one slot each, the first accented (orange) and the
-    others normal (green); empty below one beat. */
+/** The pattern of a count-in bar: the beats only, one slot each, the first accented and the
+    others normal; empty below one beat. */
 BeatPattern createCountInPattern (int beats);
 
 } // namespace tandrel

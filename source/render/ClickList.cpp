@@ -9,9 +9,9 @@ juce::String getRoleName (SubdivisionSound sound)
 {
     switch (sound)
     {
-        case SubdivisionSound::orange: return "accent";
-        case SubdivisionSound::green:  return "normal";
-        case SubdivisionSound::blue:   return "ghost";
+        case SubdivisionSound::accent: return "accent";
+        case SubdivisionSound::normal: return "normal";
+        case SubdivisionSound::ghost:  return "ghost";
         case SubdivisionSound::off:    break;
     }
 

@@ -23,9 +23,9 @@ int MidiClickTrack::getNoteForSound (SubdivisionSound sound) noexcept
 {
     switch (sound)
     {
-        case SubdivisionSound::orange: return accentNote;
-        case SubdivisionSound::green:  return normalNote;
-        case SubdivisionSound::blue:   return ghostNote;
+        case SubdivisionSound::accent: return accentNote;
+        case SubdivisionSound::normal: return normalNote;
+        case SubdivisionSound::ghost:  return ghostNote;
         case SubdivisionSound::off:    break;
     }
 

@@ -110,9 +110,9 @@ namespace
         const auto name = token.trim().toLowerCase();
 
         if (name == "off" || name == "-")        return SubdivisionSound::off;
-        if (name == "orange" || name == "accent") return SubdivisionSound::orange;
-        if (name == "green" || name == "normal")  return SubdivisionSound::green;
-        if (name == "blue" || name == "ghost")    return SubdivisionSound::blue;
+        if (name == "orange" || name == "accent") return SubdivisionSound::accent;
+        if (name == "green" || name == "normal")  return SubdivisionSound::normal;
+        if (name == "blue" || name == "ghost")    return SubdivisionSound::ghost;
         return {};
     }
 

@@ -20,7 +20,7 @@ struct RenderedClick
     /** Where in its bar it belongs, in the meter's beats from 1 (1.5 is the "and" of beat 1),
         before the pocket moves it. */
     double beat = 1.0;
-    SubdivisionSound sound = SubdivisionSound::green;
+    SubdivisionSound sound = SubdivisionSound::normal;
     /** The gain it was played with: its sound's level, volume and the master. */
     float gain = 1.0f;
 };

@@ -17,14 +17,14 @@ using tandrel::SubdivisionSound;
 using tandrel::TimingPattern;
 
 constexpr auto off = SubdivisionSound::off;
-constexpr auto green = SubdivisionSound::green;
-constexpr auto orange = SubdivisionSound::orange;
-constexpr auto blue = SubdivisionSound::blue;
+constexpr auto normal = SubdivisionSound::normal;
+constexpr auto accent = SubdivisionSound::accent;
+constexpr auto ghost = SubdivisionSound::ghost;
 
 /** Tolerance for times given as decimal fractions of binary-rounded arithmetic. */
 constexpr double tolerance = 1e-12;
 
-const BeatPattern fourQuarters { { orange }, { green }, { green }, { green } };
+const BeatPattern fourQuarters { { accent }, { normal }, { normal }, { normal } };
 
 CreateBarPlaybackPlanOptions makeOptions (BeatPattern pattern, double tempoBpm = 120.0, int pocketMs = 0,
                                           TimingPattern timing = {})
@@ -157,10 +157,10 @@ TEST (CreateBarPlaybackPlan, FourQuarterBeatsAt120BpmAreHalfASecondApart)
     EXPECT_DOUBLE_EQ (plan.secondsPerBeat, 0.5);
     EXPECT_FALSE (plan.muted);
     expectNear (slotTimes (plan), { 0.0, 0.5, 1.0, 1.5 });
-    expectAudioEvents (plan, { { 0, 0, orange, 0.0, 0.5 },
-                               { 1, 0, green, 0.5, 0.5 },
-                               { 2, 0, green, 1.0, 0.5 },
-                               { 3, 0, green, 1.5, 0.5 } });
+    expectAudioEvents (plan, { { 0, 0, accent, 0.0, 0.5 },
+                               { 1, 0, normal, 0.5, 0.5 },
+                               { 2, 0, normal, 1.0, 0.5 },
+                               { 3, 0, normal, 1.5, 0.5 } });
 }
 
 TEST (CreateBarPlaybackPlan, SecondsPerBeatFallsBackTo120BpmAndOneQuarterNotePerBeat)
@@ -185,7 +185,7 @@ TEST (CreateBarPlaybackPlan, SecondsPerBeatFallsBackTo120BpmAndOneQuarterNotePer
 
 TEST (CreateBarPlaybackPlan, SlotTimesAddBeatStartSlotStartAndThePocket)
 {
-    const BeatPattern swungEighths { { orange, blue }, { green, blue } };
+    const BeatPattern swungEighths { { accent, ghost }, { normal, ghost } };
     const TimingPattern swing45 { { 0, 45 }, { 0, 45 } };
 
     struct Case { const char* name; int pocketMs; TimingPattern timing; std::vector<double> expected; };
@@ -209,10 +209,10 @@ TEST (CreateBarPlaybackPlan, SlotTimesAddBeatStartSlotStartAndThePocket)
 
 TEST (CreateBarPlaybackPlan, SlotEventsListEverySlotBeatByBeatIncludingOffSlots)
 {
-    const auto plan = tandrel::createBarPlaybackPlan (makeOptions ({ { orange, off, blue }, { off }, { green, blue } }));
+    const auto plan = tandrel::createBarPlaybackPlan (makeOptions ({ { accent, off, ghost }, { off }, { normal, ghost } }));
 
     const std::vector<std::pair<int, int>> expectedIndices { { 0, 0 }, { 0, 1 }, { 0, 2 }, { 1, 0 }, { 2, 0 }, { 2, 1 } };
-    const std::vector<SubdivisionSound> expectedSounds { orange, off, blue, off, green, blue };
+    const std::vector<SubdivisionSound> expectedSounds { accent, off, ghost, off, normal, ghost };
 
     ASSERT_EQ (plan.slotEvents.size(), expectedIndices.size());
 
@@ -230,18 +230,18 @@ TEST (CreateBarPlaybackPlan, AudioEventsLastUntilTheNextSlotOrTheNominalBarEndAn
     struct Case { const char* name; CreateBarPlaybackPlanOptions options; std::vector<ExpectedAudioEvent> expected; };
     const std::vector<Case> cases {
         { "an off slot ends the preceding click and sounds nothing",
-          makeOptions ({ { orange, off }, { green } }),
-          { { 0, 0, orange, 0.0, 0.25 }, { 1, 0, green, 0.5, 0.5 } } },
+          makeOptions ({ { accent, off }, { normal } }),
+          { { 0, 0, accent, 0.0, 0.25 }, { 1, 0, normal, 0.5, 0.5 } } },
         { "the last slot runs to the nominal bar end without the pocket",
           makeOptions (fourQuarters, 120.0, 100),
-          { { 0, 0, orange, 0.1, 0.5 }, { 1, 0, green, 0.6, 0.5 }, { 2, 0, green, 1.1, 0.5 }, { 3, 0, green, 1.6, 0.4 } } },
+          { { 0, 0, accent, 0.1, 0.5 }, { 1, 0, normal, 0.6, 0.5 }, { 2, 0, normal, 1.1, 0.5 }, { 3, 0, normal, 1.6, 0.4 } } },
         { "a negative pocket lengthens the last click",
           makeOptions (fourQuarters, 120.0, -100),
-          { { 0, 0, orange, -0.1, 0.5 }, { 1, 0, green, 0.4, 0.5 }, { 2, 0, green, 0.9, 0.5 }, { 3, 0, green, 1.4, 0.6 } } },
+          { { 0, 0, accent, -0.1, 0.5 }, { 1, 0, normal, 0.4, 0.5 }, { 2, 0, normal, 0.9, 0.5 }, { 3, 0, normal, 1.4, 0.6 } } },
         { "less than 10 ms before the bar end gives 10 ms",
-          makeOptions ({ { orange } }, 600.0, 95), { { 0, 0, orange, 0.095, 0.01 } } },
+          makeOptions ({ { accent } }, 600.0, 95), { { 0, 0, accent, 0.095, 0.01 } } },
         { "a click after the bar end gives 10 ms",
-          makeOptions ({ { orange } }, 1000.0, 100), { { 0, 0, orange, 0.1, 0.01 } } },
+          makeOptions ({ { accent } }, 1000.0, 100), { { 0, 0, accent, 0.1, 0.01 } } },
         { "unknown sound values are audible",
           makeOptions ({ { static_cast<SubdivisionSound> (7) } }), { { 0, 0, static_cast<SubdivisionSound> (7), 0.0, 0.5 } } },
         { "an all-off bar has no audio events", makeOptions ({ { off, off }, { off } }), {} },
@@ -278,7 +278,7 @@ TEST (CreateBarPlaybackPlan, BarsInTheMutedPartOfTheCycleKeepSlotEventsButHaveNo
 
 TEST (CreateBarPlaybackPlan, TheFillingOverloadMatchesTheValueResultAndReusesCapacity)
 {
-    auto big = makeOptions ({ { orange, blue, blue, blue }, { green, blue, blue, blue }, { green, blue, blue, blue } }, 90.0, 30,
+    auto big = makeOptions ({ { accent, ghost, ghost, ghost }, { normal, ghost, ghost, ghost }, { normal, ghost, ghost, ghost } }, 90.0, 30,
                             { { 0, 20, 0, 20 } });
     big.barNumber = 4;
     big.playBars = 3;
@@ -294,12 +294,12 @@ TEST (CreateBarPlaybackPlan, TheFillingOverloadMatchesTheValueResultAndReusesCap
     ASSERT_TRUE (plan.muted);
     ASSERT_TRUE (plan.audioEvents.empty());
 
-    tandrel::createBarPlaybackPlan (makeOptions ({ { blue, off }, { green } }, 0.0, -20), plan);
+    tandrel::createBarPlaybackPlan (makeOptions ({ { ghost, off }, { normal } }, 0.0, -20), plan);
 
     EXPECT_EQ (plan.slotEvents.data(), slotStorage);
     EXPECT_EQ (plan.audioEvents.data(), audioStorage);
 
-    const auto expected = tandrel::createBarPlaybackPlan (makeOptions ({ { blue, off }, { green } }, 0.0, -20));
+    const auto expected = tandrel::createBarPlaybackPlan (makeOptions ({ { ghost, off }, { normal } }, 0.0, -20));
     EXPECT_EQ (plan.barNumber, expected.barNumber);
     EXPECT_EQ (plan.secondsPerBeat, expected.secondsPerBeat);
     EXPECT_EQ (plan.muted, expected.muted);
@@ -366,9 +366,9 @@ TEST (NextMeasureBoundaryPpq, GivesTheFirstBoundaryWhoseShiftedStartIsNotBeforeT
 //==============================================================================
 TEST (FormatPlaybackPlanSummary, ListsUpToMaxEventsOrNone)
 {
-    const auto twoBeats = tandrel::createBarPlaybackPlan (makeOptions ({ { orange }, { green } }));
+    const auto twoBeats = tandrel::createBarPlaybackPlan (makeOptions ({ { accent }, { normal } }));
 
-    auto swung = makeOptions ({ { orange, off }, { green, blue } }, 120.0, -100, { { 0, 45 }, { 0, 45 } });
+    auto swung = makeOptions ({ { accent, off }, { normal, ghost } }, 120.0, -100, { { 0, 45 }, { 0, 45 } });
     swung.barNumber = 12;
     const auto swungPlan = tandrel::createBarPlaybackPlan (swung);
 

@@ -15,9 +15,9 @@ using tandrel::TimeSignature;
 using tandrel::TimingPattern;
 
 constexpr auto off = SubdivisionSound::off;
-constexpr auto green = SubdivisionSound::green;
-constexpr auto orange = SubdivisionSound::orange;
-constexpr auto blue = SubdivisionSound::blue;
+constexpr auto normal = SubdivisionSound::normal;
+constexpr auto accent = SubdivisionSound::accent;
+constexpr auto ghost = SubdivisionSound::ghost;
 
 TimeSignature beats (int count) { return static_cast<TimeSignature> (count); }
 SubdivisionSound soundValue (int value) { return static_cast<SubdivisionSound> (value); }
@@ -43,9 +43,9 @@ TEST (TimeSignature, EveryEnumeratorConvertsToItsBeatsPerBar)
 TEST (SubdivisionSound, DisplayNamesFollowTheTableAndOtherValuesAreUnknown)
 {
     const std::vector<std::pair<SubdivisionSound, std::string>> cases { { off, "off" },
-                                                                         { green, "green" },
-                                                                         { orange, "orange" },
-                                                                         { blue, "blue" },
+                                                                         { normal, "green" },
+                                                                         { accent, "orange" },
+                                                                         { ghost, "blue" },
                                                                          { soundValue (4), "unknown" },
                                                                          { soundValue (-1), "unknown" } };
 
@@ -57,8 +57,8 @@ TEST (SubdivisionSound, DisplayNamesFollowTheTableAndOtherValuesAreUnknown)
 }
 
 // The sound values are packed into the editor's playing-slot word; the limits are the documented ones.
-static_assert (static_cast<int> (off) == 0 && static_cast<int> (green) == 1
-               && static_cast<int> (orange) == 2 && static_cast<int> (blue) == 3);
+static_assert (static_cast<int> (off) == 0 && static_cast<int> (normal) == 1
+               && static_cast<int> (accent) == 2 && static_cast<int> (ghost) == 3);
 static_assert (tandrel::minTimingOffset == -45 && tandrel::maxTimingOffset == 45);
 static_assert (tandrel::minGlobalTimingOffsetMs == -100 && tandrel::maxGlobalTimingOffsetMs == 100);
 static_assert (tandrel::maxSlotsPerBeat == 4);
@@ -107,10 +107,10 @@ TEST (CreateDefaultPattern, GivesOrangeThenGreenSingleSlotBeatsAndNothingBelowOn
 {
     struct Case { int beatsPerBar; BeatPattern expected; };
     const std::vector<Case> cases {
-        { 1, { { orange } } },
-        { 3, { { orange }, { green }, { green } } },
-        { 4, { { orange }, { green }, { green }, { green } } },
-        { 6, { { orange }, { green }, { green }, { green }, { green }, { green } } },
+        { 1, { { accent } } },
+        { 3, { { accent }, { normal }, { normal } } },
+        { 4, { { accent }, { normal }, { normal }, { normal } } },
+        { 6, { { accent }, { normal }, { normal }, { normal }, { normal }, { normal } } },
         { 0, {} },
         { -3, {} },
     };
@@ -124,10 +124,10 @@ TEST (CreateDefaultPattern, GivesOrangeThenGreenSingleSlotBeatsAndNothingBelowOn
 
 TEST (CreateResetBeatPattern, GivesOrangeBlueOnBeatZeroAndGreenBlueElsewhere)
 {
-    const std::vector<std::pair<int, std::vector<SubdivisionSound>>> cases { { 0, { orange, blue } },
-                                                                              { 1, { green, blue } },
-                                                                              { 5, { green, blue } },
-                                                                              { -1, { green, blue } } };
+    const std::vector<std::pair<int, std::vector<SubdivisionSound>>> cases { { 0, { accent, ghost } },
+                                                                              { 1, { normal, ghost } },
+                                                                              { 5, { normal, ghost } },
+                                                                              { -1, { normal, ghost } } };
 
     for (const auto& [beatIndex, expected] : cases)
     {
@@ -153,7 +153,7 @@ TEST (CreateDefaultTimingPattern, GivesOneZeroPerBeatAndNothingBelowOneBeat)
 
 TEST (CreateSwingTimingPattern, SwingsOddSlotsOfTwoAndFourSlotBeatsByTheClampedAmount)
 {
-    const BeatPattern pattern { { orange }, { green, blue }, { green, blue, blue }, { green, blue, green, blue } };
+    const BeatPattern pattern { { accent }, { normal, ghost }, { normal, ghost, ghost }, { normal, ghost, normal, ghost } };
 
     struct Case { int amount; TimingPattern expected; };
     const std::vector<Case> cases {
@@ -173,7 +173,7 @@ TEST (CreateSwingTimingPattern, SwingsOddSlotsOfTwoAndFourSlotBeatsByTheClampedA
 
 TEST (CreateSwingTimingPattern, KeepsThePatternShapeIncludingEmptyBeats)
 {
-    const BeatPattern pattern { {}, { green, blue } };
+    const BeatPattern pattern { {}, { normal, ghost } };
     EXPECT_EQ (tandrel::createSwingTimingPattern (pattern, 10), (TimingPattern { {}, { 0, 10 } }));
     EXPECT_TRUE (tandrel::createSwingTimingPattern ({}, 10).empty());
 }
@@ -212,24 +212,24 @@ TEST (Clamps, LimitEachValueToItsInclusiveRange)
 //==============================================================================
 TEST (ResizePattern, KeepsExistingBeatsDefaultsMissingOrEmptyOnesAndCutsToFourSlots)
 {
-    const BeatPattern fourFour { { orange, blue }, { green }, { blue, blue, off }, { green, green } };
+    const BeatPattern fourFour { { accent, ghost }, { normal }, { ghost, ghost, off }, { normal, normal } };
 
     struct Case { const char* name; BeatPattern input; int beatsPerBar; BeatPattern expected; };
     const std::vector<Case> cases {
-        { "shrinking drops the last beat", fourFour, 3, { { orange, blue }, { green }, { blue, blue, off } } },
+        { "shrinking drops the last beat", fourFour, 3, { { accent, ghost }, { normal }, { ghost, ghost, off } } },
         { "same size keeps everything", fourFour, 4, fourFour },
         { "growing appends default green beats", fourFour, 6,
-          { { orange, blue }, { green }, { blue, blue, off }, { green, green }, { green }, { green } } },
-        { "an empty beat 0 becomes orange", { {}, { blue } }, 2, { { orange }, { blue } } },
-        { "an empty later beat becomes green", { { blue }, {} }, 2, { { blue }, { green } } },
-        { "five slots are cut to the first four", { { orange, blue, green, off, blue } }, 1, { { orange, blue, green, off } } },
-        { "an empty input gives the default", {}, 4, { { orange }, { green }, { green }, { green } } },
+          { { accent, ghost }, { normal }, { ghost, ghost, off }, { normal, normal }, { normal }, { normal } } },
+        { "an empty beat 0 becomes orange", { {}, { ghost } }, 2, { { accent }, { ghost } } },
+        { "an empty later beat becomes green", { { ghost }, {} }, 2, { { ghost }, { normal } } },
+        { "five slots are cut to the first four", { { accent, ghost, normal, off, ghost } }, 1, { { accent, ghost, normal, off } } },
+        { "an empty input gives the default", {}, 4, { { accent }, { normal }, { normal }, { normal } } },
         { "unknown slot values are copied as they are", { { soundValue (9) } }, 1, { { soundValue (9) } } },
         { "a long meter appends default green beats", fourFour, 9,
-          { { orange, blue }, { green }, { blue, blue, off }, { green, green }, { green }, { green }, { green }, { green }, { green } } },
-        { "a six-beat pattern read in seven eight", { { orange }, { blue }, { blue }, { green }, { blue }, { blue } }, 7,
-          { { orange }, { blue }, { blue }, { green }, { blue }, { blue }, { green } } },
-        { "sixteen beats read in four four keep the first four", BeatPattern (16, { blue, blue }), 4, BeatPattern (4, { blue, blue }) },
+          { { accent, ghost }, { normal }, { ghost, ghost, off }, { normal, normal }, { normal }, { normal }, { normal }, { normal }, { normal } } },
+        { "a six-beat pattern read in seven eight", { { accent }, { ghost }, { ghost }, { normal }, { ghost }, { ghost } }, 7,
+          { { accent }, { ghost }, { ghost }, { normal }, { ghost }, { ghost }, { normal } } },
+        { "sixteen beats read in four four keep the first four", BeatPattern (16, { ghost, ghost }), 4, BeatPattern (4, { ghost, ghost }) },
         { "zero beats give an empty pattern", fourFour, 0, {} },
         { "negative beats give an empty pattern", fourFour, -1, {} },
     };
@@ -244,22 +244,22 @@ TEST (ResizePattern, KeepsExistingBeatsDefaultsMissingOrEmptyOnesAndCutsToFourSl
 TEST (ResizePattern, ABarLongerThanSixteenBeatsPlaysTheFirstSixteenAndThenDefaultBeats)
 {
     // Whatever the input holds past the sixteenth beat is not a beat the user could edit or save.
-    const BeatPattern twentyBlue (20, { blue, off });
-    const auto fitted = tandrel::resizePattern (twentyBlue, beats (20));
+    const BeatPattern twentyGhost (20, { ghost, off });
+    const auto fitted = tandrel::resizePattern (twentyGhost, beats (20));
 
     ASSERT_EQ (fitted.size(), 20u);
     for (size_t beat = 0; beat < fitted.size(); ++beat)
     {
         SCOPED_TRACE (beat);
-        const std::vector<SubdivisionSound> expected = beat < 16 ? std::vector<SubdivisionSound> { blue, off }
-                                                                 : std::vector<SubdivisionSound> { green };
+        const std::vector<SubdivisionSound> expected = beat < 16 ? std::vector<SubdivisionSound> { ghost, off }
+                                                                 : std::vector<SubdivisionSound> { normal };
         EXPECT_EQ (fitted[beat], expected);
     }
 }
 
 TEST (FitBeatInto, WritesTheFittedBeatIntoTheGivenStorageWithoutReplacingIt)
 {
-    const BeatPattern input { { blue, green, green, off, orange }, { green }, {} };
+    const BeatPattern input { { ghost, normal, normal, off, accent }, { normal }, {} };
     const auto expected = tandrel::resizePattern (input, beats (18));
 
     std::vector<SubdivisionSound> beat;
@@ -280,7 +280,7 @@ TEST (FitBeatInto, WritesTheFittedBeatIntoTheGivenStorageWithoutReplacingIt)
 
 TEST (CreateSwingOffsetsInto, GivesOneBeatOfTheSwingTimingPatternInTheGivenStorage)
 {
-    const BeatPattern pattern { { orange }, { green, blue }, { green, blue, blue }, { green, blue, green, blue } };
+    const BeatPattern pattern { { accent }, { normal, ghost }, { normal, ghost, ghost }, { normal, ghost, normal, ghost } };
     const auto expected = tandrel::createSwingTimingPattern (pattern, 70);
 
     std::vector<int> offsets;
@@ -297,15 +297,15 @@ TEST (CreateSwingOffsetsInto, GivesOneBeatOfTheSwingTimingPatternInTheGivenStora
 }
 
 //==============================================================================
-TEST (AddSlotToBeat, AppendsBlueBelowFourSlotsAndOtherwiseReturnsTheInput)
+TEST (AddSlotToBeat, AppendsGhostBelowFourSlotsAndOtherwiseReturnsTheInput)
 {
-    const BeatPattern input { { orange }, { green, blue, green, blue }, { green, blue, off } };
+    const BeatPattern input { { accent }, { normal, ghost, normal, ghost }, { normal, ghost, off } };
 
     struct Case { int beat; BeatPattern expected; };
     const std::vector<Case> cases {
-        { 0, { { orange, blue }, { green, blue, green, blue }, { green, blue, off } } },
+        { 0, { { accent, ghost }, { normal, ghost, normal, ghost }, { normal, ghost, off } } },
         { 1, input },
-        { 2, { { orange }, { green, blue, green, blue }, { green, blue, off, blue } } },
+        { 2, { { accent }, { normal, ghost, normal, ghost }, { normal, ghost, off, ghost } } },
         { 3, input },
         { -1, input },
     };
@@ -319,12 +319,12 @@ TEST (AddSlotToBeat, AppendsBlueBelowFourSlotsAndOtherwiseReturnsTheInput)
 
 TEST (RemoveSlotFromBeat, RemovesTheLastSlotAboveOneSlotAndOtherwiseReturnsTheInput)
 {
-    const BeatPattern input { { orange }, { green, blue, green, blue }, {} };
+    const BeatPattern input { { accent }, { normal, ghost, normal, ghost }, {} };
 
     struct Case { int beat; BeatPattern expected; };
     const std::vector<Case> cases {
         { 0, input },
-        { 1, { { orange }, { green, blue, green }, {} } },
+        { 1, { { accent }, { normal, ghost, normal }, {} } },
         { 2, input },
         { 3, input },
         { -1, input },
@@ -337,26 +337,26 @@ TEST (RemoveSlotFromBeat, RemovesTheLastSlotAboveOneSlotAndOtherwiseReturnsTheIn
     }
 }
 
-TEST (CycleSlotSound, StepsOffGreenOrangeBlueAndUnknownValuesBecomeGreen)
+TEST (CycleSlotSound, StepsOffNormalAccentGhostAndUnknownValuesBecomeNormal)
 {
-    const std::vector<std::pair<SubdivisionSound, SubdivisionSound>> cases { { off, green },
-                                                                              { green, orange },
-                                                                              { orange, blue },
-                                                                              { blue, off },
-                                                                              { soundValue (7), green },
-                                                                              { soundValue (-1), green } };
+    const std::vector<std::pair<SubdivisionSound, SubdivisionSound>> cases { { off, normal },
+                                                                              { normal, accent },
+                                                                              { accent, ghost },
+                                                                              { ghost, off },
+                                                                              { soundValue (7), normal },
+                                                                              { soundValue (-1), normal } };
 
     for (const auto& [before, after] : cases)
     {
         SCOPED_TRACE (static_cast<int> (before));
-        const BeatPattern input { { orange }, { green, before } };
-        EXPECT_EQ (tandrel::cycleSlotSound (input, 1, 1), (BeatPattern { { orange }, { green, after } }));
+        const BeatPattern input { { accent }, { normal, before } };
+        EXPECT_EQ (tandrel::cycleSlotSound (input, 1, 1), (BeatPattern { { accent }, { normal, after } }));
     }
 }
 
 TEST (CycleSlotSound, FourCyclesReturnEverySoundToItsStart)
 {
-    for (const auto start : { off, green, orange, blue })
+    for (const auto start : { off, normal, accent, ghost })
     {
         SCOPED_TRACE (static_cast<int> (start));
         BeatPattern pattern { { start } };
@@ -370,7 +370,7 @@ TEST (CycleSlotSound, FourCyclesReturnEverySoundToItsStart)
 
 TEST (CycleSlotSound, InvalidIndicesReturnTheInput)
 {
-    const BeatPattern input { { orange }, { green, blue } };
+    const BeatPattern input { { accent }, { normal, ghost } };
     const std::vector<std::pair<int, int>> cases { { -1, 0 }, { 2, 0 }, { 0, 1 }, { 1, 2 }, { 1, -1 } };
 
     for (const auto& [beat, slot] : cases)
@@ -383,7 +383,7 @@ TEST (CycleSlotSound, InvalidIndicesReturnTheInput)
 //==============================================================================
 TEST (ResizeTimingPattern, GivesThePatternShapeWithClampedEntriesAndZerosForMissingOnes)
 {
-    const BeatPattern pattern { { orange, blue }, { green }, { green, blue, blue } };
+    const BeatPattern pattern { { accent, ghost }, { normal }, { normal, ghost, ghost } };
 
     struct Case { const char* name; TimingPattern timing; TimingPattern expected; };
     const std::vector<Case> cases {
@@ -405,15 +405,15 @@ TEST (ResizeTimingPattern, GivesThePatternShapeWithClampedEntriesAndZerosForMiss
 
 TEST (AddTimingSlotToBeat, AppendsZeroThenFitsThePatternShape)
 {
-    const BeatPattern grown { { orange, blue }, { green, blue } };
+    const BeatPattern grown { { accent, ghost }, { normal, ghost } };
 
     struct Case { const char* name; TimingPattern timing; BeatPattern pattern; int beat; TimingPattern expected; };
     const std::vector<Case> cases {
         { "appends a zero to the grown beat", { { 10, 20 }, { 30 } }, grown, 1, { { 10, 20 }, { 30, 0 } } },
         { "an invalid index still fits the shape", { { 10, 20 }, { 30 } }, grown, 5, { { 10, 20 }, { 30, 0 } } },
         { "a negative index still fits the shape", { { 90 } }, grown, -1, { { 45, 0 }, { 0, 0 } } },
-        { "a full beat gets no fifth entry", { { 1, 2, 3, 4 } }, { { green, blue, green, blue } }, 0, { { 1, 2, 3, 4 } } },
-        { "the appended zero is dropped when the pattern beat did not grow", { { 5 } }, { { green } }, 0, { { 5 } } },
+        { "a full beat gets no fifth entry", { { 1, 2, 3, 4 } }, { { normal, ghost, normal, ghost } }, 0, { { 1, 2, 3, 4 } } },
+        { "the appended zero is dropped when the pattern beat did not grow", { { 5 } }, { { normal } }, 0, { { 5 } } },
     };
 
     for (const auto& c : cases)
@@ -427,10 +427,10 @@ TEST (RemoveTimingSlotFromBeat, RemovesTheLastEntryThenFitsThePatternShape)
 {
     struct Case { const char* name; TimingPattern timing; BeatPattern pattern; int beat; TimingPattern expected; };
     const std::vector<Case> cases {
-        { "removes the last entry of the shrunk beat", { { 10, 20, 30 } }, { { green, blue } }, 0, { { 10, 20 } } },
-        { "a single entry is kept", { { 10 } }, { { green } }, 0, { { 10 } } },
-        { "an invalid index still fits the shape", { { 10, 20, 30 } }, { { green, blue } }, 3, { { 10, 20 } } },
-        { "removing leaves a zero-filled tail when the pattern still has the slot", { { 10, 20 } }, { { green, blue } }, 0, { { 10, 0 } } },
+        { "removes the last entry of the shrunk beat", { { 10, 20, 30 } }, { { normal, ghost } }, 0, { { 10, 20 } } },
+        { "a single entry is kept", { { 10 } }, { { normal } }, 0, { { 10 } } },
+        { "an invalid index still fits the shape", { { 10, 20, 30 } }, { { normal, ghost } }, 3, { { 10, 20 } } },
+        { "removing leaves a zero-filled tail when the pattern still has the slot", { { 10, 20 } }, { { normal, ghost } }, 0, { { 10, 0 } } },
     };
 
     for (const auto& c : cases)
@@ -504,9 +504,9 @@ TEST (FormatPatternSummary, JoinsBeatsWithBarsAndSlotsWithCommas)
     struct Case { BeatPattern pattern; std::string expected; };
     const std::vector<Case> cases {
         { tandrel::createDefaultPattern (TimeSignature::fourBeats), "B1:orange | B2:green | B3:green | B4:green" },
-        { { { orange, blue }, { off, soundValue (5) } }, "B1:orange,blue | B2:off,unknown" },
+        { { { accent, ghost }, { off, soundValue (5) } }, "B1:orange,blue | B2:off,unknown" },
         { { {} }, "B1:" },
-        { { { green }, {} }, "B1:green | B2:" },
+        { { { normal }, {} }, "B1:green | B2:" },
         { {}, "" },
     };
 

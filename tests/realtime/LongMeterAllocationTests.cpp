@@ -26,8 +26,8 @@ namespace
     /** Sixteen beats of four slots, the most a pattern holds. */
     BeatPattern makeFullPattern()
     {
-        BeatPattern pattern (16, { S::green, S::blue, S::off, S::blue });
-        pattern[0][0] = S::orange;
+        BeatPattern pattern (16, { S::normal, S::ghost, S::off, S::ghost });
+        pattern[0][0] = S::accent;
         return pattern;
     }
 } // namespace
@@ -35,7 +35,7 @@ namespace
 TEST (RealTime, aMeterChangeToALongBarAndBackAllocatesNothingOnceTheCacheIsReserved)
 {
     const auto full = std::make_shared<const BeatPattern> (makeFullPattern());
-    const auto small = std::make_shared<const BeatPattern> (BeatPattern { { S::orange }, { S::green, S::blue } });
+    const auto small = std::make_shared<const BeatPattern> (BeatPattern { { S::accent }, { S::normal, S::ghost } });
 
     BarPlanCache cache;
     cache.reserve();
@@ -68,7 +68,7 @@ TEST (RealTime, aMeterChangeToALongBarAndBackAllocatesNothingOnceTheCacheIsReser
             ASSERT_EQ (cache.getNumBeats(), step.beatsPerBar);
             ASSERT_FALSE (plan->slotEvents.empty());
             EXPECT_EQ (plan->slotEvents.back().beatIndex, step.beatsPerBar - 1);
-            EXPECT_EQ (plan->slotEvents.front().sound, S::orange);
+            EXPECT_EQ (plan->slotEvents.front().sound, S::accent);
         }
     }
 }

@@ -12,8 +12,8 @@ using S = tandrel::SubdivisionSound;
 
 namespace
 {
-    const BeatPattern mixedPattern { { S::orange }, { S::green, S::blue }, { S::green, S::off, S::blue },
-                                     { S::green, S::blue, S::blue, S::blue } };
+    const BeatPattern mixedPattern { { S::accent }, { S::normal, S::ghost }, { S::normal, S::off, S::ghost },
+                                     { S::normal, S::ghost, S::ghost, S::ghost } };
 
     struct Scenario
     {

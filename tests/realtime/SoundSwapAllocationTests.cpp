@@ -31,7 +31,7 @@ namespace
         {
             bank.useBundledSamples (tandrel::BundledSampleLibrary::getShared());
             voices.prepare (44100.0, 2, blockSize);
-            const S sounds[] { S::orange, S::green, S::blue };
+            const S sounds[] { S::accent, S::normal, S::ghost };
 
             for (int i = 0; i < 3; ++i)
                 events[(size_t) i] = { i * 80, i, 0, sounds[i], true };

@@ -136,8 +136,8 @@ protected:
         rendertesting::writeImpulseState (stateFile.getFile(), 0);
         settings.stateFile = stateFile.getFile();
         settings.numChannels = 1;
-        settings.pattern = BeatPattern { { SubdivisionSound::orange }, { SubdivisionSound::green },
-                                         { SubdivisionSound::green }, { SubdivisionSound::green } };
+        settings.pattern = BeatPattern { { SubdivisionSound::accent }, { SubdivisionSound::normal },
+                                         { SubdivisionSound::normal }, { SubdivisionSound::normal } };
         settings.swingAmount = 0;
         settings.pocketOffsetMs = 0;
     }
@@ -172,8 +172,8 @@ TEST_F (RenderedTrack, aTempoChangeLandsOnItsBarAfterTheCountIn)
 
 TEST_F (RenderedTrack, theCountInClicksBeatsAndAccentsItsFirst)
 {
-    settings.pattern = BeatPattern { { SubdivisionSound::orange, SubdivisionSound::blue }, { SubdivisionSound::green, SubdivisionSound::blue },
-                                     { SubdivisionSound::green, SubdivisionSound::blue } };
+    settings.pattern = BeatPattern { { SubdivisionSound::accent, SubdivisionSound::ghost }, { SubdivisionSound::normal, SubdivisionSound::ghost },
+                                     { SubdivisionSound::normal, SubdivisionSound::ghost } };
     settings.numerator = 3;
     settings.countInBars = 2;
     settings.bars = 1;

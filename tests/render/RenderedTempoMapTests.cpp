@@ -92,8 +92,8 @@ TEST_P (RenderedSong, clicksEveryBeatOnItsSampleWithAccentsOnTheDownbeats)
     settings.blockSize = song.blockSize;
     settings.swingAmount = 0;
     settings.pocketOffsetMs = 0;
-    settings.pattern = BeatPattern ((size_t) firstMeter, { SubdivisionSound::green });
-    settings.pattern->front() = { SubdivisionSound::orange };
+    settings.pattern = BeatPattern ((size_t) firstMeter, { SubdivisionSound::normal });
+    settings.pattern->front() = { SubdivisionSound::accent };
 
     juce::Result result = juce::Result::ok();
     const auto audio = renderChannel (settings, &result);
@@ -139,7 +139,7 @@ protected:
         settings.numChannels = 1;
         settings.swingAmount = 0;
         settings.pocketOffsetMs = 0;
-        settings.pattern = BeatPattern { { SubdivisionSound::orange }, { SubdivisionSound::green }, { SubdivisionSound::green } };
+        settings.pattern = BeatPattern { { SubdivisionSound::accent }, { SubdivisionSound::normal }, { SubdivisionSound::normal } };
         settings.numerator = 3;
     }
 
@@ -195,8 +195,8 @@ TEST_F (RenderedMap, theCountInOfALongMeterClicksItsOwnBeatsWithTheAccentFirst)
     // 12/8 at 120 from the command line, a count-in bar and a bar of the song: twelve eighths each.
     settings.numerator = 12;
     settings.denominator = 8;
-    settings.pattern = BeatPattern (12, { SubdivisionSound::green });
-    settings.pattern->front() = { SubdivisionSound::orange };
+    settings.pattern = BeatPattern (12, { SubdivisionSound::normal });
+    settings.pattern->front() = { SubdivisionSound::accent };
     settings.countInBars = 1;
     settings.bars = 1;
     settings.tailSeconds = 0.0;
@@ -223,7 +223,7 @@ TEST_F (RenderedMap, secondsOrBarsCutTheSongShort)
     juce::TemporaryFile songFile (".mid");
     writeMidiSong (songFile.getFile(), { { meterAt (0, 4, 4), tempoAt (0, 120), tempoAt (8, 60), noteAt (40) } });
     settings.tempoMapFile = songFile.getFile();
-    settings.pattern = BeatPattern { { SubdivisionSound::orange }, { SubdivisionSound::green }, { SubdivisionSound::green }, { SubdivisionSound::green } };
+    settings.pattern = BeatPattern { { SubdivisionSound::accent }, { SubdivisionSound::normal }, { SubdivisionSound::normal }, { SubdivisionSound::normal } };
     settings.tailSeconds = 0.0;
 
     settings.bars = 3;
@@ -257,7 +257,7 @@ TEST_F (RenderedMap, clicksRingOnThroughTempoAndMeterChanges)
     juce::TemporaryFile songFile (".mid");
     writeMidiSong (songFile.getFile(), { { meterAt (0, 4, 4), tempoAt (0, 120), tempoAt (6.5, 100), meterAt (8, 3, 4), noteAt (10) } });
     settings.tempoMapFile = songFile.getFile();
-    settings.pattern = BeatPattern { { SubdivisionSound::orange }, { SubdivisionSound::green }, { SubdivisionSound::green }, { SubdivisionSound::green } };
+    settings.pattern = BeatPattern { { SubdivisionSound::accent }, { SubdivisionSound::normal }, { SubdivisionSound::normal }, { SubdivisionSound::normal } };
 
     const auto audio = renderChannel (settings);
     const auto tempoChange = (size_t) (6.5 * 24000);

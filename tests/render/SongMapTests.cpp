@@ -70,7 +70,7 @@ TEST (SongMap, thePatternHasTheBeatsThePlugInEditsInTheFirstMeter)
                       + std::to_string (c.patternBeats) + " beats");
         RenderSettings settings;
         settings.meterChanges = { { 1, c.firstMeter } };
-        settings.pattern = tandrel::BeatPattern (c.patternBeats, { tandrel::SubdivisionSound::green });
+        settings.pattern = tandrel::BeatPattern (c.patternBeats, { tandrel::SubdivisionSound::normal });
 
         SongMap song;
         EXPECT_EQ (createSongMap (settings, song).wasOk(), c.fits);

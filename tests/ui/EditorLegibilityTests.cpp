@@ -295,7 +295,7 @@ TEST (EditorDiscoverability, everyControlsTooltipNamesItsHiddenGestures)
 TEST (EditorDiscoverability, faderAndHiCutShowTheirValueInTheParametersOwnTextWhileDragged)
 {
     ClickTrackProcessor processor;
-    tandrel::ui::VolumeStrip strip (processor, 1, tandrel::SubdivisionSound::green, AppStyle::Palette::soundAccentGreen);
+    tandrel::ui::VolumeStrip strip (processor, 1, tandrel::SubdivisionSound::normal, AppStyle::Palette::soundAccentGreen);
     strip.setSize (80, 206);
     tandrel::ui::HiCutKnob hiCut (processor);
     hiCut.setSize (56, 52);

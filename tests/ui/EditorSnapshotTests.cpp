@@ -35,7 +35,7 @@ namespace
         if (playing)
         {
             p.numRecentSlots = 1;
-            p.recentSlots[0] = { 480000 - (int64_t) (msAgo * 48.0), 4, 0, 0, true, tandrel::SubdivisionSound::orange };
+            p.recentSlots[0] = { 480000 - (int64_t) (msAgo * 48.0), 4, 0, 0, true, tandrel::SubdivisionSound::accent };
         }
 
         return p;
@@ -174,7 +174,7 @@ TEST (EditorSnapshots, theBeatDisplayStoppedAndPlayingInThePluginWindowAndTheSta
         // Counted to the beat after it, past the flash: the large digits are dark ink on the plain face.
         world.beatPosition = bar5Beat1 (world.nowMs, true, 300.0);
         world.beatPosition.recentSlots[0].beatIndex = 1;
-        world.beatPosition.recentSlots[0].sound = tandrel::SubdivisionSound::green;
+        world.beatPosition.recentSlots[0].sound = tandrel::SubdivisionSound::normal;
         standalone->showFrame();
         writeSnapshot (*standalone.editor, "editor-standalone-large-count-playing");
         EXPECT_EQ (standalone->getLargeCount()->describe(), "bar 5 beat 2 playing");

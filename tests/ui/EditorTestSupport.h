@@ -41,8 +41,8 @@ private:
 inline tandrel::BeatPattern patternOf (int beats)
 {
     using S = tandrel::SubdivisionSound;
-    const std::vector<S> shapes[] { { S::orange, S::blue }, { S::green, S::off, S::blue },
-                                    { S::green }, { S::green, S::blue, S::blue, S::blue } };
+    const std::vector<S> shapes[] { { S::accent, S::ghost }, { S::normal, S::off, S::ghost },
+                                    { S::normal }, { S::normal, S::ghost, S::ghost, S::ghost } };
     tandrel::BeatPattern pattern;
 
     for (int beat = 0; beat < beats; ++beat)

@@ -22,9 +22,9 @@ namespace
     namespace Palette = AppStyle::Palette;
 
     constexpr auto off = SubdivisionSound::off;
-    constexpr auto green = SubdivisionSound::green;
-    constexpr auto orange = SubdivisionSound::orange;
-    constexpr auto blue = SubdivisionSound::blue;
+    constexpr auto normal = SubdivisionSound::normal;
+    constexpr auto accent = SubdivisionSound::accent;
+    constexpr auto ghost = SubdivisionSound::ghost;
 
     /** The height the editor gives the pattern editor: what the window adds to it beyond an empty one. */
     int patternEditorHeight (int beats)
@@ -49,9 +49,9 @@ namespace
     {
         switch (sound)
         {
-            case SubdivisionSound::orange: return Palette::soundAccentOrange;
-            case SubdivisionSound::green:  return Palette::soundAccentGreen;
-            case SubdivisionSound::blue:   return Palette::soundAccentBlue;
+            case SubdivisionSound::accent: return Palette::soundAccentOrange;
+            case SubdivisionSound::normal: return Palette::soundAccentGreen;
+            case SubdivisionSound::ghost:  return Palette::soundAccentBlue;
             case SubdivisionSound::off:    break;
         }
 
@@ -74,8 +74,8 @@ namespace
     /** A bar of some beats with every sound and one to four slots, no two neighbours alike. */
     tandrel::BeatPattern longBar (int beats)
     {
-        const std::vector<SubdivisionSound> shapes[] { { orange, blue }, { green, off, blue }, { green },
-                                                       { green, blue, off, blue }, { blue, green } };
+        const std::vector<SubdivisionSound> shapes[] { { accent, ghost }, { normal, off, ghost }, { normal },
+                                                       { normal, ghost, off, ghost }, { ghost, normal } };
         tandrel::BeatPattern pattern;
 
         for (int beat = 0; beat < beats; ++beat)
@@ -112,7 +112,7 @@ namespace
 //==============================================================================
 TEST (PatternSnapshots, oneBeatFillsTheWidthWithItsPlayingSlotLitAndASilentGhost)
 {
-    PatternPicture picture ({ { orange, blue, green, off } });
+    PatternPicture picture ({ { accent, ghost, normal, off } });
     picture.editor.setPlayingSlot (tandrel::ui::PlayingSlot { 0, 2 });
     picture.processor.getSettings().getVolumeParameter (2)->setValueNotifyingHost (0.0f);
 
@@ -149,7 +149,7 @@ TEST (PatternSnapshots, oneBeatFillsTheWidthWithItsPlayingSlotLitAndASilentGhost
 
 TEST (PatternSnapshots, fourBeatsWithAMutedGhostAndACopiedBeat)
 {
-    PatternPicture picture ({ { orange, blue }, { green, blue, blue }, { green, off, green, blue }, { blue } });
+    PatternPicture picture ({ { accent, ghost }, { normal, ghost, ghost }, { normal, off, normal, ghost }, { ghost } });
     picture.processor.getSettings().getMuteParameter (2)->setValueNotifyingHost (1.0f);
     picture.processor.getSettings().getVolumeParameter (2)->setValueNotifyingHost (0.3f);
     picture.editor.setPlayingSlot (tandrel::ui::PlayingSlot { 1, 1 });
@@ -200,8 +200,8 @@ TEST (PatternSnapshots, fourBeatsWithAMutedGhostAndACopiedBeat)
 
 TEST (PatternSnapshots, sixBeatsWithASilentMaster)
 {
-    PatternPicture picture ({ { orange, blue }, { green }, { green, blue, green }, { blue, blue }, { green, off },
-                              { orange, green, blue, off } });
+    PatternPicture picture ({ { accent, ghost }, { normal }, { normal, ghost, normal }, { ghost, ghost }, { normal, off },
+                              { accent, normal, ghost, off } });
     picture.editor.setPlayingSlot (tandrel::ui::PlayingSlot { 5, 0 });
     writeSnapshot (picture.editor, "pattern-editor-6-beats-playing");
 

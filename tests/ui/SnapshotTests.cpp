@@ -31,7 +31,7 @@ TEST (Snapshots, volumePanelShowsMutesSilenceAndTheActivityGlow)
     panel.setSize (292, 210);
 
     processor.getSettings().getMuteParameter (0)->setValueNotifyingHost (1.0f);
-    panel.showSounding (tandrel::SubdivisionSound::green);
+    panel.showSounding (tandrel::SubdivisionSound::normal);
     writeSnapshot (panel, "volume-panel-accent-muted-normal-playing");
 
     const auto playing = renderAtOneToOne (panel);

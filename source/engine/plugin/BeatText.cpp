@@ -14,9 +14,9 @@ std::vector<SubdivisionSound> deserializeBeatPattern (const juce::String& slots)
     {
         const auto name = token.trim();
 
-        if (name == "green")       beat.push_back (SubdivisionSound::green);
-        else if (name == "orange") beat.push_back (SubdivisionSound::orange);
-        else if (name == "blue")   beat.push_back (SubdivisionSound::blue);
+        if (name == "green")       beat.push_back (SubdivisionSound::normal);
+        else if (name == "orange") beat.push_back (SubdivisionSound::accent);
+        else if (name == "blue")   beat.push_back (SubdivisionSound::ghost);
         else                       beat.push_back (SubdivisionSound::off);
     }
 

@@ -20,9 +20,9 @@ constexpr int roleIndexForSound (SubdivisionSound sound) noexcept
 {
     switch (sound)
     {
-        case SubdivisionSound::orange: return 0;
-        case SubdivisionSound::green:  return 1;
-        case SubdivisionSound::blue:   return 2;
+        case SubdivisionSound::accent: return 0;
+        case SubdivisionSound::normal: return 1;
+        case SubdivisionSound::ghost:  return 2;
         case SubdivisionSound::off:    break;
     }
 

@@ -75,7 +75,7 @@ namespace
 
     constexpr SubdivisionSound soundForRole (int role) noexcept
     {
-        return role == 0 ? SubdivisionSound::orange : (role == 1 ? SubdivisionSound::green : SubdivisionSound::blue);
+        return role == 0 ? SubdivisionSound::accent : (role == 1 ? SubdivisionSound::normal : SubdivisionSound::ghost);
     }
 
     bool isSameSound (const PlayableSound& a, const PlayableSound& b) noexcept

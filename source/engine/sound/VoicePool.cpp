@@ -22,9 +22,9 @@ namespace
     {
         switch (sound)
         {
-            case tandrel::SubdivisionSound::orange: return 0.72f;
-            case tandrel::SubdivisionSound::green:  return 0.82f;
-            case tandrel::SubdivisionSound::blue:   return 0.72f;
+            case tandrel::SubdivisionSound::accent: return 0.72f;
+            case tandrel::SubdivisionSound::normal: return 0.82f;
+            case tandrel::SubdivisionSound::ghost:  return 0.72f;
             case tandrel::SubdivisionSound::off:    break;
         }
 
@@ -88,9 +88,9 @@ float VoicePool::getTriggerGainForSound (tandrel::SubdivisionSound sound) const
 {
     switch (sound)
     {
-        case tandrel::SubdivisionSound::orange: return getRoleGain (SoundRole::accent, getBaseGain (sound));
-        case tandrel::SubdivisionSound::green:  return getRoleGain (SoundRole::normal, getBaseGain (sound));
-        case tandrel::SubdivisionSound::blue:   return getRoleGain (SoundRole::ghost, getBaseGain (sound));
+        case tandrel::SubdivisionSound::accent: return getRoleGain (SoundRole::accent, getBaseGain (sound));
+        case tandrel::SubdivisionSound::normal: return getRoleGain (SoundRole::normal, getBaseGain (sound));
+        case tandrel::SubdivisionSound::ghost:  return getRoleGain (SoundRole::ghost, getBaseGain (sound));
         case tandrel::SubdivisionSound::off:    break;
     }
 

@@ -60,7 +60,7 @@ HeardBeat findHeardBeat (const BeatPosition& position, uint32_t nowMs, int laten
 float accentFlashLevel (const HeardBeat& heard) noexcept
 {
     if (! heard.playing || ! heard.slot.has_value() || ! heard.slot->audible
-        || heard.slot->sound != SubdivisionSound::orange || heard.msSinceSlot >= accentFlashMs)
+        || heard.slot->sound != SubdivisionSound::accent || heard.msSinceSlot >= accentFlashMs)
         return 0.0f;
 
     const auto remaining = 1.0 - heard.msSinceSlot / accentFlashMs;

@@ -12,9 +12,9 @@ namespace tandrel::ui
 //==============================================================================
 VolumePanel::VolumePanel (ClickTrackProcessor& p)
     : processor (p),
-      accentStrip (p, 0, tandrel::SubdivisionSound::orange, AppStyle::Palette::soundAccentOrange),
-      normalStrip (p, 1, tandrel::SubdivisionSound::green, AppStyle::Palette::soundAccentGreen),
-      ghostStrip (p, 2, tandrel::SubdivisionSound::blue, AppStyle::Palette::soundAccentBlue)
+      accentStrip (p, 0, tandrel::SubdivisionSound::accent, AppStyle::Palette::soundAccentOrange),
+      normalStrip (p, 1, tandrel::SubdivisionSound::normal, AppStyle::Palette::soundAccentGreen),
+      ghostStrip (p, 2, tandrel::SubdivisionSound::ghost, AppStyle::Palette::soundAccentBlue)
 {
     for (auto* strip : { &accentStrip, &normalStrip, &ghostStrip })
     {
@@ -49,9 +49,9 @@ void VolumePanel::resized()
 
 void VolumePanel::showSounding (std::optional<tandrel::SubdivisionSound> heard)
 {
-    accentStrip.setSounding (heard == tandrel::SubdivisionSound::orange);
-    normalStrip.setSounding (heard == tandrel::SubdivisionSound::green);
-    ghostStrip.setSounding (heard == tandrel::SubdivisionSound::blue);
+    accentStrip.setSounding (heard == tandrel::SubdivisionSound::accent);
+    normalStrip.setSounding (heard == tandrel::SubdivisionSound::normal);
+    ghostStrip.setSounding (heard == tandrel::SubdivisionSound::ghost);
 }
 
 } // namespace tandrel::ui

@@ -16,9 +16,9 @@ namespace
     {
         switch (sound)
         {
-            case SubdivisionSound::orange: return (int) ClickTrackProcessor::SoundRole::accent;
-            case SubdivisionSound::green:  return (int) ClickTrackProcessor::SoundRole::normal;
-            case SubdivisionSound::blue:   return (int) ClickTrackProcessor::SoundRole::ghost;
+            case SubdivisionSound::accent: return (int) ClickTrackProcessor::SoundRole::accent;
+            case SubdivisionSound::normal: return (int) ClickTrackProcessor::SoundRole::normal;
+            case SubdivisionSound::ghost:  return (int) ClickTrackProcessor::SoundRole::ghost;
             case SubdivisionSound::off:    break;
         }
 
@@ -29,9 +29,9 @@ namespace
     {
         switch (sound)
         {
-            case SubdivisionSound::orange: return Palette::soundAccentOrange;
-            case SubdivisionSound::green:  return Palette::soundAccentGreen;
-            case SubdivisionSound::blue:   return Palette::soundAccentBlue;
+            case SubdivisionSound::accent: return Palette::soundAccentOrange;
+            case SubdivisionSound::normal: return Palette::soundAccentGreen;
+            case SubdivisionSound::ghost:  return Palette::soundAccentBlue;
             case SubdivisionSound::off:    break;
         }
 

@@ -37,9 +37,9 @@ namespace
     {
         switch (sound)
         {
-            case tandrel::SubdivisionSound::orange: return Palette::soundAccentOrange;
-            case tandrel::SubdivisionSound::green:  return Palette::soundAccentGreen;
-            case tandrel::SubdivisionSound::blue:   return Palette::soundAccentBlue;
+            case tandrel::SubdivisionSound::accent: return Palette::soundAccentOrange;
+            case tandrel::SubdivisionSound::normal: return Palette::soundAccentGreen;
+            case tandrel::SubdivisionSound::ghost:  return Palette::soundAccentBlue;
             case tandrel::SubdivisionSound::off:    break;
         }
 
@@ -84,11 +84,11 @@ SoundSelectorPanel::SoundSelectorPanel (ClickTrackProcessor& p, juce::LookAndFee
     addAndMakeVisible (modeToggle);
     addChildComponent (feelPanel);
 
-    configureSampleSelector (accentSelector, "Accent", SoundRole::accent, tandrel::SubdivisionSound::orange);
+    configureSampleSelector (accentSelector, "Accent", SoundRole::accent, tandrel::SubdivisionSound::accent);
     addAndMakeVisible (accentPitchKnob);
-    configureSampleSelector (normalSelector, "Normal", SoundRole::normal, tandrel::SubdivisionSound::green);
+    configureSampleSelector (normalSelector, "Normal", SoundRole::normal, tandrel::SubdivisionSound::normal);
     addAndMakeVisible (normalPitchKnob);
-    configureSampleSelector (ghostSelector, "Ghost", SoundRole::ghost, tandrel::SubdivisionSound::blue);
+    configureSampleSelector (ghostSelector, "Ghost", SoundRole::ghost, tandrel::SubdivisionSound::ghost);
     addAndMakeVisible (ghostPitchKnob);
 
     modeToggle.onModeChanged = [this] (Mode newMode) { applyMode (newMode); };

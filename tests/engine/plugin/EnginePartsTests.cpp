@@ -104,8 +104,8 @@ TEST (ClickSchedulerAlone, aBlockListsItsSlotsOnTheirSamplesShiftedByThePocket)
         ClickScheduler scheduler (settings, doubleTimeActive);
         scheduler.reset();
 
-        const auto pattern = std::make_shared<const BeatPattern> (BeatPattern { { SubdivisionSound::orange }, { SubdivisionSound::green },
-                                                                                { SubdivisionSound::green }, { SubdivisionSound::green } });
+        const auto pattern = std::make_shared<const BeatPattern> (BeatPattern { { SubdivisionSound::accent }, { SubdivisionSound::normal },
+                                                                                { SubdivisionSound::normal }, { SubdivisionSound::normal } });
         scheduler.updatePattern (pattern, static_cast<TimeSignature> (4));
 
         const auto state = playingAt (0.0);
@@ -122,7 +122,7 @@ TEST (ClickSchedulerAlone, aBlockListsItsSlotsOnTheirSamplesShiftedByThePocket)
 
         EXPECT_EQ (offsets, c.expectedOffsets);
         ASSERT_EQ (scheduler.getNumEvents(), 2);
-        EXPECT_EQ (scheduler.getEvents()[0].sound, SubdivisionSound::orange);
+        EXPECT_EQ (scheduler.getEvents()[0].sound, SubdivisionSound::accent);
         EXPECT_TRUE (scheduler.getEvents()[0].audible);
     }
 }
@@ -139,8 +139,8 @@ TEST (VoicePoolAlone, anEventSoundsFromItsSampleOnwardsAndAMissingSampleIsCounte
     voices.prepare (rate, 2, 512);
 
     ScheduledEvents events {};
-    events[0] = { 100, 0, 0, SubdivisionSound::orange, true };
-    events[1] = { 200, 1, 0, SubdivisionSound::blue, true };   // the bank holds no ghost sample
+    events[0] = { 100, 0, 0, SubdivisionSound::accent, true };
+    events[1] = { 200, 1, 0, SubdivisionSound::ghost, true };   // the bank holds no ghost sample
 
     juce::AudioBuffer<float> buffer (2, 512);
     buffer.clear();

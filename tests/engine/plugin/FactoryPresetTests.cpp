@@ -176,7 +176,7 @@ TEST (FactoryPresets, aRolePlayingItsCustomSampleSwitchesToBundledButKeepsTheSam
     EXPECT_EQ (host.stateChanges, 1);
     EXPECT_FALSE (p.getSettings().getUseCustomSample (0));
     EXPECT_EQ (p.getCustomSample (Role::accent), custom);
-    EXPECT_EQ (p.getLoadedSampleForSound (tandrel::SubdivisionSound::orange), p.getBundledSamples()[5]);
+    EXPECT_EQ (p.getLoadedSampleForSound (tandrel::SubdivisionSound::accent), p.getBundledSamples()[5]);
 
     // The same program again changes no sound: the host is not told.
     p.setCurrentProgram (0);

@@ -8,7 +8,7 @@ using S = tandrel::SubdivisionSound;
 
 namespace
 {
-    const BeatPattern initialPattern { { S::orange, S::blue }, { S::green, S::blue }, { S::green, S::blue }, { S::green, S::blue } };
+    const BeatPattern initialPattern { { S::accent, S::ghost }, { S::normal, S::ghost }, { S::normal, S::ghost }, { S::normal, S::ghost } };
 
     /** Lets the processor see a host signature (or none) through one stopped block. */
     void hostReports (EngineHarness& harness, std::optional<std::pair<int, int>> signature)
@@ -62,8 +62,8 @@ TEST (PatternCommands, patternsAreFittedToTheHostsSignatureOnReadAndStoredOnlyBy
 
     const auto back = harness.processor->getEditablePattern();
     ASSERT_EQ (back.size(), 4u);
-    EXPECT_EQ (back[0], (std::vector<S> { S::blue, S::blue }));
-    EXPECT_EQ (back[3], (std::vector<S> { S::green }));
+    EXPECT_EQ (back[0], (std::vector<S> { S::ghost, S::ghost }));
+    EXPECT_EQ (back[3], (std::vector<S> { S::normal }));
 }
 
 TEST (PatternCommands, thePatternFollowsTheHostsBeatsUpToSixteenAndFitsToFourWithoutAUsableMeter)
@@ -85,7 +85,7 @@ TEST (PatternCommands, thePatternFollowsTheHostsBeatsUpToSixteenAndFitsToFourWit
         // The beats past the stored four are added as default beats.
         if (c.beats > initialPattern.size())
         {
-            EXPECT_EQ (harness.processor->getEditablePattern().back(), std::vector<S> { S::green });
+            EXPECT_EQ (harness.processor->getEditablePattern().back(), std::vector<S> { S::normal });
         }
     }
 }
@@ -99,26 +99,26 @@ TEST (PatternCommands, eachCommandEditsTheFittedPattern)
         BeatPattern expected;
     };
 
-    const std::vector<S> five { S::blue, S::green, S::orange, S::off, S::green };
+    const std::vector<S> five { S::ghost, S::normal, S::accent, S::off, S::normal };
     BeatPattern fullBeat = initialPattern;
-    fullBeat[1] = { S::green, S::blue, S::blue, S::blue };
+    fullBeat[1] = { S::normal, S::ghost, S::ghost, S::ghost };
 
     const Case table[] {
         { "cycle orange to blue", [] (auto& p) { p.cyclePatternSlotSound (0, 0); },
-          { { S::blue, S::blue }, { S::green, S::blue }, { S::green, S::blue }, { S::green, S::blue } } },
+          { { S::ghost, S::ghost }, { S::normal, S::ghost }, { S::normal, S::ghost }, { S::normal, S::ghost } } },
         { "cycle blue to off", [] (auto& p) { p.cyclePatternSlotSound (2, 1); },
-          { { S::orange, S::blue }, { S::green, S::blue }, { S::green, S::off }, { S::green, S::blue } } },
+          { { S::accent, S::ghost }, { S::normal, S::ghost }, { S::normal, S::off }, { S::normal, S::ghost } } },
         { "cycle out of range", [] (auto& p) { p.cyclePatternSlotSound (2, 5); }, initialPattern },
         { "add a slot", [] (auto& p) { p.addPatternSlotToBeat (3); },
-          { { S::orange, S::blue }, { S::green, S::blue }, { S::green, S::blue }, { S::green, S::blue, S::blue } } },
+          { { S::accent, S::ghost }, { S::normal, S::ghost }, { S::normal, S::ghost }, { S::normal, S::ghost, S::ghost } } },
         { "remove a slot", [] (auto& p) { p.removePatternSlotFromBeat (1); },
-          { { S::orange, S::blue }, { S::green }, { S::green, S::blue }, { S::green, S::blue } } },
+          { { S::accent, S::ghost }, { S::normal }, { S::normal, S::ghost }, { S::normal, S::ghost } } },
         { "replace with five keeps four", [five] (auto& p) { p.replacePatternBeat (1, five); },
-          { { S::orange, S::blue }, { S::blue, S::green, S::orange, S::off }, { S::green, S::blue }, { S::green, S::blue } } },
+          { { S::accent, S::ghost }, { S::ghost, S::normal, S::accent, S::off }, { S::normal, S::ghost }, { S::normal, S::ghost } } },
         { "replace beat 9", [five] (auto& p) { p.replacePatternBeat (9, five); }, initialPattern },
         { "replace with nothing", [] (auto& p) { p.replacePatternBeat (1, {}); }, initialPattern },
         { "replace keeps unknown values", [] (auto& p) { p.replacePatternBeat (2, { static_cast<S> (7) }); },
-          { { S::orange, S::blue }, { S::green, S::blue }, { static_cast<S> (7) }, { S::green, S::blue } } },
+          { { S::accent, S::ghost }, { S::normal, S::ghost }, { static_cast<S> (7) }, { S::normal, S::ghost } } },
         { "reset beat 0", [] (auto& p) { p.replacePatternBeat (0, { S::off }); p.resetPatternBeat (0); }, initialPattern },
         { "reset beat 2", [] (auto& p) { p.replacePatternBeat (2, { S::off, S::off, S::off }); p.resetPatternBeat (2); }, initialPattern },
         { "reset beat -1", [] (auto& p) { p.resetPatternBeat (-1); }, initialPattern },
@@ -141,5 +141,5 @@ TEST (PatternCommands, eachCommandEditsTheFittedPattern)
     processor.removePatternSlotFromBeat (1);
     processor.removePatternSlotFromBeat (1);
     processor.removePatternSlotFromBeat (1);
-    EXPECT_EQ (processor.getEditablePattern()[1], (std::vector<S> { S::green }));
+    EXPECT_EQ (processor.getEditablePattern()[1], (std::vector<S> { S::normal }));
 }

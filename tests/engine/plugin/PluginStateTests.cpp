@@ -238,8 +238,8 @@ TEST (StateGolden, schemaThreeRestoresEveryValueWithClamps)
 
     // Beats in document order (the index attribute is not read); tokens trimmed, compared
     // with case, cut to four.
-    const auto expected = beats ({ { S::orange, S::off, S::blue }, { S::off }, { S::green, S::orange, S::off, S::off },
-                                   { S::blue }, { S::green, S::green } });
+    const auto expected = beats ({ { S::accent, S::off, S::ghost }, { S::off }, { S::normal, S::accent, S::off, S::off },
+                                   { S::ghost }, { S::normal, S::normal } });
     EXPECT_EQ (p.getStoredEditablePattern(), expected);
     EXPECT_EQ (p.getEditablePattern(), tandrel::resizePattern (expected, tandrel::TimeSignature::fourBeats));
 }
@@ -277,7 +277,7 @@ TEST (StateGolden, withoutASchemaChoicesMigrateAndTagsMatchInAnyCase)
     EXPECT_EQ (p.getSettings().getSampleChoice (2), 2); // 45: the ghost default
     EXPECT_EQ (p.getSettings().getPocketOffsetMs(), 12);
     EXPECT_FLOAT_EQ (p.getSettings().getMasterGainParameter()->get(), 0.0f);
-    EXPECT_EQ (p.getStoredEditablePattern(), beats ({ { S::orange }, { S::green, S::green, S::green }, { S::blue, S::blue } }));
+    EXPECT_EQ (p.getStoredEditablePattern(), beats ({ { S::accent }, { S::normal, S::normal, S::normal }, { S::ghost, S::ghost } }));
 }
 
 TEST (StateGolden, theLegacyMasterPercentBecomesDecibels)
@@ -332,7 +332,7 @@ TEST (StateGolden, sharedCustomSamplesComeBackAsOneObjectAndSaveTheSameWay)
     EXPECT_TRUE (p.isUsingCustomSample (Role::accent));
     EXPECT_FALSE (p.isUsingCustomSample (Role::normal)); // held, playing its bundled choice
     EXPECT_TRUE (p.isUsingCustomSample (Role::ghost));
-    EXPECT_EQ (p.getLoadedSampleForSound (S::green), p.getBundledSamples()[7]);
+    EXPECT_EQ (p.getLoadedSampleForSound (S::normal), p.getBundledSamples()[7]);
 
     // Saved again: one asset for the shared sample, the very bytes that were read.
     const auto original = juce::parseXML (document);
@@ -574,7 +574,7 @@ TEST (StateRead, customSampleFailuresCostOnlyThatSampleAndSayWhyOnStandardError)
         EXPECT_EQ (output, c.line);
         EXPECT_EQ (p.getCustomSample (Role::accent), nullptr);
         EXPECT_FALSE (p.isUsingCustomSample (Role::accent));
-        EXPECT_EQ (p.getLoadedSampleForSound (S::orange), p.getBundledSamples()[5]);
+        EXPECT_EQ (p.getLoadedSampleForSound (S::accent), p.getBundledSamples()[5]);
     }
 }
 
@@ -655,12 +655,12 @@ TEST (StateRoundTrip, everySettingPatternAndCustomSampleComesBackTheSame)
 TEST (StateRoundTrip, aLongMeterProjectKeepsItsBeatsThroughRestoreAndSaveUpToSixteen)
 {
     // Beat b of the longest pattern: a different beat for every index, so a lost or moved beat shows.
-    const std::vector<std::vector<S>> shapes { { S::orange, S::blue }, { S::green }, { S::green, S::off, S::blue },
-                                               { S::blue, S::blue, S::blue, S::blue }, { S::off, S::green } };
+    const std::vector<std::vector<S>> shapes { { S::accent, S::ghost }, { S::normal }, { S::normal, S::off, S::ghost },
+                                               { S::ghost, S::ghost, S::ghost, S::ghost }, { S::off, S::normal } };
     tandrel::BeatPattern sixteenBeats;
     for (size_t beat = 0; beat < (size_t) tandrel::maxPatternBeats; ++beat)
         sixteenBeats.push_back (beat == 0 ? shapes[0] : shapes[1 + beat % (shapes.size() - 1)]);
-    sixteenBeats[15] = { S::green, S::orange, S::green };
+    sixteenBeats[15] = { S::normal, S::accent, S::normal };
 
     for (const auto beatCount : { 6, 7, 12, 16 })
     {
@@ -687,9 +687,9 @@ TEST (StateRoundTrip, aLongMeterProjectKeepsItsBeatsThroughRestoreAndSaveUpToSix
 TEST (StateRoundTrip, aLongPatternReadWhereTheMeterIsShorterIsFittedAndKeptWhole)
 {
     // Sixteen beats saved in 16/16 and opened where the host is in 4/4: four beats play, all sixteen are kept.
-    tandrel::BeatPattern sixteenBeats (16, { S::green, S::blue });
-    sixteenBeats[0] = { S::orange, S::blue };
-    sixteenBeats[9] = { S::blue, S::blue, S::blue };
+    tandrel::BeatPattern sixteenBeats (16, { S::normal, S::ghost });
+    sixteenBeats[0] = { S::accent, S::ghost };
+    sixteenBeats[9] = { S::ghost, S::ghost, S::ghost };
 
     Processor p;
     restoreState (p, makeStateBlock (makePatternDocument (sixteenBeats)));

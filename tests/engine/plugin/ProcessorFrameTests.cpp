@@ -133,12 +133,12 @@ TEST (BundledSamples, storedChoicesOutsideTheListAreClamped)
     ClickTrackProcessor processor;
 
     processor.getSettings().setSampleChoice (0, 30);
-    auto sample = processor.getLoadedSampleForSound (tandrel::SubdivisionSound::orange);
+    auto sample = processor.getLoadedSampleForSound (tandrel::SubdivisionSound::accent);
     ASSERT_NE (sample, nullptr);
     EXPECT_EQ (sample->id, "e-snare-hat");
 
     processor.getSettings().setSampleChoice (0, -4);
-    sample = processor.getLoadedSampleForSound (tandrel::SubdivisionSound::orange);
+    sample = processor.getLoadedSampleForSound (tandrel::SubdivisionSound::accent);
     ASSERT_NE (sample, nullptr);
     EXPECT_EQ (sample->id, "click");
 

@@ -54,9 +54,9 @@ namespace
 
 TEST (RestoredProjectPlayback, aSixEightProjectPlaysAllSixSavedBeatsAfterReopening)
 {
-    const tandrel::BeatPattern sixBeats { { S::orange, S::blue }, { S::green }, { S::green, S::off, S::blue },
-                                          { S::blue, S::blue, S::blue, S::blue }, { S::off, S::green },
-                                          { S::green, S::orange, S::green } };
+    const tandrel::BeatPattern sixBeats { { S::accent, S::ghost }, { S::normal }, { S::normal, S::off, S::ghost },
+                                          { S::ghost, S::ghost, S::ghost, S::ghost }, { S::off, S::normal },
+                                          { S::normal, S::accent, S::normal } };
 
     juce::MemoryBlock saved;
     {
@@ -100,5 +100,5 @@ TEST (RestoredProjectPlayback, aPresetChosenIn34KeepsThreeBeats)
     host.processor->setCurrentProgram (1); // "Cowbell Fun Swing": four beats in its table
     EXPECT_EQ (host.processor->getStoredEditablePattern().size(), (size_t) 3);
     EXPECT_EQ (host.processor->getEditablePattern(),
-               (tandrel::BeatPattern { { S::orange, S::blue }, { S::green, S::blue, S::off }, { S::green, S::blue } }));
+               (tandrel::BeatPattern { { S::accent, S::ghost }, { S::normal, S::ghost, S::off }, { S::normal, S::ghost } }));
 }

@@ -267,18 +267,18 @@ TEST (CustomSamples, aRolePlaysItsCustomSampleOnlyWhenSetToAndUsable)
     // Flag on, nothing held: the bundled choice plays.
     processor.getSettings().setUseCustomSample (0, true);
     EXPECT_FALSE (processor.isUsingCustomSample (Role::accent));
-    EXPECT_EQ (processor.getLoadedSampleForSound (tandrel::SubdivisionSound::orange),
+    EXPECT_EQ (processor.getLoadedSampleForSound (tandrel::SubdivisionSound::accent),
                processor.getBundledSamples()[(size_t) processor.getSettings().getSampleChoice (0)]);
 
     processor.setCustomSample (Role::accent, custom);
     EXPECT_TRUE (processor.isUsingCustomSample (Role::accent));
-    EXPECT_EQ (processor.getLoadedSampleForSound (tandrel::SubdivisionSound::orange), custom);
+    EXPECT_EQ (processor.getLoadedSampleForSound (tandrel::SubdivisionSound::accent), custom);
 
     // Held but switched away from: bundled plays, the sample stays.
     processor.getSettings().setUseCustomSample (0, false);
     EXPECT_FALSE (processor.isUsingCustomSample (Role::accent));
     EXPECT_EQ (processor.getCustomSample (Role::accent), custom);
-    EXPECT_NE (processor.getLoadedSampleForSound (tandrel::SubdivisionSound::orange), custom);
+    EXPECT_NE (processor.getLoadedSampleForSound (tandrel::SubdivisionSound::accent), custom);
 
     // Cleared with the flag still on.
     processor.getSettings().setUseCustomSample (0, true);
@@ -291,7 +291,7 @@ TEST (CustomSamples, aRolePlaysItsCustomSampleOnlyWhenSetToAndUsable)
     auto empty = std::make_shared<Processor::LoadedSample>();
     processor.setCustomSample (Role::accent, empty);
     EXPECT_FALSE (processor.isUsingCustomSample (Role::accent));
-    EXPECT_NE (processor.getLoadedSampleForSound (tandrel::SubdivisionSound::orange), empty);
+    EXPECT_NE (processor.getLoadedSampleForSound (tandrel::SubdivisionSound::accent), empty);
 }
 
 TEST (CustomSamples, aSharedSampleIsFreedOnlyOnceNoRoleHoldsIt)

@@ -358,7 +358,7 @@ TEST (HiCutFilter, everyOutputSampleIsFiniteAndBoundedAtEveryHostRate)
                               + ", pitch " + juce::String (pitch) + ", master " + juce::String (master));
 
                 EngineHarness harness (rate, 4096, 0);
-                harness.processor->setEditablePattern (tandrel::BeatPattern (4, std::vector<S> { S::orange, S::green, S::blue, S::green }));
+                harness.processor->setEditablePattern (tandrel::BeatPattern (4, std::vector<S> { S::accent, S::normal, S::ghost, S::normal }));
                 *harness.processor->getSettings().getHiCutParameter() = hiCut;
                 *harness.processor->getSettings().getMasterGainParameter() = master;
                 for (size_t role = 0; role < 3; ++role)

@@ -88,7 +88,7 @@ namespace
             juce::AudioBuffer<float> buffer (2, numSamples);
             buffer.clear();
             tandrel::ScheduledEvents events {};
-            events[0].sound = S::orange;
+            events[0].sound = S::accent;
             events[0].audible = true;
             stats = {};
             voices.beginBlock (2, numSamples);
@@ -102,7 +102,7 @@ namespace
         {
             const std::vector<float> source (sound.buffer.getReadPointer (0), sound.buffer.getReadPointer (0) + sound.buffer.getNumSamples());
             auto expected = referenceResample (source, sourceRate, hostRate, (size_t) numSamples);
-            const auto gain = voices.getTriggerGainForSound (S::orange);
+            const auto gain = voices.getTriggerGainForSound (S::accent);
 
             for (auto& value : expected)
                 value *= gain;
@@ -233,7 +233,7 @@ TEST (HostRateResampling, atTheSoundsOwnRateTheSoundIsPlayedItselfAndCopiesAreSh
     const auto* atSoundsRate = first.acquireForAudioThread();
     ASSERT_NE (atSoundsRate, nullptr);
 
-    const S soundOfRole[] { S::orange, S::green, S::blue };
+    const S soundOfRole[] { S::accent, S::normal, S::ghost };
 
     for (size_t role = 0; role < (size_t) tandrel::numRoles; ++role)
         EXPECT_EQ (atSoundsRate->roles[role].playable, bank.getSampleForSound (soundOfRole[role]));
@@ -243,7 +243,7 @@ TEST (HostRateResampling, atTheSoundsOwnRateTheSoundIsPlayedItselfAndCopiesAreSh
     second.prepare (44100.0);
     const auto& firstAccent = first.acquireForAudioThread()->roles[0].playable;
     ASSERT_NE (firstAccent, nullptr);
-    EXPECT_NE (firstAccent, bank.getSampleForSound (S::orange));
+    EXPECT_NE (firstAccent, bank.getSampleForSound (S::accent));
     EXPECT_EQ (firstAccent, second.acquireForAudioThread()->roles[0].playable);
     EXPECT_EQ (firstAccent->sampleRate, 44100.0);
 }

@@ -13,7 +13,7 @@ using S = tandrel::SubdivisionSound;
 
 namespace
 {
-    const BeatPattern accentsOnly { { S::orange }, { S::orange }, { S::orange }, { S::orange } };
+    const BeatPattern accentsOnly { { S::accent }, { S::accent }, { S::accent }, { S::accent } };
 
     /** The dry signal through the same low-pass the clicks go through, from a fresh filter state. */
     std::vector<float> throughHiCut (std::vector<float> dry, double sampleRate, double cutoff)
@@ -80,9 +80,9 @@ TEST (VoiceRendering, triggerGainsFollowVolumeMuteAndMaster)
         *p.getSettings().getMasterGainParameter() = c.master;
         *p.getSettings().getMuteParameter (1) = c.muteNormal;
 
-        EXPECT_NEAR (p.getTriggerGainForSound (S::orange), c.expectedAccent, 1.0e-4f);
-        EXPECT_NEAR (p.getTriggerGainForSound (S::green), c.expectedNormal, 1.0e-4f);
-        EXPECT_NEAR (p.getTriggerGainForSound (S::blue), c.expectedGhost, 1.0e-4f);
+        EXPECT_NEAR (p.getTriggerGainForSound (S::accent), c.expectedAccent, 1.0e-4f);
+        EXPECT_NEAR (p.getTriggerGainForSound (S::normal), c.expectedNormal, 1.0e-4f);
+        EXPECT_NEAR (p.getTriggerGainForSound (S::ghost), c.expectedGhost, 1.0e-4f);
         EXPECT_EQ (p.getTriggerGainForSound (S::off), 0.0f);
     }
 }
@@ -103,7 +103,7 @@ TEST (VoiceRendering, pitchAndSampleRateSetTheReadRateOfATruncatingPlayback)
         HostTimeline host (harness, 120.0);
         host.play (2000);
 
-        const auto gain = harness.processor->getTriggerGainForSound (S::orange);
+        const auto gain = harness.processor->getTriggerGainForSound (S::accent);
         // The read position advances by the increment each sample and is truncated to a frame.
         std::vector<float> dry (2000, 0.0f);
         double position = 0.0;
@@ -133,7 +133,7 @@ TEST (VoiceRendering, aStereoSampleFeedsAMonoOutputFromItsLeftChannel)
     monoBuffer.clear();
     harness.processor->processBlock (monoBuffer, harness.midi);
 
-    const auto gain = harness.processor->getTriggerGainForSound (S::orange);
+    const auto gain = harness.processor->getTriggerGainForSound (S::accent);
     std::vector<float> dry (256, 0.0f);
     for (int j = 0; j < 100; ++j)
         dry[(size_t) j] = (float) (j + 1) / 100.0f * gain;
@@ -163,7 +163,7 @@ TEST (VoiceRendering, aClickOnTheLastSampleOfABlockContinuesInTheNextAndEveryWri
     const auto second = channelOf (harness.buffer, 0);
     output.insert (output.end(), second.begin(), second.end());
 
-    const auto gain = harness.processor->getTriggerGainForSound (S::orange);
+    const auto gain = harness.processor->getTriggerGainForSound (S::accent);
     std::vector<float> dry (1024, 0.0f);
     for (int i = 0; i < 40; ++i)
         dry[(size_t) (511 + i)] = (float) (i + 1) / 100.0f * gain;
@@ -236,7 +236,7 @@ TEST (VoiceRendering, theSeventeenthClickTakesOverTheEarliestVoiceWhichFadesOut)
 {
     // At 44.1 kHz the hi-cut's top leaves the filter out, so the output is the voices' plain sum.
     EngineHarness harness (44100.0);
-    harness.processor->setEditablePattern (BeatPattern (4, std::vector<S> (4, S::orange)));
+    harness.processor->setEditablePattern (BeatPattern (4, std::vector<S> (4, S::accent)));
     useForAccent (harness, makeSample (44100, 44100.0, 0.1f));
     HostTimeline host (harness, 300.0);
 
@@ -259,7 +259,7 @@ TEST (VoiceRendering, theSeventeenthClickTakesOverTheEarliestVoiceWhichFadesOut)
 
     // The new click starts on its own sample at full level; the one it replaced ramps linearly
     // from its level to nothing over 1.5 ms, one small step a sample, then the sum is sixteen tails again.
-    const auto g = harness.processor->getTriggerGainForSound (S::orange);
+    const auto g = harness.processor->getTriggerGainForSound (S::accent);
     const auto fade = (int) std::lround (tandrel::VoicePool::takeOverFadeSeconds * 44100.0);
     ASSERT_EQ (fade, 66);
 
@@ -300,7 +300,7 @@ TEST (VoiceRendering, everyScheduledClickSoundsAtFastSettingsAndWithLongSamples)
         SCOPED_TRACE (c.name);
         EngineHarness harness (48000.0, 512);
         auto& settings = harness.processor->getSettings();
-        harness.processor->setEditablePattern (BeatPattern (4, std::vector<S> ((size_t) c.slotsPerBeat, S::orange)));
+        harness.processor->setEditablePattern (BeatPattern (4, std::vector<S> ((size_t) c.slotsPerBeat, S::accent)));
         settings.setDoubleTimeEnabled (c.doubleTime);
         settings.setSampleChoice (0, tandrel::findBundledSampleDefinitionIndexById ("acc-kick"));
 
@@ -382,7 +382,7 @@ TEST (VoiceRendering, theHiCutShapesTheClicksAndLeavesTheInputUntouched)
 
     // The clicks themselves went through a 300 Hz low-pass.
     std::vector<float> dry (2048, 0.0f);
-    const auto gain = silent.processor->getTriggerGainForSound (S::orange);
+    const auto gain = silent.processor->getTriggerGainForSound (S::accent);
     for (int i = 0; i < 400; ++i)
         dry[(size_t) i] = (i == 0 ? 1.0f : 0.3f) * gain;
 
@@ -392,7 +392,7 @@ TEST (VoiceRendering, theHiCutShapesTheClicksAndLeavesTheInputUntouched)
 TEST (VoiceRendering, aReplacedSampleLivesOnInItsVoiceAndIsFreedOnlyByTheCollector)
 {
     EngineHarness harness;
-    harness.processor->setEditablePattern (BeatPattern { { S::orange }, { S::off }, { S::off }, { S::off } });
+    harness.processor->setEditablePattern (BeatPattern { { S::accent }, { S::off }, { S::off }, { S::off } });
     auto original = makeSample (30000, 48000.0, 0.5f);
     std::weak_ptr<const ClickTrackProcessor::LoadedSample> watch = original;
     useForAccent (harness, std::move (original));

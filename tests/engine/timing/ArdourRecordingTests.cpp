@@ -106,7 +106,7 @@ TEST_P (ArdourVst3Recordings, everyBeatClicksOnceWithinASampleOfArdoursGridAccen
     ASSERT_FALSE (cycles.empty()) << recording.fixture;
 
     EngineHarness harness (rate, 1024);
-    harness.processor->setEditablePattern (BeatPattern { { S::orange }, { S::green }, { S::green }, { S::green } });
+    harness.processor->setEditablePattern (BeatPattern { { S::accent }, { S::normal }, { S::normal }, { S::normal } });
 
     std::vector<PlacedClick> heard;
     double rollEnd = 0.0;

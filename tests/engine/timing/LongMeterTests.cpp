@@ -42,21 +42,21 @@ namespace
     /** Sixteen beats, each a different shape: beat b has 1 + b % 4 slots, beat 0 starts with the accent. */
     BeatPattern makeSixteenBeatPattern()
     {
-        const std::vector<std::vector<S>> shapes { { S::green }, { S::green, S::blue }, { S::green, S::off, S::blue },
-                                                   { S::blue, S::blue, S::green, S::blue } };
+        const std::vector<std::vector<S>> shapes { { S::normal }, { S::normal, S::ghost }, { S::normal, S::off, S::ghost },
+                                                   { S::ghost, S::ghost, S::normal, S::ghost } };
         BeatPattern pattern;
 
         for (size_t beat = 0; beat < 16; ++beat)
             pattern.push_back (shapes[beat % shapes.size()]);
 
-        pattern[0][0] = S::orange;
+        pattern[0][0] = S::accent;
         return pattern;
     }
 
     const BeatPattern sixteenBeats = makeSixteenBeatPattern();
 
     /** The default pattern of a fresh instance's four beats: the others of a longer meter are added plain. */
-    const BeatPattern fourTwoSlotBeats { { S::orange, S::blue }, { S::green, S::blue }, { S::green, S::blue }, { S::green, S::blue } };
+    const BeatPattern fourTwoSlotBeats { { S::accent, S::ghost }, { S::normal, S::ghost }, { S::normal, S::ghost }, { S::normal, S::ghost } };
 
     /** What beat b of a bar plays, from the musical rule: the pattern's own beat up to the sixteenth, else one
         slot, the accent on the bar line and a normal click elsewhere. */
@@ -65,7 +65,7 @@ namespace
         if (beat < stored.size() && beat < 16)
             return stored[beat];
 
-        return { beat == 0 ? S::orange : S::green };
+        return { beat == 0 ? S::accent : S::normal };
     }
 
     /** Restores a state that holds only this pattern, as a host restores a project. */

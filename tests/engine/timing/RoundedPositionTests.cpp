@@ -99,7 +99,7 @@ TEST (ClickScheduling, aPositionThatStepsByPartOfATickNeitherRepeatsNorDropsTheC
     {
         SCOPED_TRACE (lateCycle == 124 ? "the cycles overlap" : "a gap between the cycles");
         EngineHarness harness;
-        harness.processor->setEditablePattern (BeatPattern { { S::orange }, { S::green }, { S::green }, { S::green } });
+        harness.processor->setEditablePattern (BeatPattern { { S::accent }, { S::normal }, { S::normal }, { S::normal } });
         std::vector<PlacedClick> heard;
 
         for (int cycle = 0; cycle < 130; ++cycle)

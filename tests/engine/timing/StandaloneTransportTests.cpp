@@ -128,7 +128,7 @@ namespace
         {
             transport().setMeter ({ tandrel::maxPatternBeats, 4 });
             play (16);
-            processor().setEditablePattern (BeatPattern ((size_t) tandrel::maxPatternBeats, { S::blue }));
+            processor().setEditablePattern (BeatPattern ((size_t) tandrel::maxPatternBeats, { S::ghost }));
             transport().setMeter (meter);
             play (16);
             output.clear();
@@ -177,9 +177,9 @@ namespace
 
         // The level an impulse of each sound reaches, relative to the accent's; the hi-cut scales them all alike,
         // so the first click tells by how much.
-        const auto accentLevel = processor.getTriggerGainForSound (S::orange);
-        const auto normalRatio = 0.5f * processor.getTriggerGainForSound (S::green) / accentLevel;
-        const auto ghostRatio = 0.25f * processor.getTriggerGainForSound (S::blue) / accentLevel;
+        const auto accentLevel = processor.getTriggerGainForSound (S::accent);
+        const auto normalRatio = 0.5f * processor.getTriggerGainForSound (S::normal) / accentLevel;
+        const auto ghostRatio = 0.25f * processor.getTriggerGainForSound (S::ghost) / accentLevel;
         const auto ratioOf = [&] (const GridClick& click)
         {
             return click.kind == Kind::music ? ghostRatio : (click.downbeat ? 1.0f : normalRatio);

@@ -12,11 +12,11 @@ using S = tandrel::SubdivisionSound;
 
 namespace
 {
-    const BeatPattern fourOneSlotBeats { { S::orange }, { S::green }, { S::green }, { S::green } };
+    const BeatPattern fourOneSlotBeats { { S::accent }, { S::normal }, { S::normal }, { S::normal } };
 
     /** One to four slots per beat with an off slot: every subdivision and the silent slot in one bar. */
-    const BeatPattern mixedPattern { { S::orange }, { S::green, S::blue }, { S::green, S::off, S::blue },
-                                     { S::green, S::blue, S::blue, S::blue } };
+    const BeatPattern mixedPattern { { S::accent }, { S::normal, S::ghost }, { S::normal, S::off, S::ghost },
+                                     { S::normal, S::ghost, S::ghost, S::ghost } };
 
     void usePattern (EngineHarness& harness, const BeatPattern& pattern, int swing = 0, int pocketMs = 0)
     {
@@ -45,12 +45,12 @@ TEST (ClickScheduling, aBlockAtTheBarStartSchedulesTheFirstBeatOnItsFirstSample)
 
     host.play (512);
     ASSERT_EQ (harness.processor->getNumLastBlockEvents(), 1);
-    EXPECT_EQ (scheduledClicks (*harness.processor), (std::vector<PlacedClick> { { 0, 0, 0, S::orange } }));
+    EXPECT_EQ (scheduledClicks (*harness.processor), (std::vector<PlacedClick> { { 0, 0, 0, S::accent } }));
 
     // A long block from ppq 0.75: beat 1 lies a quarter note later, (1.0 - 0.75) * 0.5 s * 48000 = 6000.
     host.relocate (0.75);
     host.play (12000);
-    EXPECT_EQ (scheduledClicks (*harness.processor), (std::vector<PlacedClick> { { 6000, 1, 0, S::green } }));
+    EXPECT_EQ (scheduledClicks (*harness.processor), (std::vector<PlacedClick> { { 6000, 1, 0, S::normal } }));
 }
 
 TEST (ClickScheduling, aNegativePocketPlaysTheBarLineClickBeforeTheBarLine)
@@ -78,7 +78,7 @@ TEST (ClickScheduling, aNegativePocketPlaysTheBarLineClickBeforeTheBarLine)
         }
     }
 
-    EXPECT_EQ (downbeats, (std::vector<PlacedClick> { { 95040, 0, 0, S::orange } }));
+    EXPECT_EQ (downbeats, (std::vector<PlacedClick> { { 95040, 0, 0, S::accent } }));
 
     const auto grid = host.grid (fourOneSlotBeats);
     EXPECT_EQ (grid.sampleOf (4.0 - 0.04, 0.0, 48000.0), 95040.0);
@@ -171,7 +171,7 @@ TEST (ClickScheduling, clicksFallingExactlyOnBlockBoundariesSoundOnceOnTheFirstS
     {
         SCOPED_TRACE (bpm);
         EngineHarness harness;
-        const BeatPattern sixteenths (4, std::vector<S> { S::orange, S::green, S::blue, S::green });
+        const BeatPattern sixteenths (4, std::vector<S> { S::accent, S::normal, S::ghost, S::normal });
         usePattern (harness, sixteenths);
         HostTimeline host (harness, bpm);
         const auto samplesPerSlot = bpm == 90.0 ? 8000 : 4800;
@@ -198,7 +198,7 @@ TEST (ClickScheduling, aPocketLongerThanABarStillPlacesEveryClick)
     {
         SCOPED_TRACE (pocketMs);
         EngineHarness harness;
-        const BeatPattern oneBeat { { S::orange, S::blue, S::green } };
+        const BeatPattern oneBeat { { S::accent, S::ghost, S::normal } };
         usePattern (harness, oneBeat, 0, pocketMs);
         harness.processor->getSettings().setDoubleTimeEnabled (true);
         HostTimeline host (harness, 300.0, 1, 8);
@@ -417,7 +417,7 @@ TEST (ClickScheduling, aSixEightBarIsThreeQuarterNotesOfSixEighthNoteBeats)
     {
         EXPECT_EQ (heard[i].sample, (int64_t) i * 12000);
         EXPECT_EQ (heard[i].beat, (int) i % 6);
-        EXPECT_EQ (heard[i].sound, i % 6 == 0 ? S::orange : S::green);
+        EXPECT_EQ (heard[i].sound, i % 6 == 0 ? S::accent : S::normal);
     }
 }
 
@@ -656,7 +656,7 @@ TEST (DoubleTime, requestedWhileStoppedItPlaysFromTheFirstBar)
 TEST (ClickScheduling, atMostThirtyTwoEventsArePlannedInABlock)
 {
     EngineHarness harness (48000.0, 4 * 48000);
-    const BeatPattern dense (4, std::vector<S> (4, S::blue));
+    const BeatPattern dense (4, std::vector<S> (4, S::ghost));
     usePattern (harness, dense);
     HostTimeline host (harness, 300.0);
 

@@ -99,7 +99,7 @@ TEST (BeatPositionSnapshot, keepsTheLatestSlotsOfARunOnItsOwnCountOfSamples)
 
     // Beat 1 of bar 3 at sample 100 of the second block; the first block is silent before it.
     publish (snapshot, playingAt (7.9, 4.0), true);
-    publish (snapshot, playingAt (7.99, 4.0), true, { { 100, 0, 0, SubdivisionSound::orange }, { 300, 0, 1, SubdivisionSound::off } });
+    publish (snapshot, playingAt (7.99, 4.0), true, { { 100, 0, 0, SubdivisionSound::accent }, { 300, 0, 1, SubdivisionSound::off } });
     auto read = snapshot.read();
     ASSERT_TRUE (read.playing);
     EXPECT_EQ (read.sample, 512);
@@ -111,9 +111,9 @@ TEST (BeatPositionSnapshot, keepsTheLatestSlotsOfARunOnItsOwnCountOfSamples)
     EXPECT_FALSE (read.recentSlots[1].audible);
 
     // Five more slots: the four latest are kept, oldest first.
-    publish (snapshot, playingAt (8.1, 8.0), true, { { 0, 1, 0, SubdivisionSound::green }, { 1, 1, 1, SubdivisionSound::blue },
-                                                     { 2, 1, 2, SubdivisionSound::blue }, { 3, 1, 3, SubdivisionSound::blue },
-                                                     { 4, 2, 0, SubdivisionSound::green } });
+    publish (snapshot, playingAt (8.1, 8.0), true, { { 0, 1, 0, SubdivisionSound::normal }, { 1, 1, 1, SubdivisionSound::ghost },
+                                                     { 2, 1, 2, SubdivisionSound::ghost }, { 3, 1, 3, SubdivisionSound::ghost },
+                                                     { 4, 2, 0, SubdivisionSound::normal } });
     read = snapshot.read();
     ASSERT_EQ (read.numRecentSlots, BeatPosition::maxRecentSlots);
     EXPECT_EQ (read.recentSlots[0].sample, 1024 + 1);
@@ -124,7 +124,7 @@ TEST (BeatPositionSnapshot, keepsTheLatestSlotsOfARunOnItsOwnCountOfSamples)
     read = snapshot.read();
     EXPECT_FALSE (read.playing);
     EXPECT_EQ (read.numRecentSlots, 0);
-    publish (snapshot, playingAt (0.0, 0.0), true, { { 0, 0, 0, SubdivisionSound::orange } });
+    publish (snapshot, playingAt (0.0, 0.0), true, { { 0, 0, 0, SubdivisionSound::accent } });
     read = snapshot.read();
     EXPECT_EQ (read.runStartSample, 2048);
     ASSERT_EQ (read.numRecentSlots, 1);
@@ -135,7 +135,7 @@ TEST (BeatPositionSnapshot, aSlotMovedLateByThePocketStaysInItsBar)
 {
     // The fourth beat of bar 5 (index 4), 90 ms late, sounds after the bar line of bar 6.
     BeatPositionSnapshot snapshot;
-    publish (snapshot, playingAt (20.1, 20.0), true, { { 1200, 3, 0, SubdivisionSound::green } });
+    publish (snapshot, playingAt (20.1, 20.0), true, { { 1200, 3, 0, SubdivisionSound::normal } });
     const auto read = snapshot.read();
     ASSERT_EQ (read.numRecentSlots, 1);
     EXPECT_EQ (read.barIndex, 5);
@@ -216,8 +216,8 @@ TEST (HeardBeat, showsTheSlotThatComesOutNowNotTheOneTheAudioThreadIsAt)
     p.sampleRate = rate;
     p.processedAtMs = 5000;
     p.numRecentSlots = 2;
-    p.recentSlots[0] = { 1000, 0, 1, 0, true, SubdivisionSound::green };
-    p.recentSlots[1] = { 1600, 0, 2, 0, true, SubdivisionSound::orange };
+    p.recentSlots[0] = { 1000, 0, 1, 0, true, SubdivisionSound::normal };
+    p.recentSlots[1] = { 1600, 0, 2, 0, true, SubdivisionSound::accent };
 
     struct Case { uint32_t nowMs; int latency; bool playing; int beat; double msSince; };
     const Case table[] {
@@ -241,7 +241,7 @@ TEST (HeardBeat, anAccentFlashesAndFadesInEighths)
 {
     tandrel::ui::HeardBeat heard;
     heard.playing = heard.hasPosition = true;
-    heard.slot = tandrel::SoundingSlot { 0, 0, 0, 0, true, SubdivisionSound::orange };
+    heard.slot = tandrel::SoundingSlot { 0, 0, 0, 0, true, SubdivisionSound::accent };
 
     struct Case { double ms; float level; };
     for (const auto& c : { Case { 0.0, 1.0f }, Case { 10.0, 1.0f }, Case { 20.0, 0.875f }, Case { 75.0, 0.5f }, Case { 149.0, 0.125f }, Case { 150.0, 0.0f } })
@@ -251,9 +251,9 @@ TEST (HeardBeat, anAccentFlashesAndFadesInEighths)
     }
 
     heard.msSinceSlot = 0.0;
-    heard.slot->sound = SubdivisionSound::green;
+    heard.slot->sound = SubdivisionSound::normal;
     EXPECT_EQ (tandrel::ui::accentFlashLevel (heard), 0.0f) << "only accents flash";
-    heard.slot->sound = SubdivisionSound::orange;
+    heard.slot->sound = SubdivisionSound::accent;
     heard.slot->audible = false;
     EXPECT_EQ (tandrel::ui::accentFlashLevel (heard), 0.0f) << "a muted accent is not heard";
 }
@@ -305,7 +305,7 @@ namespace
         p.sampleRate = rate;
         p.processedAtMs = nowMs;
         p.numRecentSlots = 1;
-        p.recentSlots[0] = { 480000 - 480, 2, 1, 1, true, SubdivisionSound::blue };
+        p.recentSlots[0] = { 480000 - 480, 2, 1, 1, true, SubdivisionSound::ghost };
         return p;
     }
 }

@@ -20,7 +20,7 @@ namespace
     {
         ClickTrackProcessor processor;
         HostView host { processor };
-        tandrel::ui::VolumeStrip strip { processor, 1, tandrel::SubdivisionSound::green, AppStyle::Palette::soundAccentGreen };
+        tandrel::ui::VolumeStrip strip { processor, 1, tandrel::SubdivisionSound::normal, AppStyle::Palette::soundAccentGreen };
         int changes = 0;
 
         VolumeStripTest()

@@ -117,7 +117,7 @@ TEST (PatternEditorLayout, everyControlOfALongBarKeepsItsSizeInsideItsOwnCellAnd
         // One to four slots, beat after beat, none of them as reset makes them.
         tandrel::BeatPattern pattern;
         for (int b = 0; b < beats; ++b)
-            pattern.push_back (std::vector<SubdivisionSound> ((size_t) (b % 4 + 1), SubdivisionSound::blue));
+            pattern.push_back (std::vector<SubdivisionSound> ((size_t) (b % 4 + 1), SubdivisionSound::ghost));
 
         const auto height = requiredEditorHeight (true, beats) - emptyPatternEditorHeight;
         const auto grid = computePatternGrid (701, height, beats);
@@ -188,7 +188,7 @@ TEST (PatternEditorLayout, aCrampedCellShrinksItsPartsButNeverInvertsThem)
 TEST (PatternEditorLayout, hitTargetsComeBeatByBeatAndOfferResetOnlyWhereItChangesSomething)
 {
     auto pattern = resetPattern (2);
-    pattern[1] = { SubdivisionSound::off, SubdivisionSound::orange, SubdivisionSound::blue };
+    pattern[1] = { SubdivisionSound::off, SubdivisionSound::accent, SubdivisionSound::ghost };
 
     const auto targets = computePatternHitTargets (701, 156, pattern);
 

@@ -14,9 +14,9 @@ using tandrel::SubdivisionSound;
 namespace
 {
     constexpr auto off = SubdivisionSound::off;
-    constexpr auto green = SubdivisionSound::green;
-    constexpr auto orange = SubdivisionSound::orange;
-    constexpr auto blue = SubdivisionSound::blue;
+    constexpr auto normal = SubdivisionSound::normal;
+    constexpr auto accent = SubdivisionSound::accent;
+    constexpr auto ghost = SubdivisionSound::ghost;
 
     /** A pattern editor the size the editor gives it for four beats, on a fresh processor
         (no host yet, so the pattern has four beats of two slots). */
@@ -60,9 +60,9 @@ namespace
 //==============================================================================
 TEST_F (PatternEditorTest, clickingASlotCyclesItsSoundAndFourClicksComeBackRound)
 {
-    ASSERT_EQ (pattern()[1], (std::vector<SubdivisionSound> { green, blue }));
+    ASSERT_EQ (pattern()[1], (std::vector<SubdivisionSound> { normal, ghost }));
 
-    const std::vector<SubdivisionSound> expected { orange, blue, off, green };
+    const std::vector<SubdivisionSound> expected { accent, ghost, off, normal };
 
     for (size_t i = 0; i < expected.size(); ++i)
     {
@@ -71,7 +71,7 @@ TEST_F (PatternEditorTest, clickingASlotCyclesItsSoundAndFourClicksComeBackRound
     }
 
     EXPECT_EQ (changes, 4);
-    EXPECT_EQ (pattern()[0], (std::vector<SubdivisionSound> { orange, blue }));
+    EXPECT_EQ (pattern()[0], (std::vector<SubdivisionSound> { accent, ghost }));
 }
 
 TEST_F (PatternEditorTest, theWholeSlotSquareCountsWhateverSizeTheCircleIsDrawn)
@@ -83,11 +83,11 @@ TEST_F (PatternEditorTest, theWholeSlotSquareCountsWhateverSizeTheCircleIsDrawn)
     clickAt (square.getTopLeft());
     EXPECT_EQ (pattern()[2][1], off);
     clickAt (square.getBottomRight() - juce::Point<float> (0.5f, 0.5f));
-    EXPECT_EQ (pattern()[2][1], green);
+    EXPECT_EQ (pattern()[2][1], normal);
 
     // Just outside the square on the right: between the slot and "+" nothing is hit.
     clickAt ({ square.getRight() + 1.0f, square.getCentreY() });
-    EXPECT_EQ (pattern()[2][1], green);
+    EXPECT_EQ (pattern()[2][1], normal);
     EXPECT_EQ (changes, 2);
 }
 
@@ -95,7 +95,7 @@ TEST_F (PatternEditorTest, plusAndMinusStopAtTheLimitsButStillRefresh)
 {
     clickPlus (3);
     clickPlus (3);
-    EXPECT_EQ (pattern()[3], (std::vector<SubdivisionSound> { green, blue, blue, blue }));
+    EXPECT_EQ (pattern()[3], (std::vector<SubdivisionSound> { normal, ghost, ghost, ghost }));
 
     clickPlus (3);
     EXPECT_EQ (pattern()[3].size(), 4u);
@@ -104,14 +104,14 @@ TEST_F (PatternEditorTest, plusAndMinusStopAtTheLimitsButStillRefresh)
     for (int i = 0; i < 3; ++i)
         clickMinus (3);
 
-    EXPECT_EQ (pattern()[3], (std::vector<SubdivisionSound> { green }));
+    EXPECT_EQ (pattern()[3], (std::vector<SubdivisionSound> { normal }));
 
     clickMinus (3);
-    EXPECT_EQ (pattern()[3], (std::vector<SubdivisionSound> { green }));
+    EXPECT_EQ (pattern()[3], (std::vector<SubdivisionSound> { normal }));
     EXPECT_EQ (changes, 7);
 
     // The other beats never moved.
-    EXPECT_EQ (pattern()[2], (std::vector<SubdivisionSound> { green, blue }));
+    EXPECT_EQ (pattern()[2], (std::vector<SubdivisionSound> { normal, ghost }));
 }
 
 TEST_F (PatternEditorTest, resetActsOnlyOnABeatThatDiffersFromItsResetPattern)
@@ -122,11 +122,11 @@ TEST_F (PatternEditorTest, resetActsOnlyOnABeatThatDiffersFromItsResetPattern)
 
     clickSlot (2, 1);
     clickPlus (2);
-    ASSERT_EQ (pattern()[2], (std::vector<SubdivisionSound> { green, off, blue }));
+    ASSERT_EQ (pattern()[2], (std::vector<SubdivisionSound> { normal, off, ghost }));
     changes = 0;
 
     clickReset (2);
-    EXPECT_EQ (pattern()[2], (std::vector<SubdivisionSound> { green, blue }));
+    EXPECT_EQ (pattern()[2], (std::vector<SubdivisionSound> { normal, ghost }));
     EXPECT_EQ (changes, 1);
 
     clickReset (2);
@@ -157,17 +157,17 @@ TEST_F (PatternEditorTest, aPasteGivesTheBeatTheSoundsTheCopiedBeatHadWhenItWasC
     clickSlot (1, 0);     // beat 2 moves on after the copy: blue, blue, blue
     clickPaste (3);
 
-    EXPECT_EQ (pattern()[3], (std::vector<SubdivisionSound> { orange, blue, blue }));
-    EXPECT_EQ (pattern()[1], (std::vector<SubdivisionSound> { blue, blue, blue }));
+    EXPECT_EQ (pattern()[3], (std::vector<SubdivisionSound> { accent, ghost, ghost }));
+    EXPECT_EQ (pattern()[1], (std::vector<SubdivisionSound> { ghost, ghost, ghost }));
 
     // The source beat's own paste is drawn disabled but restores it to its copied state.
     clickPaste (1);
-    EXPECT_EQ (pattern()[1], (std::vector<SubdivisionSound> { orange, blue, blue }));
+    EXPECT_EQ (pattern()[1], (std::vector<SubdivisionSound> { accent, ghost, ghost }));
 
     // A later copy replaces the clipboard.
     clickCopy (0);
     clickPaste (2);
-    EXPECT_EQ (pattern()[2], (std::vector<SubdivisionSound> { orange, blue }));
+    EXPECT_EQ (pattern()[2], (std::vector<SubdivisionSound> { accent, ghost }));
     EXPECT_EQ (editor.getCopiedBeatIndex(), std::optional<int> (0));
 }
 
@@ -191,7 +191,7 @@ TEST_F (PatternEditorTest, editsHappenAtTheReleasePositionNotThePress)
     editor.mouseDown (mouseAt (editor, slot));
     editor.mouseUp (mouseAt (editor, plus, left, slot));
 
-    EXPECT_EQ (pattern()[1], (std::vector<SubdivisionSound> { green, blue, blue }));
+    EXPECT_EQ (pattern()[1], (std::vector<SubdivisionSound> { normal, ghost, ghost }));
 }
 
 TEST_F (PatternEditorTest, aPatternWithoutBeatsIgnoresClicks)
