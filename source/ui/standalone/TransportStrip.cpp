@@ -130,12 +130,28 @@ void TransportStrip::toggleRunning()
     {
         transport.stop();
     }
-    else
+    else if (outputPlaying)
     {
         countInBarsOfRun = transport.getCountInBars();
         transport.start();
     }
 
+    refreshFromTransport();
+    writeDiagnosticLine (describe());
+
+    if (onChange != nullptr)
+        onChange();
+}
+
+void TransportStrip::setOutputPlaying (bool playing)
+{
+    outputPlaying = playing;
+
+    if (playing || ! transport.isStartRequested())
+        return;
+
+    // Nothing is heard any more: the run ends here rather than count on in silence.
+    transport.stop();
     refreshFromTransport();
     writeDiagnosticLine (describe());
 
