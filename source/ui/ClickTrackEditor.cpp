@@ -131,10 +131,10 @@ ClickTrackEditor::~ClickTrackEditor()
     frameAttachment.reset();
 
     // The header outlives this window in its own window's hands: it must not call back here.
-    if (header != nullptr)
+    if (auto* headerStillThere = header.getComponent())
     {
-        header->onHeightChanged = nullptr;
-        header->onKeysReleased = nullptr;
+        headerStillThere->onHeightChanged = nullptr;
+        headerStillThere->onKeysReleased = nullptr;
     }
 
     processorRef.removeListener (this);
@@ -341,15 +341,15 @@ void ClickTrackEditor::attachHeader (tandrel::ui::EditorHeader& newHeader)
         removeChildComponent (header.getComponent());
 
     header = &newHeader;
-    header->onHeightChanged = [this] { refreshSize(); };
-    header->onKeysReleased = [this]
+    newHeader.onHeightChanged = [this] { refreshSize(); };
+    newHeader.onKeysReleased = [this]
     {
         if (isShowing())
             grabKeyboardFocus();
     };
-    header->patternEditorShown (patternEditorVisible);
-    header->setVisible (! feedbackPanel->isVisible());
-    addChildComponent (*header);
+    newHeader.patternEditorShown (patternEditorVisible);
+    newHeader.setVisible (! feedbackPanel->isVisible());
+    addChildComponent (newHeader);
 
     // The window keeps the keys, for the header's space bar.
     setWantsKeyboardFocus (true);
