@@ -368,6 +368,9 @@ void ClickTrackEditor::setHeightLimit (std::function<int (float)> maximumHeightA
         patternViewport = std::make_unique<juce::Viewport> ("Pattern");
         patternViewport->setScrollBarsShown (true, false, false, false);
         patternViewport->setScrollBarThickness (patternScrollBarThickness);
+        auto& scrollBar = patternViewport->getVerticalScrollBar();
+        scrollBar.setColour (juce::ScrollBar::thumbColourId, AppStyle::Palette::borderStrong.withAlpha (0.45f));
+        scrollBar.setColour (juce::ScrollBar::trackColourId, juce::Colours::transparentBlack);
         patternViewport->setViewedComponent (patternEditor.get(), false);
         patternEditor->setVisible (true);
         addChildComponent (*patternViewport);

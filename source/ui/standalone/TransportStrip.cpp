@@ -248,9 +248,10 @@ void TransportStrip::resized()
 
     place (startStopButton, 76, 12);
     place (tempoField, 140, 6);
-    place (tapButton, 52, 40);
+    // The beats menu is wide enough for "16" beside its arrow.
+    place (tapButton, 52, 34);
     place (meterLabel, 44, 6);
-    place (beatsSelector, 62, 0);
+    place (beatsSelector, 68, 0);
     place (slashLabel, 14, 0);
     place (noteValueSelector, 68, 0);
 }
