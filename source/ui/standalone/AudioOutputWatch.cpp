@@ -70,17 +70,60 @@ AudioOutputState readAudioOutputState (juce::AudioDeviceManager& devices)
 AudioOutputWatch::AudioOutputWatch (juce::AudioDeviceManager& devicesToWatch)
     : devices (devicesToWatch), state (readAudioOutputState (devicesToWatch))
 {
+    lastBlockMs = readMilliseconds();
     devices.addChangeListener (this);
+    devices.addAudioCallback (this);
+    startTimer (500);
 }
 
 AudioOutputWatch::~AudioOutputWatch()
 {
+    stopTimer();
+    devices.removeAudioCallback (this);
     devices.removeChangeListener (this);
+}
+
+void AudioOutputWatch::audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
+                                                         int numSamples, const juce::AudioIODeviceCallbackContext&)
+{
+    // The manager adds every callback's output into the mix: this one adds silence.
+    for (int channel = 0; channel < numOutputs; ++channel)
+        if (outputs[channel] != nullptr)
+            juce::FloatVectorOperations::clear (outputs[channel], numSamples);
+
+    blocksAskedFor.fetch_add (1, std::memory_order_relaxed);
+}
+
+void AudioOutputWatch::timerCallback()
+{
+    checkForSilence();
+}
+
+void AudioOutputWatch::checkForSilence()
+{
+    const auto nowMs = readMilliseconds();
+    const auto blocks = blocksAskedFor.load (std::memory_order_relaxed);
+
+    if (blocks != blocksSeen)
+    {
+        blocksSeen = blocks;
+        lastBlockMs = nowMs;
+        silent = false;
+    }
+    else if (nowMs - lastBlockMs >= silenceLimitMs)
+    {
+        silent = true;
+    }
+
+    refresh();
 }
 
 void AudioOutputWatch::refresh()
 {
-    const auto now = readAudioOutputState (devices);
+    auto now = readAudioOutputState (devices);
+
+    if (silent && now.kind == AudioOutputState::Kind::playing)
+        now.kind = AudioOutputState::Kind::stopped;
 
     if (now == state)
         return;
@@ -93,6 +136,9 @@ void AudioOutputWatch::refresh()
 
 void AudioOutputWatch::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    // Another device, or the same one opened again: it has its time to ask for blocks.
+    silent = false;
+    lastBlockMs = readMilliseconds();
     refresh();
 }
 

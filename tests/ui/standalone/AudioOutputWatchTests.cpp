@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <thread>
 
 // The Standalone follows its audio output through the device manager: a device that stops on its
 // own, from a thread of its own as a JACK client does when its server goes away, is reported.
@@ -58,6 +59,16 @@ namespace
         int getOutputLatencyInSamples() override                  { return 0; }
         int getInputLatencyInSamples() override                   { return 0; }
 
+        /** One block asked of the callback, as the device's audio thread asks it. */
+        void deliverBlock()
+        {
+            float left[256] {}, right[256] {};
+            float* outputs[] { left, right };
+
+            if (auto* current = callback.load())
+                current->audioDeviceIOCallbackWithContext (nullptr, 0, outputs, 2, 256, {});
+        }
+
         /** Stops from a thread of its own, and closes, as a JACK client does on its server's shutdown. */
         void failFromAnotherThread()
         {
@@ -111,27 +122,53 @@ namespace
     }
 }
 
+namespace
+{
+    /** A device manager on the test's device, its output opened. */
+    struct OpenTestOutput
+    {
+        OpenTestOutput()
+        {
+            devices.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (type));
+        }
+
+        void open()
+        {
+            devices.addAudioCallback (&player);
+            devices.setCurrentAudioDeviceType ("Failing", false);
+            juce::AudioDeviceManager::AudioDeviceSetup setup;
+            setup.outputDeviceName = "Test output";
+            setup.outputChannels = 3;
+            setup.useDefaultOutputChannels = false;
+            ASSERT_EQ (devices.setAudioDeviceSetup (setup, false), juce::String());
+            ASSERT_NE (type->lastMade, nullptr);
+        }
+
+        ~OpenTestOutput()
+        {
+            devices.removeAudioCallback (&player);
+            devices.closeAudioDevice();
+        }
+
+        juce::AudioDeviceManager devices;
+        FailingDeviceType* type = new FailingDeviceType();
+        /** A callback must be there for the device to play, as the Standalone's player is. */
+        juce::AudioSourcePlayer player;
+    };
+}
+
 TEST (AudioOutputWatch, saysWhenThereIsNoDeviceWhenOneOpensAndWhenItStopsOnItsOwn)
 {
-    juce::AudioDeviceManager devices;
-    auto* type = new FailingDeviceType();
-    devices.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (type));
+    OpenTestOutput output;
+    auto& devices = output.devices;
+    auto* type = output.type;
 
     tandrel::ui::AudioOutputWatch watch (devices);
     juce::Array<AudioOutputState::Kind> reported;
     watch.onChange = [&] (const AudioOutputState& state) { reported.add (state.kind); };
     EXPECT_EQ (watch.getState().kind, AudioOutputState::Kind::none);
 
-    // A callback must be there for the device to play, as the Standalone's player is.
-    juce::AudioSourcePlayer player;
-    devices.addAudioCallback (&player);
-    devices.setCurrentAudioDeviceType ("Failing", false);
-    juce::AudioDeviceManager::AudioDeviceSetup setup;
-    setup.outputDeviceName = "Test output";
-    setup.outputChannels = 3;
-    setup.useDefaultOutputChannels = false;
-    ASSERT_EQ (devices.setAudioDeviceSetup (setup, false), juce::String());
-    ASSERT_NE (type->lastMade, nullptr);
+    output.open();
 
     ASSERT_TRUE (dispatchUntil ([&] { return watch.getState().isPlaying(); }));
     EXPECT_EQ (watch.getState().describe(), "Audio output: Failing, Test output, 48 kHz");
@@ -140,7 +177,35 @@ TEST (AudioOutputWatch, saysWhenThereIsNoDeviceWhenOneOpensAndWhenItStopsOnItsOw
     ASSERT_TRUE (dispatchUntil ([&] { return watch.getState().kind == AudioOutputState::Kind::stopped; }));
     EXPECT_EQ (watch.getState().describe(), "The audio output Failing, Test output has stopped: choose a device to hear the click");
     EXPECT_EQ (reported, juce::Array<AudioOutputState::Kind> (AudioOutputState::Kind::playing, AudioOutputState::Kind::stopped));
+}
 
-    devices.removeAudioCallback (&player);
-    devices.closeAudioDevice();
+TEST (AudioOutputWatch, aDeviceThatFallsSilentWithoutAWordCountsAsStoppedUntilItPlaysAgain)
+{
+    OpenTestOutput output;
+    output.open();
+    tandrel::ui::AudioOutputWatch watch (output.devices);
+    uint32_t nowMs = 1000;
+    watch.readMilliseconds = [&] { return nowMs; };
+    auto& device = *output.type->lastMade;
+
+    // Blocks come: playing.
+    device.deliverBlock();
+    watch.checkForSilence();
+    ASSERT_TRUE (watch.getState().isPlaying());
+
+    // No block for just under the limit: still playing; at the limit: stopped, though the device
+    // still calls itself playing.
+    nowMs += tandrel::ui::AudioOutputWatch::silenceLimitMs - 1;
+    watch.checkForSilence();
+    EXPECT_TRUE (watch.getState().isPlaying());
+    nowMs += 1;
+    watch.checkForSilence();
+    EXPECT_EQ (watch.getState().kind, AudioOutputState::Kind::stopped);
+    EXPECT_TRUE (device.isPlaying());
+
+    // It asks again: playing again.
+    device.deliverBlock();
+    nowMs += 10;
+    watch.checkForSilence();
+    EXPECT_TRUE (watch.getState().isPlaying());
 }
