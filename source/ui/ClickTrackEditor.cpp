@@ -11,12 +11,9 @@ namespace
     constexpr int tooltipDelayMs = 650;
     /** How often the window looks at what no listener reports: the update check and the pattern's shape. */
     constexpr uint32_t unreportedCheckIntervalMs = 500;
-    /** The transport strip and the gap below it, above the rows the plug-in window shows. */
-    constexpr int transportStripGap = 12;
-    constexpr int transportStripMarginX = 24;
-    constexpr int transportStripMarginTop = 20;
-    /** The gap between the strip and the large count below it. */
-    constexpr int largeCountGap = 10;
+    /** Without a height limit the window is as high as what it shows needs. */
+    constexpr int noHeightLimit = 1 << 20;
+    constexpr int patternScrollBarThickness = 10;
 
     /** Fills every empty connection with the product's own. */
     ClickTrackEditor::Connections withDefaults (ClickTrackEditor::Connections c,
@@ -94,29 +91,12 @@ ClickTrackEditor::ClickTrackEditor (ClickTrackProcessor& p, Connections c)
     addAndMakeVisible (*statusFooter);
     patternEditor->setVisible (patternEditorVisible);
 
-    // Only the Standalone plays a transport of its own; in a host the host's transport rules.
-    if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
-    {
-        transportStrip = std::make_unique<tandrel::ui::TransportStrip> (processorRef.getStandaloneTransport());
-        transportStrip->onKeysReleased = [this]
-        {
-            if (isShowing())
-                grabKeyboardFocus();
-        };
-        addAndMakeVisible (*transportStrip);
-        // The window keeps the keys for the space bar.
-        setWantsKeyboardFocus (true);
-
-        largeCount = std::make_unique<tandrel::ui::BeatDisplay> (tandrel::ui::BeatDisplay::Size::large);
-        addAndMakeVisible (*largeCount);
-        logBeatDisplay = juce::SystemStats::getEnvironmentVariable ("TANDREL_LOG_BEAT_DISPLAY", {}).isNotEmpty();
-    }
+    logBeatDisplay = juce::SystemStats::getEnvironmentVariable ("TANDREL_LOG_BEAT_DISPLAY", {}).isNotEmpty();
 
     setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
 
-    // The Standalone keeps its window size in its own settings (useStandaloneSettings).
-    if (transportStrip == nullptr)
-        userScalePercent = userSettings.getScalePercent();
+    // A window that keeps its size itself replaces this at once (useScaleSettings).
+    userScalePercent = userSettings.getScalePercent();
 
     statusFooter->showScalePercent (userScalePercent);
 
@@ -149,6 +129,14 @@ ClickTrackEditor::ClickTrackEditor (ClickTrackProcessor& p, Connections c)
 ClickTrackEditor::~ClickTrackEditor()
 {
     frameAttachment.reset();
+
+    // The header outlives this window in its own window's hands: it must not call back here.
+    if (auto* headerStillThere = header.getComponent())
+    {
+        headerStillThere->onHeightChanged = nullptr;
+        headerStillThere->onKeysReleased = nullptr;
+    }
+
     processorRef.removeListener (this);
 
     if (auto* observer = processorRef.getObserver())
@@ -170,21 +158,51 @@ int ClickTrackEditor::countBeats() const
     return (int) connections.readPattern().size();
 }
 
-int ClickTrackEditor::getTargetEditorHeight() const
+int ClickTrackEditor::getRequiredEditorHeight() const
 {
     const auto formVisible = feedbackPanel != nullptr && feedbackPanel->isVisible();
     return tandrel::ui::targetEditorHeight (formVisible, patternEditorVisible,
                                             formVisible || ! patternEditorVisible ? 0 : countBeats())
-         + (formVisible ? 0 : getTransportStripSpace());
+         + getHeaderSpace();
 }
 
-int ClickTrackEditor::getTransportStripSpace() const noexcept
+int ClickTrackEditor::getNaturalEditorHeight() const
 {
-    if (transportStrip == nullptr)
+    const auto required = getRequiredEditorHeight();
+
+    if (! patternEditorVisible || (feedbackPanel != nullptr && feedbackPanel->isVisible()) || required <= getHeightLimit())
+        return required;
+
+    // Too high for the limit with full-size cells: the grid takes compact ones, four beats to a row.
+    return juce::jmin (required, tandrel::ui::compactExpandedEditorHeight (countBeats()) + getHeaderSpace());
+}
+
+int ClickTrackEditor::getTargetEditorHeight() const
+{
+    // Only the pattern grid gives up height (compact cells, then scrolling); the rest shows whole.
+    const auto natural = getNaturalEditorHeight();
+
+    if (! patternEditorVisible || (feedbackPanel != nullptr && feedbackPanel->isVisible()))
+        return natural;
+
+    const auto smallest = tandrel::ui::requiredEditorHeight (true, 0) + getHeaderSpace() + tandrel::ui::compactPatternRowHeight;
+    return juce::jmin (natural, juce::jmax (smallest, getHeightLimit()));
+}
+
+int ClickTrackEditor::getHeaderSpace() const noexcept
+{
+    if (header == nullptr || (feedbackPanel != nullptr && feedbackPanel->isVisible()))
         return 0;
 
-    const auto countSpace = isLargeCountVisible() ? tandrel::ui::BeatDisplay::largeHeight + largeCountGap : 0;
-    return transportStripMarginTop + tandrel::ui::TransportStrip::height + countSpace + transportStripGap;
+    return header->getHeaderHeight();
+}
+
+int ClickTrackEditor::getHeightLimit() const
+{
+    if (heightLimit == nullptr)
+        return noHeightLimit;
+
+    return heightLimit (hostScaleFactor * (float) userScalePercent / 100.0f);
 }
 
 void ClickTrackEditor::resized()
@@ -199,31 +217,47 @@ void ClickTrackEditor::resized()
         return;
     }
 
-    // The Standalone's strip takes a band at the top; the plug-in window's layout follows below it.
-    const auto stripSpace = getTransportStripSpace();
+    // A header takes a band at the top; the plug-in window's layout follows below it.
+    const auto headerSpace = getHeaderSpace();
 
-    if (transportStrip != nullptr)
-    {
-        const auto stripWidth = juce::jmax (0, getWidth() - 2 * transportStripMarginX);
-        transportStrip->setBounds (transportStripMarginX, transportStripMarginTop, stripWidth, tandrel::ui::TransportStrip::height);
-        largeCount->setBounds (transportStripMarginX, transportStrip->getBottom() + largeCountGap,
-                               stripWidth, tandrel::ui::BeatDisplay::largeHeight);
-    }
+    if (header != nullptr)
+        header->setBounds (0, 0, getWidth(), headerSpace);
 
-    const auto bounds = tandrel::ui::computeEditorBounds (getWidth(), juce::jmax (0, getHeight() - stripSpace), patternEditorVisible);
-    statusFooter->setBounds (bounds.statusFooter.translated (0, stripSpace));
-    firstRow->setBounds (bounds.firstRow.translated (0, stripSpace));
-    secondRow->setBounds (bounds.secondRow.translated (0, stripSpace));
-    patternEditor->setBounds (bounds.patternEditor.translated (0, stripSpace));
+    const auto bounds = tandrel::ui::computeEditorBounds (getWidth(), juce::jmax (0, getHeight() - headerSpace), patternEditorVisible);
+    statusFooter->setBounds (bounds.statusFooter.translated (0, headerSpace));
+    firstRow->setBounds (bounds.firstRow.translated (0, headerSpace));
+    secondRow->setBounds (bounds.secondRow.translated (0, headerSpace));
+
+    const auto unlimited = tandrel::ui::computeEditorBounds (getWidth(), juce::jmax (0, getNaturalEditorHeight() - headerSpace),
+                                                             patternEditorVisible);
+    placePatternEditor (bounds.patternEditor.translated (0, headerSpace), unlimited.patternEditor.getHeight());
 
     checkForOverflow();
     writeMetricsLine();
 }
 
+void ClickTrackEditor::placePatternEditor (juce::Rectangle<int> area, int heightWithoutLimit)
+{
+    if (patternViewport == nullptr)
+    {
+        patternEditor->setBounds (area);
+        return;
+    }
+
+    // The grid keeps the height its rows need; when the window is lower it scrolls, narrowed by
+    // the scroll bar so that no cell hides under it.
+    patternViewport->setBounds (area);
+    patternViewport->setVisible (patternEditorVisible);
+    const auto scrolls = heightWithoutLimit > area.getHeight();
+    patternEditor->setSize (juce::jmax (0, area.getWidth() - (scrolls ? patternScrollBarThickness : 0)),
+                            scrolls ? heightWithoutLimit : area.getHeight());
+}
+
 void ClickTrackEditor::checkForOverflow()
 {
-    const auto required = tandrel::ui::requiredEditorHeight (patternEditorVisible, patternEditorVisible ? countBeats() : 0)
-                        + getTransportStripSpace();
+    const auto required = patternViewport != nullptr && patternEditorVisible
+                              ? tandrel::ui::requiredEditorHeight (true, 0) + getHeaderSpace()
+                              : getRequiredEditorHeight();
 
     // One line per stretch of too-small sizes, so a host that keeps the window small does not
     // flood its log.
@@ -284,13 +318,75 @@ void ClickTrackEditor::setUserScalePercent (int percent)
 {
     userScalePercent = tandrel::ui::nearestEditorScalePercent ((double) percent);
 
-    if (transportStrip != nullptr)
-        standalonePreferences.setScalePercent (userScalePercent);
+    if (rememberScalePercent != nullptr)
+        rememberScalePercent (userScalePercent);
     else
         userSettings.setScalePercent (userScalePercent);
 
     statusFooter->showScalePercent (userScalePercent);
     applyScale();
+}
+
+void ClickTrackEditor::useScaleSettings (int percent, std::function<void (int)> remember)
+{
+    rememberScalePercent = std::move (remember);
+    userScalePercent = tandrel::ui::nearestEditorScalePercent ((double) percent);
+    statusFooter->showScalePercent (userScalePercent);
+    applyScale();
+}
+
+void ClickTrackEditor::attachHeader (tandrel::ui::EditorHeader& newHeader)
+{
+    if (header != nullptr && header != &newHeader)
+        removeChildComponent (header.getComponent());
+
+    header = &newHeader;
+    newHeader.onHeightChanged = [this] { refreshSize(); };
+    newHeader.onKeysReleased = [this]
+    {
+        if (isShowing())
+            grabKeyboardFocus();
+    };
+    newHeader.patternEditorShown (patternEditorVisible);
+    newHeader.setVisible (! feedbackPanel->isVisible());
+    addChildComponent (newHeader);
+
+    // The window keeps the keys, for the header's space bar.
+    setWantsKeyboardFocus (true);
+    keysTaken = false;
+    refreshSize();
+}
+
+void ClickTrackEditor::setHeightLimit (std::function<int (float)> maximumHeightAtScale)
+{
+    heightLimit = std::move (maximumHeightAtScale);
+
+    if (patternViewport == nullptr)
+    {
+        // From now on the grid sits in a view of its own, which scrolls when the window is lower
+        // than the grid needs; where the plug-in window had it among the rows.
+        patternViewport = std::make_unique<juce::Viewport> ("Pattern");
+        patternViewport->setScrollBarsShown (true, false, false, false);
+        patternViewport->setScrollBarThickness (patternScrollBarThickness);
+        auto& scrollBar = patternViewport->getVerticalScrollBar();
+        scrollBar.setColour (juce::ScrollBar::thumbColourId, AppStyle::Palette::borderStrong.withAlpha (0.45f));
+        scrollBar.setColour (juce::ScrollBar::trackColourId, juce::Colours::transparentBlack);
+        patternViewport->setViewedComponent (patternEditor.get(), false);
+        patternEditor->setVisible (true);
+        addChildComponent (*patternViewport);
+        patternViewport->toBehind (statusFooter.get());
+    }
+
+    refreshSize();
+}
+
+void ClickTrackEditor::refreshSize()
+{
+    if (feedbackPanel->isVisible())
+        return;
+
+    setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
+    resized();
 }
 
 void ClickTrackEditor::applyScale()
@@ -299,14 +395,19 @@ void ClickTrackEditor::applyScale()
     // Standalone size their window from; the drawing is all vector, so text and controls are
     // rasterised afresh at every size.
     AudioProcessorEditor::setScaleFactor (hostScaleFactor * (float) userScalePercent / 100.0f);
+
+    // The height limit is the screen's, in pixels: at another scale it is another height here.
+    if (heightLimit != nullptr)
+        refreshSize();
+
     writeMetricsLine();
 }
 
 //==============================================================================
 void ClickTrackEditor::showFrame()
 {
-    // The Standalone's window takes the keys once it shows, so that the space bar reaches it.
-    if (transportStrip != nullptr && ! keysTaken && isShowing())
+    // A window with a header takes the keys once it shows, so that the space bar reaches it.
+    if (header != nullptr && ! keysTaken && isShowing())
     {
         keysTaken = true;
 
@@ -345,13 +446,16 @@ void ClickTrackEditor::checkUnreportedChanges()
 void ClickTrackEditor::followTransport (uint32_t nowMs)
 {
     const auto heard = tandrel::ui::findHeardBeat (connections.readBeatPosition(), nowMs, outputLatencySamples);
-    const auto countInBars = transportStrip != nullptr ? transportStrip->getCountInBarsOfRun() : 0;
+    const auto countInBars = header != nullptr ? header->getCountInBarsOfRun() : 0;
 
+    // The bar and beat show once: in the header when it shows them, else beside the pattern switch.
     auto& beatDisplay = secondRow->getBeatDisplay();
     beatDisplay.show (heard, countInBars);
 
-    if (largeCount != nullptr)
-        largeCount->show (heard, countInBars);
+    if (header != nullptr)
+        header->showHeard (heard);
+
+    beatDisplay.setVisible (header == nullptr || ! header->isVisible() || ! header->showsBarAndBeat());
 
     const auto hearing = heard.playing && heard.slot.has_value();
     patternEditor->setPlayingSlot (hearing ? std::optional<tandrel::ui::PlayingSlot> ({ heard.slot->beatIndex, heard.slot->slotIndex })
@@ -382,21 +486,6 @@ void ClickTrackEditor::audioProcessorChanged (juce::AudioProcessor*, const Chang
     processorChanged.store (true);
 }
 
-void ClickTrackEditor::setLargeCountVisible (bool visible)
-{
-    if (largeCount == nullptr || largeCount->isVisible() == visible)
-        return;
-
-    largeCount->setVisible (visible);
-    standalonePreferences.setLargeCountShown (visible);
-
-    if (! feedbackPanel->isVisible())
-    {
-        setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
-        resized();
-    }
-}
-
 void ClickTrackEditor::refreshHostStateDisplay()
 {
     statusFooter->refreshUpdateStatus();
@@ -409,10 +498,7 @@ void ClickTrackEditor::refreshHostStateDisplay()
         lastBeatCount = beats;
 
         if (patternEditorVisible)
-        {
-            setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
-            resized();
-        }
+            refreshSize();
     }
 
     firstRow->refreshFromProcessor();
@@ -426,33 +512,12 @@ void ClickTrackEditor::refreshHostStateDisplay()
 }
 
 //==============================================================================
-void ClickTrackEditor::useStandaloneSettings (juce::PropertySet* settings)
-{
-    if (transportStrip == nullptr)
-        return;
-
-    standalonePreferences = tandrel::ui::StandalonePreferences (settings);
-    transportStrip->useSettings (standalonePreferences);
-
-    userScalePercent = standalonePreferences.getScalePercent();
-    statusFooter->showScalePercent (userScalePercent);
-    largeCount->setVisible (standalonePreferences.isLargeCountShown());
-    setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
-    applyScale();
-}
-
 bool ClickTrackEditor::keyPressed (const juce::KeyPress& key)
 {
-    if (transportStrip == nullptr || feedbackPanel->isVisible())
+    if (header == nullptr || ! header->isVisible() || feedbackPanel->isVisible())
         return false;
 
-    if (key == juce::KeyPress::spaceKey)
-    {
-        transportStrip->toggleRunning();
-        return true;
-    }
-
-    return false;
+    return header->keyPressed (key);
 }
 
 //==============================================================================
@@ -462,7 +527,15 @@ void ClickTrackEditor::setPatternEditorVisible (bool visible)
     // The switch has already flipped itself when it is the caller; anyone else must not leave
     // its chevron pointing the wrong way.
     secondRow->getToggle().setExpanded (visible);
-    patternEditor->setVisible (visible);
+
+    if (patternViewport != nullptr)
+        patternViewport->setVisible (visible);
+    else
+        patternEditor->setVisible (visible);
+
+    if (header != nullptr)
+        header->patternEditorShown (visible);
+
     setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
     resized();
     repaint();
@@ -473,11 +546,8 @@ void ClickTrackEditor::openFeedbackForm()
     for (auto* child : std::initializer_list<juce::Component*> { firstRow.get(), secondRow.get(), patternEditor.get(), statusFooter.get() })
         child->setEnabled (false);
 
-    if (transportStrip != nullptr)
-    {
-        transportStrip->setVisible (false);
-        largeCount->setVisible (false);
-    }
+    if (header != nullptr)
+        header->setVisible (false);
 
     feedbackPanel->open();
     setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
@@ -491,11 +561,8 @@ void ClickTrackEditor::closeFeedbackForm()
     for (auto* child : std::initializer_list<juce::Component*> { firstRow.get(), secondRow.get(), patternEditor.get(), statusFooter.get() })
         child->setEnabled (true);
 
-    if (transportStrip != nullptr)
-    {
-        transportStrip->setVisible (true);
-        largeCount->setVisible (standalonePreferences.isLargeCountShown());
-    }
+    if (header != nullptr)
+        header->setVisible (true);
 
     setSize (tandrel::ui::editorWidth, getTargetEditorHeight());
     resized();

@@ -12,9 +12,8 @@
 #include "ui/pattern/PatternEditor.h"
 #include "ui/pattern/PatternEditorToggle.h"
 #include "ui/PatternToggleAndControlsRow.h"
-#include "ui/standalone/StandalonePreferences.h"
+#include "ui/EditorHeader.h"
 #include "ui/StatusFooter.h"
-#include "ui/standalone/TransportStrip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -28,11 +27,12 @@
     editor (while expanded) and the status footer, with the feedback form over all of it while
     it is open.
 
-    In the Standalone application a transport strip (tempo, meter, count-in, start / stop) sits
-    above the rows, with the large bar and beat count below it while that is switched on, and the
-    space bar starts and stops the transport; plug-in windows have neither.
+    A window that holds the editor may hand it a header to show above the rows (the Standalone's
+    audio output line, transport strip and large count); the editor places it, hands it what is
+    heard and the keys it does not use, and knows nothing else of it. Plug-in windows have none.
 
-    The window sizes itself: 749 wide, and as high as what it shows needs.
+    The window sizes itself: 749 wide, and as high as what it shows needs, or as high as the
+    limit its window sets when that is less: the pattern grid then scrolls.
 
     Nothing here runs on a timer. At each frame of the display (while the window is on screen) the
     window reads where the audio thread says the music is and hands what is heard to the bar and
@@ -85,9 +85,23 @@ public:
     void setUserScalePercent (int percent);
     int getUserScalePercent() const noexcept                  { return userScalePercent; }
 
-    /** The Standalone's own settings (transport and window size), which the caller keeps: the strip
-        takes the remembered values and remembers every change there. Only the Standalone has them. */
-    void useStandaloneSettings (juce::PropertySet* settings);
+    /** For a window that keeps the size itself (the Standalone): the remembered percent, applied
+        now, and where every later choice goes instead of the plug-in windows' shared setting. */
+    void useScaleSettings (int percent, std::function<void (int percent)> remember);
+
+    /** The header above the rows, which the caller keeps (and may destroy first); the window then
+        wants the keys, and hands those it does not use to the header. */
+    void attachHeader (tandrel::ui::EditorHeader&);
+    tandrel::ui::EditorHeader* getHeader() const noexcept   { return header.getComponent(); }
+
+    /** The most the window may be high at 1x for a given scale of the window (the Standalone's
+        screen and its frame set it); past it the pattern grid scrolls. Without one, no limit. */
+    void setHeightLimit (std::function<int (float scale)> maximumHeightAtScale);
+    /** The limit at the window's present scale, or a very large number without one. */
+    int getHeightLimit() const;
+
+    /** Takes up a change of the header's height or of the height limit: resizes the window. */
+    void refreshSize();
 
     /** One frame of the display: shows what is heard now and takes up changes reported since the
         last frame. Called at the display's rate while the window is on screen; tests call it. */
@@ -98,13 +112,8 @@ public:
     void setOutputLatencySamples (int samples) noexcept     { outputLatencySamples = juce::jmax (0, samples); }
     int getOutputLatencySamples() const noexcept            { return outputLatencySamples; }
 
-    /** The Standalone's large bar and beat count above the rows: switched on and off, remembered. */
-    void setLargeCountVisible (bool visible);
-    bool isLargeCountVisible() const noexcept               { return largeCount != nullptr && largeCount->isVisible(); }
-    /** The large count; null in a plug-in window. */
-    tandrel::ui::BeatDisplay* getLargeCount() noexcept      { return largeCount.get(); }
-
-    /** The space bar starts and stops the Standalone's transport; no other key does anything here. */
+    /** The editor uses no key itself: a header gets them (the Standalone's space bar), unless the
+        feedback form is open. */
     bool keyPressed (const juce::KeyPress&) override;
 
     /** The second row's switch: shows or hides the pattern editor and resizes the window. */
@@ -123,8 +132,8 @@ public:
     tandrel::ui::StatusFooter& getStatusFooter() noexcept          { return *statusFooter; }
     tandrel::ui::FeedbackPanel& getFeedbackPanel() noexcept        { return *feedbackPanel; }
     juce::TooltipWindow* getTooltipWindow() noexcept         { return tooltipWindow.get(); }
-    /** The Standalone's transport strip; null in a plug-in window. */
-    tandrel::ui::TransportStrip* getTransportStrip() noexcept { return transportStrip.get(); }
+    /** Holds the pattern editor once a height limit is set; null before. */
+    juce::Viewport* getPatternViewport() noexcept             { return patternViewport.get(); }
 
 private:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
@@ -138,8 +147,15 @@ private:
     void checkForOverflow();
     void writeMetricsLine();
     void applyScale();
-    /** The height above the rows taken by the Standalone's transport strip and large count (0 in a plug-in). */
-    int getTransportStripSpace() const noexcept;
+    /** The height above the rows taken by the header (0 without one, or while the form is open). */
+    int getHeaderSpace() const noexcept;
+    /** The height the window needs for everything it shows, whatever the limit. */
+    int getRequiredEditorHeight() const;
+    /** The height it needs with the pattern in the cells it takes under the limit: compact ones when
+        full-size ones are too high for it. */
+    int getNaturalEditorHeight() const;
+    /** Places the pattern editor, inside its scrolling view when there is one. */
+    void placePatternEditor (juce::Rectangle<int> area, int heightWithoutLimit);
 
     ClickTrackProcessor& processorRef;
     Connections connections;
@@ -149,10 +165,11 @@ private:
     std::unique_ptr<tandrel::ui::PatternEditor> patternEditor;
     std::unique_ptr<tandrel::ui::StatusFooter> statusFooter;
     std::unique_ptr<tandrel::ui::FeedbackPanel> feedbackPanel;
-    std::unique_ptr<tandrel::ui::TransportStrip> transportStrip;
-    std::unique_ptr<tandrel::ui::BeatDisplay> largeCount;
-    tandrel::ui::StandalonePreferences standalonePreferences { nullptr };
-    /** The Standalone's window has been given the keys once. */
+    std::unique_ptr<juce::Viewport> patternViewport;
+    juce::Component::SafePointer<tandrel::ui::EditorHeader> header;
+    std::function<void (int)> rememberScalePercent;
+    std::function<int (float)> heightLimit;
+    /** A window with a header has been given the keys once. */
     bool keysTaken = false;
     /** An overflow line has been written and the window has not fitted since. */
     bool layoutOverflowLogged = false;

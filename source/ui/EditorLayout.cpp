@@ -18,6 +18,14 @@ int requiredEditorHeight (bool patternEditorVisible, int beats) noexcept
     return expandedEditorBaseHeight + rowHeight * patternGridRows (beats);
 }
 
+int compactExpandedEditorHeight (int beats) noexcept
+{
+    if (beats < 1)
+        return emptyPatternEditorHeight;
+
+    return expandedEditorBaseHeight + compactPatternRowHeight * compactPatternGridRows (beats);
+}
+
 int targetEditorHeight (bool feedbackFormVisible, bool patternEditorVisible, int beats) noexcept
 {
     return feedbackFormVisible ? feedbackEditorHeight : requiredEditorHeight (patternEditorVisible, beats);

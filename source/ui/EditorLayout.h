@@ -21,6 +21,10 @@ inline constexpr int compactPatternRowHeight = 96;
 /** The height the editor needs to show everything it shows now, without the feedback form. */
 int requiredEditorHeight (bool patternEditorVisible, int beats) noexcept;
 
+/** The height the expanded editor needs when its pattern takes compact cells, four beats to a row
+    (as it does in a window held too low for full-size cells). */
+int compactExpandedEditorHeight (int beats) noexcept;
+
 /** The height the editor asks for: the form's when it is open, else requiredEditorHeight. */
 int targetEditorHeight (bool feedbackFormVisible, bool patternEditorVisible, int beats) noexcept;
 

@@ -106,24 +106,26 @@ window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Tandrel$' | he
 xdotool windowfocus --sync "$window"
 wait_for 30 "the Standalone's JACK ports" sh -c 'jack_lsp | grep -qx Tandrel:out_1'
 
-# The window's content: the editor, 749 wide, 538 high with the transport strip and the large count.
+# The window's content: the editor, 749 wide, 560 high with the output line, the transport strip
+# and the large count above the rows.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 border=$(( (WIDTH - 749) / 2 ))
-content_top=$(( HEIGHT - border - 538 ))
+content_top=$(( HEIGHT - border - 560 ))
 click_at() { xdotool mousemove --window "$window" $(( border + $1 )) $(( content_top + $2 )) click 1; }
 
-# The strip's controls, at 1x: the tempo number, the beats per bar and the count-in menus.
+# The strip's controls, at 1x, on its middle line (y 62): the tempo number, the beats per bar and
+# the count-in menus.
 type_tempo() {
     # With no window manager the keyboard focus does not come back by itself after a menu closes.
     xdotool windowfocus --sync "$window"
-    click_at 182 40
+    click_at 182 62
     xdotool key --clearmodifiers ctrl+a
     xdotool type --delay 20 "$1"
     xdotool key --clearmodifiers Return
     wait_for 20 "the tempo $1 is taken" grep -qF "name=\"transportTempo\" val=\"$1.0\"" "$settings"
 }
 choose_from_menu() {   # choose_from_menu X ITEM ITEMS: opens the menu at X and clicks its ITEM-th of ITEMS items
-    click_at "$1" 40
+    click_at "$1" 62
     local menu
     menu="$(timeout 20 xdotool search --sync --onlyvisible --name '^menu$' | head -n 1)"
     [[ -n "$menu" ]] || fail "the menu at x=$1 did not open"

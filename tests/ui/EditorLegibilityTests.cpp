@@ -1,4 +1,5 @@
 #include "ui/EditorTestSupport.h"
+#include "ui/standalone/StandaloneTestSupport.h"
 #include "ui/style/AppStyle.h"
 #include "ui/controls/FeelPanelLayout.h"
 #include "ui/style/EditorLookAndFeel.h"

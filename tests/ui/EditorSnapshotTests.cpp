@@ -16,9 +16,6 @@ namespace
 {
     namespace Palette = AppStyle::Palette;
 
-    /** The Standalone's large count and the gap below the strip it takes. */
-    constexpr int largeCountSpace = tandrel::ui::BeatDisplay::largeHeight + 10;
-
     /** Bar 5 of 4/4 at 120 BPM: where the host stands, and the accent on its one heard msAgo ago. */
     tandrel::BeatPosition bar5Beat1 (uint32_t nowMs, bool playing, double msAgo)
     {
@@ -108,33 +105,7 @@ TEST (EditorSnapshots, feelModeFeedbackFormAndUpdateAvailable)
     EXPECT_FALSE (sameRgb (updateImage.getPixelAt (24 + 533 + 38, 302 + 11), Palette::canvasBackground, 2));
 }
 
-TEST (EditorSnapshots, standaloneWithItsTransportStrip)
-{
-    CapturedDiagnosticLines quiet;
-    EditorWorld world;
-    world.update.status = tandrel::UpdateStatus::upToDate;
-    StandaloneEditor standalone (world);
-    standalone.transport().setTempo (87.0);
-    standalone.transport().setMeter ({ 6, 8 });
-    standalone.transport().setCountInBars (1);
-    standalone.strip().refreshFromTransport();
-
-    writeSnapshot (*standalone.editor, "editor-standalone");
-    const auto stopped = renderAtOneToOne (*standalone.editor);
-    EXPECT_EQ (stopped.getHeight(), 344 + 72 + largeCountSpace);
-    // The strip's Start button face, at the strip's left (24, 20), on the control background.
-    EXPECT_TRUE (sameRgb (stopped.getPixelAt (24 + 10, 20 + 20), Palette::controlBackground, 12));
-    // The rows below it, as in the plug-in window: the pattern editor switch's warm surface.
-    EXPECT_TRUE (sameRgb (stopped.getPixelAt (24 + 100, 72 + largeCountSpace + 240 + 26 + 4), Palette::warmAccentSurface));
-
-    standalone.strip().toggleRunning();
-    writeSnapshot (*standalone.editor, "editor-standalone-running");
-    // Running: the Stop button lights up.
-    EXPECT_TRUE (sameRgb (renderAtOneToOne (*standalone.editor).getPixelAt (24 + 10, 20 + 20), Palette::selectedFill, 20));
-    standalone.strip().toggleRunning();
-}
-
-TEST (EditorSnapshots, theBeatDisplayStoppedAndPlayingInThePluginWindowAndTheStandalone)
+TEST (EditorSnapshots, theBeatDisplayStoppedAndPlaying)
 {
     CapturedDiagnosticLines quiet;
     EditorWorld world;
@@ -155,28 +126,5 @@ TEST (EditorSnapshots, theBeatDisplayStoppedAndPlayingInThePluginWindowAndTheSta
         // The accent's flash warms the display's face.
         const auto flashed = renderAtOneToOne (*editor).getPixelAt (24 + 200 + 6, 240 + 28);
         EXPECT_GT (flashed.getRed() - flashed.getBlue(), Palette::controlBackground.getRed() - Palette::controlBackground.getBlue() + 40);
-    }
-
-    // The large count under the strip: (24, 70), 701 × 112.
-    {
-        StandaloneEditor standalone (world);
-        world.beatPosition = bar5Beat1 (world.nowMs, false, 0.0);
-        standalone->showFrame();
-        writeSnapshot (*standalone.editor, "editor-standalone-large-count-stopped");
-        EXPECT_TRUE (sameRgb (renderAtOneToOne (*standalone.editor).getPixelAt (24 + 20, 70 + 60), Palette::controlBackground, 4));
-
-        world.beatPosition = bar5Beat1 (world.nowMs, true, 10.0);
-        standalone->showFrame();
-        writeSnapshot (*standalone.editor, "editor-standalone-large-count-playing-accent");
-        const auto flashed = renderAtOneToOne (*standalone.editor).getPixelAt (24 + 20, 70 + 60);
-        EXPECT_GT (flashed.getRed() - flashed.getBlue(), Palette::controlBackground.getRed() - Palette::controlBackground.getBlue() + 40);
-
-        // Counted to the beat after it, past the flash: the large digits are dark ink on the plain face.
-        world.beatPosition = bar5Beat1 (world.nowMs, true, 300.0);
-        world.beatPosition.recentSlots[0].beatIndex = 1;
-        world.beatPosition.recentSlots[0].sound = tandrel::SubdivisionSound::normal;
-        standalone->showFrame();
-        writeSnapshot (*standalone.editor, "editor-standalone-large-count-playing");
-        EXPECT_EQ (standalone->getLargeCount()->describe(), "bar 5 beat 2 playing");
     }
 }

@@ -115,29 +115,4 @@ struct OpenEditor
     std::unique_ptr<ClickTrackEditor> editor;
 };
 
-/** An editor on a processor made as the Standalone makes it. */
-struct StandaloneEditor
-{
-    explicit StandaloneEditor (EditorWorld& world)
-    {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-        processor = std::make_unique<ClickTrackProcessor>();
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        editor = std::make_unique<ClickTrackEditor> (*processor, world.connections());
-    }
-
-    ~StandaloneEditor()
-    {
-        processor->editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-
-    ClickTrackEditor* operator->() { return editor.get(); }
-    tandrel::ui::TransportStrip& strip() { return *editor->getTransportStrip(); }
-    tandrel::StandaloneTransport& transport() { return processor->getStandaloneTransport(); }
-
-    std::unique_ptr<ClickTrackProcessor> processor;
-    std::unique_ptr<ClickTrackEditor> editor;
-};
-
 } // namespace tandrel::uitest

@@ -36,6 +36,12 @@ namespace
     constexpr int compactSlotsToLabelsGap = 4;
     constexpr float compactLabelHeight = 14.0f;
 
+    // The least a row needs for a full-size cell (header, slots, labels, insets) and for a
+    // compact one. A grid held lower than full-size cells need, as a window kept on a low screen
+    // holds it, takes compact cells if they fit, rather than overlapping full-size ones.
+    constexpr int fullSizeRowMinimumHeight = 130;
+    constexpr int compactRowMinimumHeight = 88;
+
     int slotCountOf (const BeatPattern& pattern, int beatIndex)
     {
         return (int) pattern[(size_t) beatIndex].size();
@@ -64,17 +70,24 @@ int patternGridRows (int beatCount) noexcept
     return (beatCount + columns - 1) / columns;
 }
 
+int compactPatternGridRows (int beatCount) noexcept
+{
+    return beatCount < 1 ? 0 : (beatCount + compactColumns - 1) / compactColumns;
+}
+
 PatternGrid computePatternGrid (int width, int height, int beatCount) noexcept
 {
     PatternGrid grid;
     grid.beatCount = std::max (beatCount, 0);
     grid.contentWidth = std::max (width - 2 * outerMarginX, 0);
     grid.contentHeight = std::max (height - 2 * outerMarginY, 0);
-    grid.columns = patternGridColumns (grid.beatCount);
-    grid.rows = patternGridRows (grid.beatCount);
+    grid.compact = patternUsesCompactCells (grid.beatCount)
+                || (grid.contentHeight < patternGridRows (grid.beatCount) * fullSizeRowMinimumHeight
+                    && grid.contentHeight >= compactPatternGridRows (grid.beatCount) * compactRowMinimumHeight);
+    grid.columns = grid.compact ? compactColumns : patternGridColumns (grid.beatCount);
+    grid.rows = grid.compact ? compactPatternGridRows (grid.beatCount) : patternGridRows (grid.beatCount);
     grid.columnWidth = grid.contentWidth / grid.columns;
     grid.rowHeight = grid.contentHeight / std::max (grid.rows, 1);
-    grid.compact = patternUsesCompactCells (grid.beatCount);
     return grid;
 }
 

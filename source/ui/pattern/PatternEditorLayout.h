@@ -28,7 +28,11 @@ int patternGridColumns (int beatCount) noexcept;
 /** Rows of beat cells for a beat count (none for no beats). */
 int patternGridRows (int beatCount) noexcept;
 
-/** True when a bar of this many beats is drawn in compact cells. */
+/** Rows of compact cells for a beat count: what a bar of up to six beats takes when its grid is held
+    too low for full-size cells. */
+int compactPatternGridRows (int beatCount) noexcept;
+
+/** True when a bar of this many beats is drawn in compact cells, whatever the grid's height. */
 bool patternUsesCompactCells (int beatCount) noexcept;
 
 /** How the beats are spread over the editor: beats run left to right, then top to bottom. */

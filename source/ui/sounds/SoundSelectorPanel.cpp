@@ -47,6 +47,17 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /** Where the import dialog opens: the music folder, or the home folder on an account without
+        one (a dialog given a missing folder offers the folder's name as the file to open). */
+    juce::File importFolder()
+    {
+        const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+        return music.isDirectory() ? music : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    }
+}
+
 namespace tandrel::ui
 {
 
@@ -360,7 +371,7 @@ void SoundSelectorPanel::requestCustomSampleImport (SoundRole role, bool applyTo
     };
 
     if (chooseFileToImport != nullptr)
-        chooseFileToImport (importDialogTitle, juce::File::getSpecialLocation (juce::File::userMusicDirectory),
+        chooseFileToImport (importDialogTitle, importFolder(),
                             pattern, std::move (completion));
 }
 

@@ -130,12 +130,28 @@ void TransportStrip::toggleRunning()
     {
         transport.stop();
     }
-    else
+    else if (outputPlaying)
     {
         countInBarsOfRun = transport.getCountInBars();
         transport.start();
     }
 
+    refreshFromTransport();
+    writeDiagnosticLine (describe());
+
+    if (onChange != nullptr)
+        onChange();
+}
+
+void TransportStrip::setOutputPlaying (bool playing)
+{
+    outputPlaying = playing;
+
+    if (playing || ! transport.isStartRequested())
+        return;
+
+    // Nothing is heard any more: the run ends here rather than count on in silence.
+    transport.stop();
     refreshFromTransport();
     writeDiagnosticLine (describe());
 
@@ -232,9 +248,10 @@ void TransportStrip::resized()
 
     place (startStopButton, 76, 12);
     place (tempoField, 140, 6);
-    place (tapButton, 52, 40);
+    // The beats menu is wide enough for "16" beside its arrow.
+    place (tapButton, 52, 34);
     place (meterLabel, 44, 6);
-    place (beatsSelector, 62, 0);
+    place (beatsSelector, 68, 0);
     place (slashLabel, 14, 0);
     place (noteValueSelector, 68, 0);
 }

@@ -35,8 +35,13 @@ public:
     /** Takes the remembered tempo, meter and count-in from these settings and remembers every change in them. */
     void useSettings (StandalonePreferences preferences);
 
-    /** Starts a stopped transport, stops a running one. */
+    /** Starts a stopped transport, stops a running one. A start is refused while no output plays:
+        the button stays Start, and nothing pretends to run. */
     void toggleRunning();
+
+    /** Whether the audio output plays; a run stops when it no longer does. Until told, it does not. */
+    void setOutputPlaying (bool playing);
+    bool isOutputPlaying() const noexcept            { return outputPlaying; }
     /** A tap of the Tap button at the given time. */
     void tap (double timeSeconds);
 
@@ -80,6 +85,7 @@ private:
     tandrel::TapTempo tapTempo;
     TapClock tapClock;
     bool shownCountingIn = false;
+    bool outputPlaying = false;
     int countInBarsOfRun = 0;
 
     juce::TextButton startStopButton { "Start" };

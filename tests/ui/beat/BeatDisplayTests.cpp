@@ -326,7 +326,8 @@ TEST (BeatDisplay, theWindowShowsTheHeardBeatInTheDisplayTheGridAndTheVolumeDots
     EXPECT_EQ (editor->getPatternEditor().getPlayingSlot()->slotIndex, 1);
     EXPECT_TRUE (editor->getFirstRow().getVolumePanel().getStrip (2).isSounding());
     EXPECT_FALSE (editor->getFirstRow().getVolumePanel().getStrip (0).isSounding());
-    EXPECT_EQ (editor->getLargeCount(), nullptr) << "only the Standalone has the large count";
+    EXPECT_EQ (editor->getHeader(), nullptr) << "only the Standalone has a header, and a large count in it";
+    EXPECT_TRUE (display.isVisible());
 
     // The host stops: the display dims where it stands, nothing in the grid is lit.
     world.beatPosition.playing = false;
@@ -335,26 +336,6 @@ TEST (BeatDisplay, theWindowShowsTheHeardBeatInTheDisplayTheGridAndTheVolumeDots
     EXPECT_EQ (display.describe(), "bar 3 beat 2 stopped");
     EXPECT_FALSE (editor->getPatternEditor().getPlayingSlot().has_value());
     EXPECT_FALSE (editor->getFirstRow().getVolumePanel().getStrip (2).isSounding());
-}
-
-TEST (BeatDisplay, theStandaloneShowsTheLargeCountUntilItIsSwitchedOff)
-{
-    EditorWorld world;
-    StandaloneEditor editor (world);
-    auto* count = editor->getLargeCount();
-    ASSERT_NE (count, nullptr);
-    EXPECT_TRUE (editor->isLargeCountVisible());
-    const auto withCount = editor->getHeight();
-
-    world.beatPosition = playingBar3Beat2 (world.nowMs);
-    editor->showFrame();
-    EXPECT_EQ (count->describe(), "bar 3 beat 2 playing");
-
-    editor->setLargeCountVisible (false);
-    EXPECT_FALSE (count->isVisible());
-    EXPECT_EQ (editor->getHeight(), withCount - tandrel::ui::BeatDisplay::largeHeight - 10);
-    editor->setLargeCountVisible (true);
-    EXPECT_EQ (editor->getHeight(), withCount);
 }
 
 TEST (BeatDisplay, theSixteenthBeatOfASixteenBeatBarIsCountedAndLitAsTheEngineSchedulesIt)

@@ -491,7 +491,11 @@ TEST_F (SelectorPanelTest, theImportItemOpensTheDialogAndTheBoxKeepsShowingTheCu
 
     ASSERT_EQ (dialogs.size(), 1u);
     EXPECT_EQ (dialogs[0].title, "Import a Tandrel sample");
-    EXPECT_EQ (dialogs[0].initialDirectory, juce::File::getSpecialLocation (juce::File::userMusicDirectory));
+    // A folder that exists, so that the dialog never offers its name as the file: the music
+    // folder, or the home folder on an account without one.
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    EXPECT_EQ (dialogs[0].initialDirectory, music.isDirectory() ? music : juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    EXPECT_TRUE (dialogs[0].initialDirectory.isDirectory());
     EXPECT_EQ (dialogs[0].filePattern,
                tandrel::ui::makeImportFilePattern (tandrel::ui::collectFormatExtensions (processor.getFormatManager())));
     EXPECT_TRUE (dialogs[0].filePattern.contains ("*.wav"));

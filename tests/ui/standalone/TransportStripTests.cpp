@@ -1,4 +1,4 @@
-#include "ui/EditorTestSupport.h"
+#include "ui/standalone/StandaloneTestSupport.h"
 #include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -67,10 +67,11 @@ TEST (TransportStrip, onlyTheStandaloneHasOne)
     OpenEditor plugin (world);
     StandaloneEditor standalone (world);
 
-    EXPECT_EQ (plugin->getTransportStrip(), nullptr);
-    ASSERT_NE (standalone->getTransportStrip(), nullptr);
-    // The strip and the large count below it, which a new Standalone shows.
-    const auto above = 72 + tandrel::ui::BeatDisplay::largeHeight + 10;
+    EXPECT_EQ (plugin->getHeader(), nullptr);
+    ASSERT_EQ (standalone->getHeader(), standalone.header.get());
+    EXPECT_EQ (standalone.header->getParentComponent(), standalone.editor.get());
+    // The output line, the strip and the large count below them, which a new Standalone shows.
+    const auto above = 12 + 24 + 6 + 40 + 10 + tandrel::ui::BeatDisplay::largeHeight + 12;
     EXPECT_EQ (standalone->getHeight(), plugin->getHeight() + above);
     // The rows keep their places relative to one another, below the strip.
     EXPECT_EQ (standalone->getFirstRow().getY(), plugin->getFirstRow().getY() + above);
@@ -251,10 +252,9 @@ TEST (TransportStrip, settingsSurviveARestartAndNeverReachThePluginState)
     juce::MemoryBlock stateBefore, stateAfter;
 
     {
-        StandaloneEditor first (world);
-        first.processor->getStateInformation (stateBefore);
         auto file = settings.open();
-        first->useStandaloneSettings (file.get());
+        StandaloneEditor first (world, file.get());
+        first.processor->getStateInformation (stateBefore);
         // An empty settings file: the defaults.
         EXPECT_EQ (lines.startingWith ("Tandrel standalone transport:"),
                    juce::StringArray ("Tandrel standalone transport: stopped tempo=120.0 meter=4/4 countIn=0"));
@@ -274,9 +274,8 @@ TEST (TransportStrip, settingsSurviveARestartAndNeverReachThePluginState)
     ASSERT_TRUE (settings.file.existsAsFile());
 
     lines.clear();
-    StandaloneEditor second (world);
     auto file = settings.open();
-    second->useStandaloneSettings (file.get());
+    StandaloneEditor second (world, file.get());
     EXPECT_DOUBLE_EQ (second.transport().getTempo(), 120.1);
     EXPECT_EQ (second.transport().getMeter(), (TransportMeter { 6, 8 }));
     EXPECT_EQ (second.transport().getCountInBars(), 2);

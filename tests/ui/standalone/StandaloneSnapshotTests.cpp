@@ -1,0 +1,142 @@
+#include "ui/standalone/StandaloneTestSupport.h"
+#include "ui/UiTestSupport.h"
+#include "ui/style/AppStyle.h"
+
+#include <gtest/gtest.h>
+
+// The Standalone's window rendered headless with what its window hands the editor above the rows
+// (ui-snapshots/editor-standalone-*.png), with a few pixels checked here.
+
+using namespace tandrel::uitest;
+
+namespace
+{
+    namespace Palette = AppStyle::Palette;
+
+    /** The header at 1x: the output line at (24, 12), the strip at (24, 42), the large count at
+        (24, 92), 701 × 112, and the rows from 216 down. */
+    constexpr int lineTop = 12;
+    constexpr int stripTop = 42;
+    constexpr int countTop = 92;
+    constexpr int headerWithCount = 216;
+
+    /** Bar 5 of 4/4 at 120 BPM: where the transport stands, and the accent on its one heard msAgo ago. */
+    tandrel::BeatPosition bar5Beat1 (uint32_t nowMs, bool playing, double msAgo)
+    {
+        tandrel::BeatPosition p;
+        p.playing = playing;
+        p.hasPosition = true;
+        p.ppq = 16.0;
+        p.barStartPpq = 16.0;
+        p.barIndex = 4;
+        p.sample = 480000;
+        p.sampleRate = 48000.0;
+        p.processedAtMs = nowMs;
+
+        if (playing)
+        {
+            p.numRecentSlots = 1;
+            p.recentSlots[0] = { 480000 - (int64_t) (msAgo * 48.0), 4, 0, 0, true, tandrel::SubdivisionSound::accent };
+        }
+
+        return p;
+    }
+}
+
+TEST (StandaloneSnapshots, withItsTransportStrip)
+{
+    CapturedDiagnosticLines quiet;
+    EditorWorld world;
+    world.update.status = tandrel::UpdateStatus::upToDate;
+    StandaloneEditor standalone (world);
+    standalone.transport().setTempo (87.0);
+    standalone.transport().setMeter ({ 6, 8 });
+    standalone.transport().setCountInBars (1);
+    standalone.strip().refreshFromTransport();
+
+    writeSnapshot (*standalone.editor, "editor-standalone");
+    const auto stopped = renderAtOneToOne (*standalone.editor);
+    EXPECT_EQ (stopped.getHeight(), 344 + headerWithCount);
+    // The output line names the device quietly: no lit band behind it.
+    EXPECT_TRUE (sameRgb (stopped.getPixelAt (24 + 4, lineTop + 4), Palette::canvasBackground, 2));
+    // The strip's Start button face, at the strip's left, on the control background.
+    EXPECT_TRUE (sameRgb (stopped.getPixelAt (24 + 10, stripTop + 20), Palette::controlBackground, 12));
+    // The rows below it, as in the plug-in window: the pattern editor switch's warm surface.
+    EXPECT_TRUE (sameRgb (stopped.getPixelAt (24 + 100, headerWithCount + 240 + 26 + 4), Palette::warmAccentSurface));
+
+    standalone.strip().toggleRunning();
+    writeSnapshot (*standalone.editor, "editor-standalone-running");
+    // Running: the Stop button lights up.
+    EXPECT_TRUE (sameRgb (renderAtOneToOne (*standalone.editor).getPixelAt (24 + 10, stripTop + 20), Palette::selectedFill, 20));
+    standalone.strip().toggleRunning();
+}
+
+TEST (StandaloneSnapshots, withoutAnAudioDeviceTheLineSaysSoOnALitBand)
+{
+    CapturedDiagnosticLines quiet;
+    EditorWorld world;
+    world.update.status = tandrel::UpdateStatus::upToDate;
+    StandaloneEditor standalone (world, nullptr, tandrel::ui::AudioOutputState {});
+    standalone.strip().toggleRunning();
+
+    writeSnapshot (*standalone.editor, "editor-standalone-no-audio-output");
+    const auto image = renderAtOneToOne (*standalone.editor);
+    // The band across the line, left of the settings button, and white text on it.
+    EXPECT_TRUE (sameRgb (image.getPixelAt (24 + 4, lineTop + 12), Palette::mutedFill, 2));
+    EXPECT_TRUE (sameRgb (image.getPixelAt (24 + 560, lineTop + 12), Palette::mutedFill, 2));
+    auto brightest = 0.0f;
+    for (int x = 24 + 8; x < 24 + 300; ++x)
+        for (int y = lineTop + 4; y < lineTop + 20; ++y)
+            brightest = juce::jmax (brightest, image.getPixelAt (x, y).getBrightness());
+    EXPECT_GT (brightest, 0.95f);
+    // The settings button stands on the band's right, on its own face.
+    EXPECT_FALSE (sameRgb (image.getPixelAt (24 + 701 - 20, lineTop + 12), Palette::mutedFill, 20));
+    // Start was pressed and refused: the button is not lit as Stop.
+    EXPECT_TRUE (sameRgb (image.getPixelAt (24 + 10, stripTop + 20), Palette::controlBackground, 12));
+}
+
+TEST (StandaloneSnapshots, theLargeCountStoppedAndPlaying)
+{
+    CapturedDiagnosticLines quiet;
+    EditorWorld world;
+    world.update.status = tandrel::UpdateStatus::upToDate;
+    StandaloneEditor standalone (world);
+    world.beatPosition = bar5Beat1 (world.nowMs, false, 0.0);
+    standalone->showFrame();
+    writeSnapshot (*standalone.editor, "editor-standalone-large-count-stopped");
+    EXPECT_TRUE (sameRgb (renderAtOneToOne (*standalone.editor).getPixelAt (24 + 20, countTop + 60), Palette::controlBackground, 4));
+
+    world.beatPosition = bar5Beat1 (world.nowMs, true, 10.0);
+    standalone->showFrame();
+    writeSnapshot (*standalone.editor, "editor-standalone-large-count-playing-accent");
+    const auto flashed = renderAtOneToOne (*standalone.editor).getPixelAt (24 + 20, countTop + 60);
+    EXPECT_GT (flashed.getRed() - flashed.getBlue(), Palette::controlBackground.getRed() - Palette::controlBackground.getBlue() + 40);
+
+    // Counted to the beat after it, past the flash: the large digits are dark ink on the plain face.
+    world.beatPosition = bar5Beat1 (world.nowMs, true, 300.0);
+    world.beatPosition.recentSlots[0].beatIndex = 1;
+    world.beatPosition.recentSlots[0].sound = tandrel::SubdivisionSound::normal;
+    standalone->showFrame();
+    writeSnapshot (*standalone.editor, "editor-standalone-large-count-playing");
+    EXPECT_EQ (standalone.header->getLargeCount().describe(), "bar 5 beat 2 playing");
+    // The bar and beat show once: the small display beside the pattern switch is hidden.
+    EXPECT_FALSE (standalone->getSecondRow().getBeatDisplay().isVisible());
+}
+
+TEST (StandaloneSnapshots, withThePatternEditorOpenInA720PixelWindow)
+{
+    CapturedDiagnosticLines quiet;
+    EditorWorld world;
+    world.update.status = tandrel::UpdateStatus::upToDate;
+    StandaloneEditor standalone (world);
+    standalone->setHeightLimit ([] (float) { return 692; });
+
+    for (const auto beats : { 4, 16 })
+    {
+        world.beats = beats;
+        standalone->setPatternEditorVisible (true);
+        writeSnapshot (*standalone.editor, "editor-standalone-pattern-" + juce::String (beats) + "-beats");
+        EXPECT_LE (renderAtOneToOne (*standalone.editor).getHeight(), 692) << beats;
+        standalone->setPatternEditorVisible (false);
+    }
+}
