@@ -1,5 +1,6 @@
 # Mends the Turtle that JUCE 7.0.5's LV2 helper writes, so that the bundle validates against
-# the LV2 schemas. Run after the helper, with -DBUNDLE=<path to Tandrel.lv2> -DPLUGIN_URI=<uri>.
+# the LV2 schemas and names what hosts show. Run after the helper, with -DBUNDLE=<path to
+# Tandrel.lv2> -DPLUGIN_URI=<uri> -DHOMEPAGE=<product homepage> -DLICENSE=<licence IRI>.
 # Each edit keeps the meaning hosts rely on and only corrects the vocabulary used. An edit
 # that finds nothing to change fails the build: JUCE's output has changed, and the bundle
 # would otherwise ship unmended without anyone noticing.
@@ -28,11 +29,17 @@ function(tandrel_edit_turtle text_variable what from to)
     set(${text_variable} "${text}" PARENT_SCOPE)
 endfunction()
 
-# The plug-in is also a doap:Project (the domain of doap:maintainer and doap:release), and
-# an e-mail address is a mailto: IRI.
+# The plug-in is a utility: hosts file plug-ins under their class's label, and Ardour turns
+# "Utility Plugin" into its tag "utility", the one it gives metronomes and click generators.
+# JUCE only ever writes the bare lv2:Plugin, which hosts list as "Plugin", nowhere in particular.
+# It is also a doap:Project (the domain of doap:maintainer and doap:release) with the product's
+# homepage and licence, and an e-mail address is a mailto: IRI. (lilv takes the first class it
+# knows in IRI order, and lv2core's come before doap's, so the project type never names the
+# class; the manifest's lv2:Plugin is its parent class and names none.)
 file(READ "${BUNDLE}/dsp.ttl" dsp)
-tandrel_edit_turtle(dsp "the plug-in as a doap:Project"
-    "\ta lv2:Plugin ;\n\tdoap:name" "\ta lv2:Plugin , doap:Project ;\n\tdoap:name")
+tandrel_edit_turtle(dsp "the plug-in's class, homepage and licence"
+    "\ta lv2:Plugin ;\n\tdoap:name"
+    "\ta lv2:UtilityPlugin , doap:Project ;\n\tdoap:homepage <${HOMEPAGE}> ;\n\tdoap:license <${LICENSE}> ;\n\tdoap:name")
 if(NOT dsp MATCHES "foaf:mbox <[^:>]+@[^>]+>")
     message(FATAL_ERROR "cmake/FixLv2Bundle.cmake: the e-mail address as a mailto: IRI: no plain address in JUCE's Turtle; update the edit.")
 endif()

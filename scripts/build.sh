@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds Tandrel (every plug-in format, the tests and the benchmarks) in
-# Release into build/ (or the folder given as TANDREL_BUILD_DIR).
+# Configures and builds Tandrel in Release into build/ (or the folder given as
+# TANDREL_BUILD_DIR): every plug-in format, the Standalone and tandrel-render, and the tests and
+# benchmarks unless -DTANDREL_BUILD_TESTS=OFF is among the arguments (passed on to cmake).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

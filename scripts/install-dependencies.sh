@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# Installs everything Tandrel needs to build, test and be checked in real hosts,
-# from Debian 12's own packages. Safe to run again: apt-get skips what is there.
+# Installs what Tandrel needs from Debian 12's own packages. Safe to run again: only what is
+# missing is installed.
+#
+#   install-dependencies.sh           what building and running the product needs (the user's
+#                                     set-up, scripts/setup-and-run.sh)
+#   install-dependencies.sh --tests   that, and everything the tests, the benchmarks, the
+#                                     packages and the real-host checks need (scripts/test.sh)
 set -euo pipefail
 
-packages=(
+product_packages=(
   # toolchain
-  g++ cmake ninja-build pkg-config ccache git
+  g++ cmake ninja-build pkg-config
   # JUCE 7.0.5 (modules, CMake package, juceaide); pulls in the -dev libraries it needs
   juce-modules-source juce-tools
   # system codecs JUCE links against, and curl for HTTPS
   libflac-dev libvorbis-dev libogg-dev libcurl4-gnutls-dev libfreetype-dev
   # band-limited resampling of the click sounds to the host's rate
   libsoxr-dev
+)
+
+test_packages=(
+  # a compiler cache shared by build folders, and git for a clean clone in CI
+  ccache git
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # running the Standalone and GUI snapshots without a screen
@@ -30,7 +40,17 @@ packages=(
   liblilv-dev
   # test web service (TLS certificates made by the tests)
   python3 openssl
+  # the packages: dependencies from the binaries (dpkg-shlibdeps, file), the man page made
+  # from tandrel-render --help, and Debian's package checker
+  dpkg-dev file help2man lintian
 )
+
+packages=("${product_packages[@]}")
+case "${1:-}" in
+  "") ;;
+  --tests) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+esac
 
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
@@ -45,5 +65,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -q
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 else
-  echo "All build dependencies are installed."
+  echo "All needed packages are installed."
 fi

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Command 2: builds everything and runs every test with ctest, then builds the engine-level
+# Command 2: installs what the tests need (Ardour, MusE, jalv, the JACK tools, valgrind, lintian...),
+# builds everything with the tests and benchmarks, runs every test with ctest (the .deb and the
+# .tar.gz are made from that build and checked too), then builds the engine-level
 # test programs again with AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
 # Both passes always run, and the script fails at the end if either failed, naming which.
 # Set TANDREL_SKIP_SANITIZERS=1 to run only the first pass.
@@ -12,11 +14,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${TANDREL_BUILD_DIR:-$root/build}"
 sanitize_dir="${TANDREL_SANITIZE_BUILD_DIR:-$build_dir/sanitize}"
 
-"$root/scripts/install-dependencies.sh" || exit $?
+"$root/scripts/install-dependencies.sh" --tests || exit $?
 
 #------------------------------------------------------------------------------
 first_pass=passed
-if ! "$root/scripts/build.sh"; then
+if ! "$root/scripts/build.sh" -DTANDREL_BUILD_TESTS=ON; then
   first_pass="failed (build)"
 elif ! ctest --test-dir "$build_dir" --output-on-failure --parallel 2 --timeout 900; then
   first_pass="failed (tests)"

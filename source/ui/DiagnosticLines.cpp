@@ -1,5 +1,7 @@
 #include "ui/DiagnosticLines.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 namespace tandrel::ui
@@ -22,7 +24,14 @@ void writeDiagnosticLine (const juce::String& line)
         return;
     }
 
-    std::cerr << line.toStdString() << std::endl;
+    if (debugOutputRequested())
+        std::cerr << line.toStdString() << std::endl;
+}
+
+bool debugOutputRequested()
+{
+    const auto* const value = std::getenv ("TANDREL_DEBUG_OUTPUT");
+    return value != nullptr && *value != '\0' && std::strcmp (value, "0") != 0;
 }
 
 DiagnosticLineSink setDiagnosticLineSink (DiagnosticLineSink sink)

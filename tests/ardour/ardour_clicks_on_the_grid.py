@@ -26,6 +26,8 @@ list. Set TANDREL_ARDOUR_STRICT=1 to fail on them as on any other case.
 With TANDREL_ARDOUR_RECORD=FOLDER, every case also records what Ardour sends: the LV2
 entry writes down the time:Position messages it receives (ardour-lv2-CASE.txt), and our VST3
 transport recorder (RECORDER_BUNDLE) the ProcessContext of every cycle (ardour-vst3-CASE.txt).
+TANDREL_ARDOUR_LV2_BUNDLE and TANDREL_ARDOUR_VST3_BUNDLE play other copies of the bundles than
+the built ones, such as the packaged ones (a .deb unpacked with dpkg-deb -x, or installed).
 TANDREL_ARDOUR_CASES=NAME,NAME runs only those cases ("parameters" names the parameter check),
 TANDREL_ARDOUR_FORMATS=VST3 or LV2 only that format, TANDREL_ARDOUR_TIMEOUT the seconds one
 ardour7-lua run may take (90; more when it runs under valgrind or gdb).
@@ -321,6 +323,8 @@ def main():
         print(__doc__)
         return 2
     work, vst3, lv2 = (os.path.abspath(path) for path in sys.argv[1:4])
+    vst3 = os.path.abspath(os.environ.get("TANDREL_ARDOUR_VST3_BUNDLE") or vst3)
+    lv2 = os.path.abspath(os.environ.get("TANDREL_ARDOUR_LV2_BUNDLE") or lv2)
     lv2_uri = sys.argv[4]
     recorder = os.path.abspath(sys.argv[5]) if len(sys.argv) > 5 else None
     if shutil.which("ardour7-lua") is None:

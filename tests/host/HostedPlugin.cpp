@@ -21,13 +21,25 @@ namespace
     }();
 } // namespace
 
+namespace
+{
+    // The bundles built here, unless the environment names others (the package tests load the
+    // bundles unpacked from the .deb through the same tests).
+    juce::String bundlePath (const char* variable, const char* built)
+    {
+        const auto* const named = std::getenv (variable);
+        return named != nullptr && *named != '\0' ? juce::String (named) : juce::String (built);
+    }
+} // namespace
+
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double sampleRate, int blockSize)
 {
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
 
     const juce::String formatName = format == Format::vst3 ? "VST3" : "LV2";
-    const juce::String identifier = format == Format::vst3 ? juce::String (TANDREL_VST3_BUNDLE)
+    const auto lv2Bundle = bundlePath ("TANDREL_HOSTED_LV2_BUNDLE", TANDREL_LV2_BUNDLE);
+    const juce::String identifier = format == Format::vst3 ? bundlePath ("TANDREL_HOSTED_VST3_BUNDLE", TANDREL_VST3_BUNDLE)
                                                            : juce::String (TANDREL_LV2_URI);
 
     for (int i = 0; i < formats.getNumFormats(); ++i)
@@ -38,7 +50,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double sam
             continue;
 
         if (format == Format::lv2)
-            pluginFormat->searchPathsForPlugins (juce::FileSearchPath (juce::File (TANDREL_LV2_BUNDLE).getParentDirectory().getFullPathName()),
+            pluginFormat->searchPathsForPlugins (juce::FileSearchPath (juce::File (lv2Bundle).getParentDirectory().getFullPathName()),
                                                  false, true);
 
         juce::OwnedArray<juce::PluginDescription> found;

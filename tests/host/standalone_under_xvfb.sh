@@ -23,6 +23,8 @@ xvfb_pid=""
 trap '[[ -z "$xvfb_pid" ]] || { kill "$xvfb_pid"; wait "$xvfb_pid"; } 2>/dev/null || true; [[ -n "${TANDREL_KEEP_XVFB_HOME:-}" ]] || rm -rf "$work"' EXIT
 export HOME="$work" XDG_CONFIG_HOME="$work/.config" TANDREL_DIAGNOSTICS_DIRECTORY="$work/logs"
 export GSETTINGS_BACKEND=memory
+# The transport lines are debug output, printed only when asked for.
+export TANDREL_DEBUG_OUTPUT=1
 mkdir -p "$XDG_CONFIG_HOME"
 
 # A display of our own. The server picks a free number itself and writes it once it is ready

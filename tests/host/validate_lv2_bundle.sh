@@ -38,5 +38,20 @@ for expected in "Name:              Tandrel" "Tandrel Default" "Blue Ghost Parad
     fi
 done
 
+# The class hosts file it under: its label comes from the LV2 core bundle, which the
+# system's LV2 folder holds.
+info=$(LV2_PATH="$parent:/usr/lib/lv2" lv2info "$uri" 2>&1 || true)
+if ! grep -qE "^\s*Class: +Utility Plugin$" <<< "$info"; then
+    echo "lv2info does not show the class Utility Plugin:"; echo "$info"; status=1
+fi
+
+# The project's homepage and licence, as triples of the plug-in.
+triples=$(sordi "file://$bundle/dsp.ttl" 2>/dev/null || true)
+for property in homepage license; do
+    if ! grep -qE "^<$uri> <http://usefulinc.com/ns/doap#$property> <https?://[^>]+> \.$" <<< "$triples"; then
+        echo "dsp.ttl names no doap:$property of <$uri>"; status=1
+    fi
+done
+
 [ $status -eq 0 ] && echo "LV2 bundle $bundle validates."
 exit $status

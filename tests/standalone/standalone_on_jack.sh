@@ -97,6 +97,8 @@ pids+=($!)
 read -r -t 30 display_number <&3 || fail "Xvfb did not start"
 export DISPLAY=":$display_number"
 
+# Its transport lines on standard error are debug output, printed only when asked for.
+export TANDREL_DEBUG_OUTPUT=1
 "$app" > "$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)

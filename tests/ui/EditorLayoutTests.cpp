@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <string>
 
 using namespace tandrel::ui;
 
@@ -114,22 +117,69 @@ TEST (EditorLayout, textsOfTheDiagnosticLines)
                "TandrelFirstRow layout overflow: available 440px, minimum required 452px, mode=overflow");
 }
 
-TEST (DiagnosticLines, goToStandardErrorOneFlushedLineEachUnlessASinkIsInstalled)
+namespace
 {
-    std::ostringstream standardError;
-    auto* const previousBuffer = std::cerr.rdbuf (standardError.rdbuf());
+    // Sets TANDREL_DEBUG_OUTPUT (nullptr: unsets it) for one scope, and puts back what was there.
+    class ScopedDebugOutputVariable
+    {
+    public:
+        explicit ScopedDebugOutputVariable (const char* value)
+        {
+            if (const auto* const current = std::getenv (name))
+                previous = current;
 
-    writeDiagnosticLine ("Tandrel layout overflow: first");
+            if (value != nullptr)
+                ::setenv (name, value, 1);
+            else
+                ::unsetenv (name);
+        }
 
-    juce::StringArray captured;
-    auto previousSink = setDiagnosticLineSink ([&captured] (const juce::String& line) { captured.add (line); });
-    writeDiagnosticLine ("Tandrel editor metrics: second");
-    setDiagnosticLineSink (std::move (previousSink));
+        ~ScopedDebugOutputVariable()
+        {
+            if (previous)
+                ::setenv (name, previous->c_str(), 1);
+            else
+                ::unsetenv (name);
+        }
 
-    writeDiagnosticLine ("third");
-    std::cerr.rdbuf (previousBuffer);
+    private:
+        static constexpr const char* name = "TANDREL_DEBUG_OUTPUT";
+        std::optional<std::string> previous;
+    };
 
-    EXPECT_EQ (standardError.str(), "Tandrel layout overflow: first\nthird\n");
-    ASSERT_EQ (captured.size(), 1);
-    EXPECT_EQ (captured[0], "Tandrel editor metrics: second");
+    // Writes three lines, the second while a sink is installed; returns what reached standard error.
+    std::string standardErrorOfThreeLines (juce::StringArray& captured)
+    {
+        std::ostringstream standardError;
+        auto* const previousBuffer = std::cerr.rdbuf (standardError.rdbuf());
+
+        writeDiagnosticLine ("Tandrel layout overflow: first");
+
+        auto previousSink = setDiagnosticLineSink ([&captured] (const juce::String& line) { captured.add (line); });
+        writeDiagnosticLine ("Tandrel editor metrics: second");
+        setDiagnosticLineSink (std::move (previousSink));
+
+        writeDiagnosticLine ("third");
+        std::cerr.rdbuf (previousBuffer);
+        return standardError.str();
+    }
+}
+
+TEST (DiagnosticLines, goToStandardErrorOneFlushedLineEachOnlyWhenAskedForUnlessASinkIsInstalled)
+{
+    struct Case { const char* variable; bool printed; };
+    for (const auto& c : { Case { nullptr, false }, Case { "", false }, Case { "0", false },
+                           Case { "1", true }, Case { "yes", true } })
+    {
+        SCOPED_TRACE (c.variable != nullptr ? c.variable : "(unset)");
+        const ScopedDebugOutputVariable variable (c.variable);
+        EXPECT_EQ (debugOutputRequested(), c.printed);
+
+        juce::StringArray captured;
+        EXPECT_EQ (standardErrorOfThreeLines (captured), c.printed ? "Tandrel layout overflow: first\nthird\n" : "");
+
+        // A sink gets every line whatever the environment says.
+        ASSERT_EQ (captured.size(), 1);
+        EXPECT_EQ (captured[0], "Tandrel editor metrics: second");
+    }
 }
