@@ -30,6 +30,8 @@ export TANDREL_DIAGNOSTICS_DIRECTORY="$work/logs"
 export TANDREL_SERVICE_BASE_URL="${TANDREL_SERVICE_BASE_URL:-https://127.0.0.1:9}"
 export TANDREL_WEB_HOST_URL="${TANDREL_WEB_HOST_URL:-https://127.0.0.1:9}"
 export GSETTINGS_BACKEND=memory JACK_NO_START_SERVER=1
+# The window reports its transport and output on stderr only when asked.
+export TANDREL_DEBUG_OUTPUT=1
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME"
 
 pids=()
