@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# The built Standalone as a user meets it, on a virtual display: it opens stopped, the space bar
-# starts and stops it, and a tempo set with the + button survives a restart that began with an
-# empty settings folder.
+# The built Standalone as a user meets it, on a virtual display: it opens stopped, and a tempo set
+# with the + button survives a restart that began with an empty settings folder.
 #
 #   standalone_under_xvfb.sh STANDALONE_APP
 #
 # The app reports its transport on standard error ("Tandrel standalone transport: ..."), once when
-# its window opens and at every start and stop. There is no sound card here, so the audio callback
-# never runs: what is checked is what the window asks of the transport (the clicks themselves are
-# checked sample by sample in tandrel_engine_tests).
+# its window opens and at every start and stop. There is no sound card here, so the window refuses
+# to start (standalone_without_audio checks that it says so); starting and stopping with the space
+# bar, and the clicks themselves, are checked on a JACK server by standalone_plays_on_jack.
 set -euo pipefail
 
 app="$1"
@@ -79,18 +78,13 @@ launch "$work/first.log"
 transport_line "$work/first.log" "" | head -n 1 | grep -qF "stopped tempo=120.0 meter=4/4 countIn=0" \
     || fail "the first launch does not open stopped at the defaults: $(transport_line "$work/first.log" "")"
 
-xdotool key --clearmodifiers space
-wait_for "the space bar starts the transport" transport_line "$work/first.log" "running tempo=120.0"
-xdotool key --clearmodifiers space
-wait_for "the space bar stops the transport" test "$(transport_line "$work/first.log" "stopped" | wc -l)" -ge 2
-
-# The + button of the tempo field: in the window's content (the editor, 749 × 538 for the
-# Standalone's collapsed window with its large count), 238 pixels from the left and 40 from the top, below the
-# window's own frame and title bar.
+# The + button of the tempo field: in the window's content (the editor, 749 × 560 for the
+# Standalone's collapsed window with its output line and large count), 238 pixels from the left
+# and 62 from the top, below the window's own frame and title bar.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 border=$(( (WIDTH - 749) / 2 ))
-content_top=$(( HEIGHT - border - 538 ))
-xdotool mousemove --window "$window" $(( border + 238 )) $(( content_top + 40 )) click 1
+content_top=$(( HEIGHT - border - 560 ))
+xdotool mousemove --window "$window" $(( border + 238 )) $(( content_top + 62 )) click 1
 wait_for "the new tempo is written to the settings file" grep -qF 'name="transportTempo" val="121.0"' "$settings"
 quit
 
@@ -98,8 +92,6 @@ quit
 launch "$work/second.log"
 transport_line "$work/second.log" "" | head -n 1 | grep -qF "stopped tempo=121.0 meter=4/4 countIn=0" \
     || fail "the restart did not bring the tempo back: $(transport_line "$work/second.log" "")"
-xdotool key --clearmodifiers space
-wait_for "the space bar starts the restarted transport" transport_line "$work/second.log" "running tempo=121.0"
 quit
-echo "The Standalone opens stopped, starts and stops with the space bar, and keeps its tempo across a restart."
+echo "The Standalone opens stopped and keeps its tempo across a restart."
 SESSION
