@@ -98,6 +98,11 @@ void ClickTrackProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 {
     const auto numSamples = buffer.getNumSamples();
 
+    // A wrapper may pass on a host's negative frame count (JUCE's VST3 wrapper does): there is
+    // nothing to play, and sizing the voices' buffer for it would throw out of the audio thread.
+    if (numSamples < 0)
+        return;
+
     if (numSamples > 0 && services.audioProcessedFlag != nullptr)
         services.audioProcessedFlag->store (true, std::memory_order_relaxed);
 
