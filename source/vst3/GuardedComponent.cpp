@@ -1,4 +1,5 @@
 #include "vst3/GuardedComponent.h"
+#include "engine/plugin/StateRestoreNotice.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,6 +8,7 @@ namespace tandrel::vst3
 {
 
 using namespace Steinberg;
+using tandrel::StateRestoreNotice;
 
 namespace
 {
@@ -97,7 +99,19 @@ tresult PLUGIN_API GuardedComponent::setActive (TBool state)
     return component.setActive (state);
 }
 
-tresult PLUGIN_API GuardedComponent::setState (IBStream* state) { return component.setState (state); }
+tresult PLUGIN_API GuardedComponent::setState (IBStream* state)
+{
+    const auto result = component.setState (state);
+
+    // Only now does the framework pass the processor's announcements on to the host again.
+    void* notice = nullptr;
+
+    if (component.queryInterface (StateRestoreNotice::interfaceId, &notice) == kResultOk && notice != nullptr)
+        static_cast<StateRestoreNotice*> (notice)->stateRestoreFinished();
+
+    return result;
+}
+
 tresult PLUGIN_API GuardedComponent::getState (IBStream* state) { return component.getState (state); }
 
 tresult PLUGIN_API GuardedComponent::setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns,

@@ -21,7 +21,8 @@ namespace tandrel::vst3
     framework built, except that process() hands it the host's data through a
     ProcessDataGuard, sized to the buses and block length the component declared. The host
     reaches the component's other interfaces (connection point, unit info, …) through
-    queryInterface, which passes them on untouched.
+    queryInterface, which passes them on untouched. Once the host's setState has returned,
+    the processor hears of it (StateRestoreNotice), as the framework gives it no such call.
 */
 class GuardedComponent final : public Steinberg::Vst::IComponent,
                                public Steinberg::Vst::IAudioProcessor
