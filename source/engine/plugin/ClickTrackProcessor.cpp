@@ -4,6 +4,8 @@
 #include "engine/sound/BundledSampleLibrary.h"
 #include "model/CountInPattern.h"
 
+#include <cstring>
+
 namespace
 {
     constexpr double secondsPerMinute = 60.0;
@@ -97,6 +99,11 @@ void ClickTrackProcessor::releaseResources()
 void ClickTrackProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const auto numSamples = buffer.getNumSamples();
+
+    // A wrapper may pass on a host's negative frame count (JUCE's VST3 wrapper does): there is
+    // nothing to play, and sizing the voices' buffer for it would throw out of the audio thread.
+    if (numSamples < 0)
+        return;
 
     if (numSamples > 0 && services.audioProcessedFlag != nullptr)
         services.audioProcessedFlag->store (true, std::memory_order_relaxed);
@@ -281,6 +288,30 @@ void ClickTrackProcessor::setStateInformation (const void* data, int sizeInBytes
 
     if (observer != nullptr)
         observer->countStateRestore();
+}
+
+int32_t ClickTrackProcessor::queryIAudioProcessor (const Steinberg::TUID queriedId, void** object)
+{
+    constexpr int32_t found = 0, notFound = -1;
+
+    if (std::memcmp (queriedId, tandrel::StateRestoreNotice::interfaceId, sizeof (tandrel::StateRestoreNotice::interfaceId)) != 0)
+    {
+        *object = nullptr;
+        return notFound;
+    }
+
+    *object = static_cast<tandrel::StateRestoreNotice*> (this);
+    return found;
+}
+
+void ClickTrackProcessor::stateRestoreFinished()
+{
+    // A program chosen from inside the host's parameter call announced its values from the
+    // message thread; a host that holds such calls for its next parameter flush (JUCE's hosts
+    // do) would send them back after this restore and put the earlier program's values into
+    // the processor. The restored values, announced now that the wrapper passes them on
+    // again, take their place in that flush.
+    parameterAnnouncer.announceAgainIfAnnouncedBefore();
 }
 
 //==============================================================================

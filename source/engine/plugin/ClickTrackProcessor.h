@@ -16,6 +16,7 @@
 #include "engine/settings/SoundRole.h"
 #include "engine/timing/StandaloneTransport.h"
 #include "engine/plugin/StateCodec.h"
+#include "engine/plugin/StateRestoreNotice.h"
 #include "engine/sound/VoicePool.h"
 #include "model/BeatPattern.h"
 
@@ -52,7 +53,9 @@
     the diagnostics recorder sees only the ProcessorObserver records and ObservedSettings.
 */
 class ClickTrackProcessor : public juce::AudioProcessor,
-                            private juce::AudioProcessorParameter::Listener
+                            public juce::VST3ClientExtensions,
+                            private juce::AudioProcessorParameter::Listener,
+                            private tandrel::StateRestoreNotice
 {
 public:
     //==============================================================================
@@ -108,6 +111,9 @@ public:
     void changeProgramName (int index, const juce::String& newName) override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Hands the VST3 entry this processor's StateRestoreNotice; every other id is JUCE's. */
+    int32_t queryIAudioProcessor (const Steinberg::TUID queriedId, void** object) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
@@ -201,6 +207,7 @@ private:
     //==============================================================================
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+    void stateRestoreFinished() override;
 
     bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
     /** Plays the Standalone's own transport, the block cut wherever the transport changes. */

@@ -30,8 +30,19 @@ void HostParameterAnnouncer::handleAsyncUpdate()
     announced.signal();
 }
 
+void HostParameterAnnouncer::announceAgainIfAnnouncedBefore()
+{
+    if (announcedSinceLastCheck.exchange (false))
+    {
+        announceNow();
+        announcedSinceLastCheck = false;
+    }
+}
+
 void HostParameterAnnouncer::announce()
 {
+    announcedSinceLastCheck = true;
+
     for (auto* parameter : processor.getParameters())
         parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
 /**
     Tells the host the current value of every parameter again, on the plug-in's message thread,
     before the call that changed them returns.
@@ -30,9 +32,15 @@ public:
         been done (or once the wait runs out; the announcement then still follows). */
     void announceNow();
 
+    /** Announces every parameter again (as announceNow) when an announcement was made since
+        the last call, whose echo a host may still hold; else does nothing. */
+    void announceAgainIfAnnouncedBefore();
+
 private:
     void handleAsyncUpdate() override;
     void announce();
+
+    std::atomic<bool> announcedSinceLastCheck { false };
 
     juce::AudioProcessor& processor;
     juce::WaitableEvent announced { true };

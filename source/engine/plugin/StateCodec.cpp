@@ -102,6 +102,24 @@ namespace
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
+    /** The value the host sees: a switch keeps whatever lies between its steps. */
+    float normalisedValue (const juce::AudioProcessorParameter& parameter)
+    {
+        return parameter.getValue();
+    }
+
+    /** A role's mute as the host last set it: the value kept beside the step when the host
+        left the switch between steps, else the step itself. A kept value that disagrees with
+        the step (a hand-edited document) loses to the step, which decides what is heard. */
+    float readMuteValue (const juce::XmlElement& root, size_t role)
+    {
+        const auto muted = root.getBoolAttribute (roleAttribute (role, "Muted"), false);
+        const auto step = muted ? 1.0f : 0.0f;
+        const auto kept = (float) readDouble (root, roleAttribute (role, "MuteValue"), step);
+
+        return kept >= 0.0f && kept <= 1.0f && (kept >= 0.5f) == muted ? kept : step;
+    }
+
     void writeStateFailure (const juce::String& message)
     {
         std::cerr << "Tandrel custom sample restore failed: " << message << '\n';
@@ -235,6 +253,14 @@ void StateCodec::write (const BeatPattern& pattern, int programIndex, juce::Memo
     for (size_t role = 0; role < numRoles; ++role)
         root.setAttribute (roleAttribute (role, "Muted"), settings.getMuteParameter (role)->get() ? 1 : 0);
 
+    // A host may leave a switch between its two steps (automation, a validator, a generic
+    // slider: 0.2 is "Unmuted"), and a host that compares values after a restore expects that
+    // exact value back. Such a value is stored beside the step; a switch on a step writes
+    // nothing more, so projects with clean switches save as they always did.
+    for (size_t role = 0; role < numRoles; ++role)
+        if (const auto value = normalisedValue (*settings.getMuteParameter (role)); value != 0.0f && value != 1.0f)
+            root.setAttribute (roleAttribute (role, "MuteValue"), (double) value);
+
     root.setAttribute ("swingAmount", tandrel::clampSwingAmount (settings.getSwingAmount()));
     root.setAttribute ("pocketOffsetMs", tandrel::clampGlobalTimingOffsetMs (settings.getPocketOffsetMs()));
     root.setAttribute ("doubleTimeEnabled", settings.getDoubleTimeEnabled() ? 1 : 0);
@@ -357,12 +383,9 @@ std::optional<StateCodec::RestoredExtras> StateCodec::read (const void* data, in
     }
 
     for (size_t role = 0; role < numRoles; ++role)
-    {
-        const auto muted = root->getBoolAttribute (roleAttribute (role, "Muted"), false);
-
-        if (auto* mute = settings.getMuteParameter (role); mute != nullptr && mute->get() != muted)
-            mute->setValueNotifyingHost (muted ? 1.0f : 0.0f);
-    }
+        if (auto* mute = settings.getMuteParameter (role); mute != nullptr)
+            if (const auto value = readMuteValue (*root, role); normalisedValue (*mute) != value)
+                mute->setValueNotifyingHost (value);
 
     settings.setSwingAmount (tandrel::clampSwingAmount (readInteger (*root, "swingAmount", 0)));
     settings.setPocketOffsetMs (tandrel::clampGlobalTimingOffsetMs (readInteger (*root, "pocketOffsetMs", 0)));

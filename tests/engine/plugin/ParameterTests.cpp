@@ -162,3 +162,48 @@ TEST (ProcessorParameters, everyParametersDisplayedTextReadsBackToTheSameValue)
         EXPECT_EQ (parameter->getText (readBack, 100), shown);
     }
 }
+
+//==============================================================================
+TEST (StateRestoreNotice, aRestoreAfterAProgramChangeAnnouncesTheRestoredValuesOnce)
+{
+    // The VST3 entry finds the notice by its id and calls it once the host's setState has
+    // returned; only an announcement made before (a program change) makes it announce again.
+    ClickTrackProcessor processor;
+    void* found = nullptr;
+    ASSERT_EQ (processor.queryIAudioProcessor (tandrel::StateRestoreNotice::interfaceId, &found), 0);
+    ASSERT_NE (found, nullptr);
+    auto& notice = *static_cast<tandrel::StateRestoreNotice*> (found);
+
+    const char otherId[16] {};
+    void* other = &processor;
+    EXPECT_EQ (processor.queryIAudioProcessor (otherId, &other), -1);
+    EXPECT_EQ (other, nullptr);
+
+    struct Counter : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float value) override { ++announcements; lastValue = value; }
+        void parameterGestureChanged (int, bool) override {}
+        int announcements = 0;
+        float lastValue = -1.0f;
+    } counter;
+
+    auto* accentMute = processor.getParameters()[5];
+    accentMute->addListener (&counter);
+
+    notice.stateRestoreFinished();
+    EXPECT_EQ (counter.announcements, 0) << "nothing was announced before";
+
+    processor.setCurrentProgram (3);
+    const auto afterProgram = counter.announcements;
+    EXPECT_GE (afterProgram, 1);
+
+    accentMute->setValue (0.3f);   // as a restore sets it, without telling anyone
+    notice.stateRestoreFinished();
+    EXPECT_EQ (counter.announcements, afterProgram + 1);
+    EXPECT_EQ (counter.lastValue, 0.3f);
+
+    notice.stateRestoreFinished();
+    EXPECT_EQ (counter.announcements, afterProgram + 1) << "announced once only";
+
+    accentMute->removeListener (&counter);
+}

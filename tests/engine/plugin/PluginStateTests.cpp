@@ -652,6 +652,79 @@ TEST (StateRoundTrip, everySettingPatternAndCustomSampleComesBackTheSame)
     }
 }
 
+TEST (StateRoundTrip, everyParametersNormalisedValueComesBackExactly)
+{
+    // A host sets values, saves, sets others, restores and compares what it reads. Switches
+    // left between their steps are the hard part: 0.2 and 0.37 both read "Unmuted".
+    struct Case { float saved, overwritten; };
+    const Case table[] {
+        { 0.06f, 0.9f },    // unmuted between steps, then muted
+        { 0.37f, 0.2f },    // unmuted between steps, then another unmuted value
+        { 0.0f, 0.3f },     // on the step, then unmuted between steps
+        { 0.75f, 1.0f },    // muted between steps, then muted on the step
+        { 1.0f, 0.5f },
+    };
+
+    for (const auto& c : table)
+    {
+        SCOPED_TRACE (juce::String (c.saved) + " then " + juce::String (c.overwritten));
+        Processor processor;
+        const auto parameters = processor.getParameters();
+        std::vector<float> values;
+
+        for (auto* parameter : parameters)
+        {
+            const auto isSwitch = parameter->isBoolean();
+            parameter->setValueNotifyingHost (isSwitch ? c.saved : 0.3f);
+            values.push_back (parameter->getValue());
+        }
+
+        const auto saved = saveState (processor);
+
+        for (auto* parameter : parameters)
+            parameter->setValueNotifyingHost (parameter->isBoolean() ? c.overwritten : 0.8f);
+
+        restoreState (processor, saved);
+
+        for (int i = 0; i < parameters.size(); ++i)
+            EXPECT_EQ (parameters[i]->getValue(), values[(size_t) i]) << parameters[i]->getName (64);
+
+        EXPECT_EQ (saveState (processor), saved);
+
+        // A new instance, as a project opened later, reads the same values.
+        Processor reopened;
+        restoreState (reopened, saved);
+
+        for (int i = 0; i < parameters.size(); ++i)
+            EXPECT_EQ (reopened.getParameters()[i]->getValue(), values[(size_t) i]) << parameters[i]->getName (64);
+    }
+}
+
+TEST (StateRead, aKeptSwitchValueThatDisagreesWithItsStepLosesToTheStep)
+{
+    struct Case { const char* attributes; float expected; };
+    const Case table[] {
+        { "accentMuted=\"0\" accentMuteValue=\"0.25\"", 0.25f },
+        { "accentMuted=\"1\" accentMuteValue=\"0.625\"", 0.625f },
+        { "accentMuted=\"0\" accentMuteValue=\"0.8\"", 0.0f },      // says muted, the step says not
+        { "accentMuted=\"1\" accentMuteValue=\"0.1\"", 1.0f },
+        { "accentMuted=\"1\" accentMuteValue=\"7\"", 1.0f },        // outside the range
+        { "accentMuted=\"0\" accentMuteValue=\"-0.2\"", 0.0f },
+        { "accentMuted=\"0\" accentMuteValue=\"nan\"", 0.0f },
+        { "accentMuted=\"1\"", 1.0f },                               // every earlier save
+    };
+
+    for (const auto& c : table)
+    {
+        SCOPED_TRACE (c.attributes);
+        Processor processor;
+        processor.getSettings().getMuteParameter (0)->setValueNotifyingHost (0.4f);
+        restoreState (processor, makeStateBlock (juce::String ("<TANDREL_STATE schemaVersion=\"3\" ") + c.attributes + "/>"));
+        const juce::AudioProcessorParameter& mute = *processor.getSettings().getMuteParameter (0);
+        EXPECT_EQ (mute.getValue(), c.expected);
+    }
+}
+
 TEST (StateRoundTrip, aLongMeterProjectKeepsItsBeatsThroughRestoreAndSaveUpToSixteen)
 {
     // Beat b of the longest pattern: a different beat for every index, so a lost or moved beat shows.
