@@ -34,6 +34,7 @@ before=$(files_in_home)
 
 installed=(
     .vst3/Tandrel.vst3/Contents/x86_64-linux/Tandrel.so
+    .vst3/Tandrel.vst3/Contents/x86_64-linux/TandrelCore.so
     .lv2/Tandrel.lv2/manifest.ttl
     .lv2/Tandrel.lv2/libTandrelEntry.so
     .local/bin/tandrel
