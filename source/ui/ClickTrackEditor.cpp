@@ -37,8 +37,8 @@ namespace
         if (c.userSettingsFile == juce::File())
             c.userSettingsFile = EditorUserSettings::defaultFile();
 
-        if (c.readBeatPosition == nullptr)
-            c.readBeatPosition = [&processor] { return processor.getBeatPosition(); };
+        if (c.readEngineSnapshot == nullptr)
+            c.readEngineSnapshot = [&processor] { return processor.readEngineSnapshot(); };
 
         if (c.readMilliseconds == nullptr)
             c.readMilliseconds = [] { return juce::Time::getMillisecondCounter(); };
@@ -344,8 +344,15 @@ void ClickTrackEditor::checkUnreportedChanges()
 
 void ClickTrackEditor::followTransport (uint32_t nowMs)
 {
-    const auto heard = tandrel::ui::findHeardBeat (connections.readBeatPosition(), nowMs, outputLatencySamples);
+    // One read per frame: everything shown below comes from the same block.
+    const auto snapshot = connections.readEngineSnapshot();
+    const auto heard = tandrel::ui::findHeardBeat (snapshot.beat, nowMs, outputLatencySamples);
     const auto countInBars = transportStrip != nullptr ? transportStrip->getCountInBarsOfRun() : 0;
+
+    secondRow->getBottomControls().getDoubleTimeButton().showEngineState (snapshot);
+
+    if (transportStrip != nullptr)
+        transportStrip->showCountingIn (snapshot.countingIn);
 
     auto& beatDisplay = secondRow->getBeatDisplay();
     beatDisplay.show (heard, countInBars);

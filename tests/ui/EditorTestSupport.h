@@ -83,7 +83,12 @@ struct EditorWorld
         c.startUpdateCheck = [this] { ++updateChecksStarted; };
         c.readPattern = [this] { return patternOf (beats); };
         c.userSettingsFile = userSettingsFile;
-        c.readBeatPosition = [this] { return beatPosition; };
+        c.readEngineSnapshot = [this]
+        {
+            tandrel::EngineSnapshot snapshot;
+            snapshot.beat = beatPosition;
+            return snapshot;
+        };
         c.readMilliseconds = [this] { return nowMs; };
         return c;
     }

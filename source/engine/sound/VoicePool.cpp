@@ -446,7 +446,7 @@ bool VoicePool::areHiCutFiltersSettled() const noexcept
 }
 
 void VoicePool::render (juce::AudioBuffer<float>& buffer, const ScheduledEvents& events, int numEvents,
-                        std::atomic<uint32_t>& lastTriggeredSlot, AudioRenderStats& stats)
+                        uint32_t& lastTriggeredSlot, AudioRenderStats& stats)
 {
     const auto numSamples = buffer.getNumSamples();
 
@@ -473,7 +473,7 @@ void VoicePool::render (juce::AudioBuffer<float>& buffer, const ScheduledEvents&
 
         stats.renderedSampleWrites += renderActiveVoices (position, offset);
         position = offset;
-        lastTriggeredSlot.store (packTriggeredSlot (event));
+        lastTriggeredSlot = packTriggeredSlot (event);
 
         if (event.audible)
         {
