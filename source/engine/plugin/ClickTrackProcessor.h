@@ -14,7 +14,7 @@
 #include "engine/timing/PlaybackGate.h"
 #include "engine/sound/SampleBank.h"
 #include "engine/timing/ScheduledSlotEvent.h"
-#include "engine/settings/SoundRole.h"
+#include "model/SoundRole.h"
 #include "engine/timing/StandaloneTransport.h"
 #include "engine/plugin/StateCodec.h"
 #include "engine/sound/VoicePool.h"
