@@ -1,5 +1,6 @@
 #include "ui/EditorTestSupport.h"
 #include "ui/UiTestSupport.h"
+#include "ui/style/AppStyle.h"
 #include "support/FakeHost.h"
 #include "support/HostTimeline.h"
 
@@ -111,4 +112,42 @@ TEST (EditorFollowsHost, eachFrameHandsTheDoubleTimeSwitchWhatTheLastBlockPlayed
     EXPECT_TRUE (button.isShowingActive());
 
     processor.editorBeingDeleted (editor.get());
+}
+
+TEST (EditorFollowsHost, eachFrameLightsTheCountInWhileTheAudioThreadPlaysIt)
+{
+    CapturedDiagnosticLines quiet;
+    EditorWorld world;
+    tandrel::EngineSnapshot snapshot;
+    auto connections = world.connections();
+    connections.readEngineSnapshot = [&snapshot] { return snapshot; };
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    auto processor = std::make_unique<ClickTrackProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    auto editor = std::make_unique<ClickTrackEditor> (*processor, connections);
+    auto& strip = *editor->getTransportStrip();
+
+    processor->getStandaloneTransport().setCountInBars (1);
+    strip.refreshFromTransport();
+    strip.toggleRunning();
+
+    // The lit count-in fills a box around its label, which ends 6 pixels left of the count-in menu.
+    const auto menu = strip.getCountInSelector().getBounds();
+    const auto boxEdge = juce::Point<int> (menu.getX() - 6 - 60 - 2, menu.getCentreY());
+    const auto lit = [&] { return sameRgb (renderAtOneToOne (strip).getPixelAt (boxEdge.x, boxEdge.y), AppStyle::Palette::selectedFill, 2); };
+
+    editor->showFrame();
+    EXPECT_FALSE (lit());
+
+    snapshot.countingIn = true;
+    EXPECT_FALSE (lit()) << "nothing polls: the strip learns of the count-in at the next frame";
+    editor->showFrame();
+    EXPECT_TRUE (lit());
+
+    snapshot.countingIn = false;
+    editor->showFrame();
+    EXPECT_FALSE (lit());
+
+    processor->editorBeingDeleted (editor.get());
 }
