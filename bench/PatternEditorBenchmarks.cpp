@@ -31,7 +31,7 @@ static void paintSixBeatPatternEditor (benchmark::State& state)
     const auto pattern = fullSixBeatPattern();
     editor.readPattern = [&pattern] { return pattern; };
     editor.setSize (701, 436);
-    processor.lastTriggeredSlot.store (1u + 5u * 128u + 2u * 16u + 3u * 4u + 2u);
+    editor.setPlayingSlot (tandrel::ui::PlayingSlot { 5, 2 });
 
     juce::Image image (juce::Image::ARGB, 701, 436, true, juce::SoftwareImageType());
 

@@ -24,10 +24,6 @@ namespace
     // even when two instances are created in the same millisecond.
     std::atomic<juce::int64> nextInstanceNumber { 1 };
 
-    constexpr std::array<SubdivisionSound, numRoles> roleSounds {
-        SubdivisionSound::accent, SubdivisionSound::normal, SubdivisionSound::ghost
-    };
-
     using RoleKeys = std::array<const char*, numRoles>;
     constexpr RoleKeys sampleChoiceKeys { "accent_sample_choice", "normal_sample_choice", "ghost_sample_choice" };
     constexpr RoleKeys sampleAvailableKeys { "accent_sample_available", "normal_sample_available", "ghost_sample_available" };
@@ -263,10 +259,10 @@ DiagnosticsRecorder::SoundSettings DiagnosticsRecorder::readSoundSettings() cons
 
     const auto& settings = observed.settings;
 
-    for (size_t role = 0; role < roleSounds.size(); ++role)
+    for (size_t role = 0; role < allRoles.size(); ++role)
     {
         sounds.sampleChoices[role] = clampBundledChoice (settings.getSampleChoice (role));
-        sounds.samplesAvailable[role] = isUsable (observed.samples.getSampleForSound (roleSounds[role]));
+        sounds.samplesAvailable[role] = isUsable (observed.samples.getSampleForSound (soundForRole (allRoles[role])));
 
         const auto* volume = settings.getVolumeParameter (role);
         sounds.volumePercents[role] = volume != nullptr ? volumePercent (volume->get())
@@ -397,18 +393,18 @@ juce::var DiagnosticsRecorder::createRecord (const juce::String& event, LoggedSt
 
     const auto sounds = readSoundSettings();
 
-    for (size_t role = 0; role < roleSounds.size(); ++role)
+    for (size_t role = 0; role < allRoles.size(); ++role)
         set (sampleChoiceKeys[role], asInteger (sounds.sampleChoices[role]));
 
-    for (size_t role = 0; role < roleSounds.size(); ++role)
+    for (size_t role = 0; role < allRoles.size(); ++role)
         set (sampleAvailableKeys[role], sounds.samplesAvailable[role]);
 
-    for (size_t role = 0; role < roleSounds.size(); ++role)
+    for (size_t role = 0; role < allRoles.size(); ++role)
         set (volumePercentKeys[role], asInteger (sounds.volumePercents[role]));
 
     set ("master_volume_percent", asInteger (sounds.masterPercent));
 
-    for (size_t role = 0; role < roleSounds.size(); ++role)
+    for (size_t role = 0; role < allRoles.size(); ++role)
         set (mutedKeys[role], sounds.muted[role]);
 
     set ("total_triggers_scheduled", asInteger (totalTriggersScheduled.load (relaxed)));

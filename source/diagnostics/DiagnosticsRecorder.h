@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/plugin/ProcessorObserver.h"
-#include "engine/settings/SoundRole.h"
+#include "model/SoundRole.h"
 #include "engine/timing/Clock.h"
 
 #include <juce_core/juce_core.h>

@@ -16,6 +16,13 @@ namespace
                                                                 SubdivisionSound::accent,
                                                                 SubdivisionSound::ghost };
 
+    /** The words saved states and presets have always used for the sounds: a file format, kept as it is. */
+    constexpr std::array<std::pair<SubdivisionSound, std::string_view>, 4> savedSoundWords { {
+        { SubdivisionSound::off, "off" },
+        { SubdivisionSound::normal, "green" },
+        { SubdivisionSound::accent, "orange" },
+        { SubdivisionSound::ghost, "blue" } } };
+
     /** The lowest swing amount (swing only ever delays). */
     constexpr int minSwingAmount = 0;
 
@@ -68,15 +75,20 @@ TimeSignature getPatternSignature (TimeSignature barSignature) noexcept
 
 std::string toDisplayString (SubdivisionSound sound)
 {
-    switch (sound)
-    {
-        case SubdivisionSound::off:    return "off";
-        case SubdivisionSound::normal: return "green";
-        case SubdivisionSound::accent: return "orange";
-        case SubdivisionSound::ghost:  return "blue";
-    }
+    for (const auto& [named, word] : savedSoundWords)
+        if (named == sound)
+            return std::string (word);
 
     return "unknown";
+}
+
+std::optional<SubdivisionSound> soundFromSavedWord (std::string_view word) noexcept
+{
+    for (const auto& [named, saved] : savedSoundWords)
+        if (word == saved)
+            return named;
+
+    return std::nullopt;
 }
 
 //==============================================================================

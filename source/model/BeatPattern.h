@@ -1,13 +1,15 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tandrel
 {
 
 //==============================================================================
-/** The sound of one subdivision slot; the colour names map to the roles off, normal, accent, ghost. */
+/** The sound of one subdivision slot: off, or the role that plays it (SoundRole). The values are saved. */
 enum class SubdivisionSound : int
 {
     off    = 0, ///< silent slot
@@ -75,8 +77,12 @@ TimeSignature getBarSignature (bool hasNumerator, int numerator) noexcept;
     maxPatternBeats. */
 TimeSignature getPatternSignature (TimeSignature barSignature) noexcept;
 
-/** Returns the display name of a sound ("off", "green", "orange", "blue"), or "unknown" for other values. */
+/** Returns the word saved states, presets and summaries use for a sound ("off", "green", "orange",
+    "blue"), or "unknown" for other values. */
 std::string toDisplayString (SubdivisionSound sound);
+
+/** The sound a saved word names, as toDisplayString writes it; nothing for any other word. */
+std::optional<SubdivisionSound> soundFromSavedWord (std::string_view word) noexcept;
 
 //==============================================================================
 /** Returns one single-slot beat per beat of the bar: accent on beat 0, normal elsewhere (empty below 1 beat). */

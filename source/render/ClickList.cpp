@@ -1,21 +1,15 @@
 #include "render/ClickList.h"
 
 #include "render/MidiClickTrack.h"
+#include "model/SoundRole.h"
 
 namespace tandrel::render
 {
 
 juce::String getRoleName (SubdivisionSound sound)
 {
-    switch (sound)
-    {
-        case SubdivisionSound::accent: return "accent";
-        case SubdivisionSound::normal: return "normal";
-        case SubdivisionSound::ghost:  return "ghost";
-        case SubdivisionSound::off:    break;
-    }
-
-    return "off";
+    const auto role = roleIndexForSound (sound);
+    return role < 0 ? "off" : getRoleName ((SoundRole) role);
 }
 
 juce::String formatClickList (const std::vector<RenderedClick>& clicks, double sampleRate)

@@ -1,4 +1,5 @@
 #include "render/MidiClickTrack.h"
+#include "model/SoundRole.h"
 
 #include "render/FileWriteStream.h"
 
@@ -21,15 +22,9 @@ namespace
 
 int MidiClickTrack::getNoteForSound (SubdivisionSound sound) noexcept
 {
-    switch (sound)
-    {
-        case SubdivisionSound::accent: return accentNote;
-        case SubdivisionSound::normal: return normalNote;
-        case SubdivisionSound::ghost:  return ghostNote;
-        case SubdivisionSound::off:    break;
-    }
-
-    return 0;
+    constexpr int notes[numRoles] { accentNote, normalNote, ghostNote };
+    const auto role = roleIndexForSound (sound);
+    return role < 0 ? 0 : notes[role];
 }
 
 int MidiClickTrack::getVelocityForGain (float gain) noexcept

@@ -4,6 +4,7 @@
 #include "engine/sound/CustomSampleFile.h"
 #include "engine/plugin/FactoryPresets.h"
 #include "engine/settings/SettingRanges.h"
+#include "model/SoundRole.h"
 #include "render/SameFile.h"
 
 #include <algorithm>
@@ -109,10 +110,17 @@ namespace
     {
         const auto name = token.trim().toLowerCase();
 
-        if (name == "off" || name == "-")        return SubdivisionSound::off;
-        if (name == "orange" || name == "accent") return SubdivisionSound::accent;
-        if (name == "green" || name == "normal")  return SubdivisionSound::normal;
-        if (name == "blue" || name == "ghost")    return SubdivisionSound::ghost;
+        // The words of a saved pattern (orange, green, blue, off), the roles' own names, and - for off.
+        if (name == "-")
+            return SubdivisionSound::off;
+
+        if (const auto saved = soundFromSavedWord (name.toStdString()))
+            return saved;
+
+        for (const auto role : allRoles)
+            if (name == getRoleName (role))
+                return soundForRole (role);
+
         return {};
     }
 

@@ -34,8 +34,8 @@ namespace
         if (c.userSettingsFile == juce::File())
             c.userSettingsFile = EditorUserSettings::defaultFile();
 
-        if (c.readBeatPosition == nullptr)
-            c.readBeatPosition = [&processor] { return processor.getBeatPosition(); };
+        if (c.readEngineSnapshot == nullptr)
+            c.readEngineSnapshot = [&processor] { return processor.readEngineSnapshot(); };
 
         if (c.readMilliseconds == nullptr)
             c.readMilliseconds = [] { return juce::Time::getMillisecondCounter(); };
@@ -445,8 +445,15 @@ void ClickTrackEditor::checkUnreportedChanges()
 
 void ClickTrackEditor::followTransport (uint32_t nowMs)
 {
-    const auto heard = tandrel::ui::findHeardBeat (connections.readBeatPosition(), nowMs, outputLatencySamples);
+    // One read per frame: everything shown below comes from the same block.
+    const auto snapshot = connections.readEngineSnapshot();
+    const auto heard = tandrel::ui::findHeardBeat (snapshot.beat, nowMs, outputLatencySamples);
     const auto countInBars = header != nullptr ? header->getCountInBarsOfRun() : 0;
+
+    secondRow->getBottomControls().getDoubleTimeButton().showEngineState (snapshot);
+
+    if (header != nullptr)
+        header->showCountingIn (snapshot.countingIn);
 
     // The bar and beat show once: in the header when it shows them, else beside the pattern switch.
     auto& beatDisplay = secondRow->getBeatDisplay();

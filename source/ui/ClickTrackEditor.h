@@ -35,8 +35,9 @@
     limit its window sets when that is less: the pattern grid then scrolls.
 
     Nothing here runs on a timer. At each frame of the display (while the window is on screen) the
-    window reads where the audio thread says the music is and hands what is heard to the bar and
-    beat, the pattern grid and the volume dots, which repaint only when that changed; a change of
+    window reads the audio thread's snapshot once, whole, and hands what is heard to the bar and
+    beat, the pattern grid and the volume dots, the double time it plays to the double-time switch
+    and the count-in to the transport strip, which repaint only when that changed; a change of
     any parameter or of the processor's state, reported from whichever thread made it, is taken up
     at the next frame. Only the update check's answer and the pattern's shape (which a host can
     change by restoring a state) are looked at on their own, twice a second.
@@ -57,8 +58,8 @@ public:
         std::function<tandrel::BeatPattern()> readPattern;
         /** Where the user's editor settings (the window size) are kept; empty: the platform's settings folder. */
         juce::File userSettingsFile;
-        /** Where the audio thread says the music is: the processor's own snapshot unless replaced. */
-        std::function<tandrel::BeatPosition()> readBeatPosition;
+        /** What the audio thread said after its last block: the processor's own snapshot unless replaced. */
+        std::function<tandrel::EngineSnapshot()> readEngineSnapshot;
         /** The millisecond counter the display follows; the system's unless replaced. */
         std::function<uint32_t()> readMilliseconds;
     };

@@ -27,6 +27,9 @@ public:
     /** Shows what is heard now. */
     virtual void showHeard (const HeardBeat&) = 0;
 
+    /** Shows whether the engine is playing a count-in now. */
+    virtual void showCountingIn (bool countingIn) = 0;
+
     /** Whether it shows the bar and beat itself: the editor's own small display then hides, so
         that the bar and beat show once. */
     virtual bool showsBarAndBeat() const = 0;

@@ -20,7 +20,7 @@ namespace
         tandrel::VoicePool voices { settings, bank };
         juce::AudioBuffer<float> buffer { 2, blockSize };
         tandrel::ScheduledEvents events {};
-        std::atomic<uint32_t> lastSlot { 0 };
+        uint32_t lastSlot = 0;
         long allocations = 0;
         long frees = 0;
         int voicesStarted = 0;

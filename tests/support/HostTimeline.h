@@ -86,7 +86,7 @@ public:
         g.anchorPpq = barOrigin;
         g.pocketMs = harness.processor->getSettings().getPocketOffsetMs();
         g.swing = harness.processor->getSettings().getSwingAmount();
-        g.doubleTime = harness.processor->doubleTimeActive.load();
+        g.doubleTime = harness.processor->readEngineSnapshot().doubleTimeActive;
         return g;
     }
 

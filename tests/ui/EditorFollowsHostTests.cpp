@@ -1,13 +1,15 @@
 #include "ui/EditorTestSupport.h"
 #include "ui/UiTestSupport.h"
+#include "ui/style/AppStyle.h"
 #include "support/FakeHost.h"
+#include "support/HostTimeline.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-// The window against the real engine: the host's meter reaches the pattern only through the
-// transport mirror that processBlock writes, and the window follows it at its next refresh.
+// The window against the real engine: what the host does reaches the window only through the
+// snapshot processBlock publishes, and the window follows it at its next frame or refresh.
 
 using namespace tandrel::uitest;
 
@@ -72,6 +74,42 @@ TEST (EditorFollowsHost, aMeterChangeResizesTheExpandedWindowAtTheNextRefresh)
     playOneBlockIn (host, 2, 4);
     editor->refreshHostStateDisplay();
     EXPECT_EQ (editor->getHeight(), 344);
+
+    processor.editorBeingDeleted (editor.get());
+}
+
+TEST (EditorFollowsHost, eachFrameHandsTheDoubleTimeSwitchWhatTheLastBlockPlayed)
+{
+    CapturedDiagnosticLines quiet;
+    tandrel::testing::EngineHarness harness;
+    tandrel::testing::HostTimeline host (harness, 120.0);
+    EditorWorld world;
+    auto& processor = *harness.processor;
+    auto connections = world.connections();
+    connections.readPattern = nullptr;
+    connections.readEngineSnapshot = nullptr;    // the processor's own
+    auto editor = std::make_unique<ClickTrackEditor> (processor, connections);
+    auto& button = editor->getSecondRow().getBottomControls().getDoubleTimeButton();
+
+    while (host.ppq() < 1.0)
+        host.play (512);
+
+    // Asked for in bar 1: the audio thread keeps single time until the bar line at quarter note 4.
+    processor.getSettings().setDoubleTimeEnabled (true);
+    host.play (512);
+    editor->showFrame();
+    EXPECT_TRUE (button.isShowingPending());
+    EXPECT_FALSE (button.isShowingActive());
+
+    while (host.ppq() < 4.5)
+        host.play (512);
+
+    // Nothing polls: the switch learns of the bar line at the window's next frame.
+    ASSERT_TRUE (processor.readEngineSnapshot().doubleTimeActive);
+    EXPECT_TRUE (button.isShowingPending());
+    editor->showFrame();
+    EXPECT_FALSE (button.isShowingPending());
+    EXPECT_TRUE (button.isShowingActive());
 
     processor.editorBeingDeleted (editor.get());
 }

@@ -73,6 +73,8 @@ struct EditorWorld
     std::atomic<int> feedbackAnswer { 200 };
     /** Where the audio thread says the music is, and the millisecond counter the window reads. */
     tandrel::BeatPosition beatPosition;
+    /** Whether the audio thread is playing the Standalone's count-in. */
+    bool countingIn = false;
     uint32_t nowMs = 100000;
 
     ClickTrackEditor::Connections connections()
@@ -83,7 +85,13 @@ struct EditorWorld
         c.startUpdateCheck = [this] { ++updateChecksStarted; };
         c.readPattern = [this] { return patternOf (beats); };
         c.userSettingsFile = userSettingsFile;
-        c.readBeatPosition = [this] { return beatPosition; };
+        c.readEngineSnapshot = [this]
+        {
+            tandrel::EngineSnapshot snapshot;
+            snapshot.beat = beatPosition;
+            snapshot.countingIn = countingIn;
+            return snapshot;
+        };
         c.readMilliseconds = [this] { return nowMs; };
         return c;
     }

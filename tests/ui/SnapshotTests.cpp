@@ -90,7 +90,14 @@ TEST (Snapshots, bottomControlsInTheirStates)
     auto transport = ClickTrackProcessor::HostTransportState {};
     transport.updateCount = 1;
     transport.isPlaying = transport.hasTempo = transport.hasPpq = true;
-    button.readHostTransport = [&transport] { return transport; };
+    auto activeOnAudioThread = false;
+    button.readEngineSnapshot = [&]
+    {
+        tandrel::EngineSnapshot snapshot;
+        snapshot.transport = transport;
+        snapshot.doubleTimeActive = activeOnAudioThread;
+        return snapshot;
+    };
 
     const auto outlineAt = [&]
     {
@@ -107,7 +114,7 @@ TEST (Snapshots, bottomControlsInTheirStates)
     ASSERT_TRUE (button.isShowingPending());
     writeSnapshot (panel, "bottom-controls-double-time-pending");
 
-    processor.doubleTimeActive.store (true);
+    activeOnAudioThread = true;
     button.refreshFromProcessor();
     processor.getSettings().getHiCutParameter()->setValueNotifyingHost (processor.getSettings().getHiCutParameter()->convertTo0to1 (2000.0f));
     auto& master = panel.getMasterVolumeKnob();

@@ -12,12 +12,8 @@ std::vector<SubdivisionSound> deserializeBeatPattern (const juce::String& slots)
 
     for (const auto& token : tokens)
     {
-        const auto name = token.trim();
-
-        if (name == "green")       beat.push_back (SubdivisionSound::normal);
-        else if (name == "orange") beat.push_back (SubdivisionSound::accent);
-        else if (name == "blue")   beat.push_back (SubdivisionSound::ghost);
-        else                       beat.push_back (SubdivisionSound::off);
+        const auto name = token.trim().toStdString();
+        beat.push_back (soundFromSavedWord (name).value_or (SubdivisionSound::off));
     }
 
     if (beat.empty())

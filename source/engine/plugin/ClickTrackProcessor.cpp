@@ -74,7 +74,7 @@ void ClickTrackProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     currentSampleRate = tandrel::ranges::usableSampleRate (sampleRate);
 
     voices.prepare (currentSampleRate, getTotalNumOutputChannels(), maximumExpectedSamplesPerBlock);
-    lastTriggeredSlot.store (0);
+    lastTriggeredSlot = 0;
     positionTracker.reset();
     standaloneTransport.prepare (currentSampleRate);
     scheduler.reset();
@@ -89,7 +89,7 @@ void ClickTrackProcessor::releaseResources()
     positionTracker.invalidateGrid();
 
     voices.stopAllVoices();
-    lastTriggeredSlot.store (0);
+    lastTriggeredSlot = 0;
 
     if (observer != nullptr)
         observer->countRelease();
@@ -115,6 +115,9 @@ void ClickTrackProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);
 
+    // Only the Standalone's own transport counts in.
+    publishing.countingIn = false;
+
     if (isStandalone() && tandrel::HostPositionTracker::leavesPositionToStandaloneTransport (getPlayHead()))
         processStandaloneBlock (buffer, time);
     else
@@ -138,6 +141,7 @@ void ClickTrackProcessor::processStandaloneBlock (juce::AudioBuffer<float>& buff
         capture.hasPlayHead = getPlayHead() != nullptr;
         juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
 
+        publishing.countingIn = position.countingIn;
         const auto& pattern = position.countingIn ? countInPatterns[(size_t) juce::jlimit (0, tandrel::maxPatternBeats, position.meter.numerator)]
                                                   : mainPattern;
         processCapturedBlock (part, capture, time, pattern);
@@ -154,7 +158,7 @@ void ClickTrackProcessor::processCapturedBlock (juce::AudioBuffer<float>& buffer
                                                 const std::shared_ptr<const tandrel::BeatPattern>& pattern)
 {
     const auto numSamples = buffer.getNumSamples();
-    const auto state = positionTracker.getState();
+    const auto& state = positionTracker.getState();
     const auto gate = tandrel::HostPositionTracker::decideGate (capture, state, isStandalone());
     AudioRenderStats stats;
     auto reason = tandrel::ResetReason::none;
@@ -187,8 +191,13 @@ void ClickTrackProcessor::processCapturedBlock (juce::AudioBuffer<float>& buffer
         positionTracker.noteRenderedBlock (state, blockLengthPpq);
     }
 
-    beatPosition.publishBlock ({ &state, gate == tandrel::PlaybackGate::rendering, reason != tandrel::ResetReason::none,
-                                 &scheduler.getEvents(), scheduler.getNumEvents(), numSamples, currentSampleRate, time.nowMs });
+    publishing.transport = state;
+    publishing.transportReadAtMs = positionTracker.getStateTimeMs();
+    publishing.beat = beatPosition.followBlock ({ &state, gate == tandrel::PlaybackGate::rendering, reason != tandrel::ResetReason::none,
+                                                  &scheduler.getEvents(), scheduler.getNumEvents(), numSamples, currentSampleRate, time.nowMs });
+    publishing.lastTriggeredSlot = lastTriggeredSlot;
+    publishing.doubleTimeActive = scheduler.isDoubleTimeActive();
+    engineSnapshot.publish (publishing);
 
     if (observer != nullptr)
         observer->recordDiagnosticBlock (capture, state, gate, reason, stats, numSamples, time.nowMs);
@@ -200,7 +209,7 @@ void ClickTrackProcessor::silenceGatedBlock (bool callbackGap, const HostTranspo
         voices.resetHiCutFilters();
 
     voices.stopAllVoices();
-    lastTriggeredSlot.store (0);
+    lastTriggeredSlot = 0;
     scheduler.clearEvents();
     scheduler.forgetPreviousBlock();
     positionTracker.noteGatedBlock (state);
@@ -210,7 +219,7 @@ void ClickTrackProcessor::silenceGatedBlock (bool callbackGap, const HostTranspo
 void ClickTrackProcessor::restartAtNewPosition (const HostTransportState& state)
 {
     voices.stopAllVoices();
-    lastTriggeredSlot.store (0);
+    lastTriggeredSlot = 0;
     // A jump or loop starts a new grid from the host's position, never from the grid before it.
     positionTracker.invalidateGrid();
     scheduler.forgetPreviousBlock();
@@ -222,6 +231,13 @@ void ClickTrackProcessor::anchorGrid (const HostTransportState& state)
 {
     scheduler.snapDoubleTime();
     positionTracker.anchorGrid (state, scheduler.getNumBeats());
+}
+
+tandrel::EngineSnapshot ClickTrackProcessor::readEngineSnapshot() const noexcept
+{
+    auto snapshot = engineSnapshot.read();
+    tandrel::HostPositionTracker::stampAge (snapshot.transport, snapshot.transportReadAtMs, positionTracker.readMillisecondCounter());
+    return snapshot;
 }
 
 double ClickTrackProcessor::getReferenceBarStartPpq (const HostTransportState& state) const

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "engine/sound/AudioRenderStats.h"
-#include "engine/timing/BeatPositionSnapshot.h"
+#include "engine/timing/BeatPositionTracker.h"
+#include "engine/timing/EngineSnapshot.h"
 #include "engine/timing/ClickScheduler.h"
 #include "engine/settings/ClickSettings.h"
 #include "engine/plugin/EditablePattern.h"
@@ -13,7 +14,7 @@
 #include "engine/timing/PlaybackGate.h"
 #include "engine/sound/SampleBank.h"
 #include "engine/timing/ScheduledSlotEvent.h"
-#include "engine/settings/SoundRole.h"
+#include "model/SoundRole.h"
 #include "engine/timing/StandaloneTransport.h"
 #include "engine/plugin/StateCodec.h"
 #include "engine/plugin/StateRestoreNotice.h"
@@ -146,15 +147,10 @@ public:
     //==============================================================================
     // What the audio thread shows the editor (any thread)
 
-    HostTransportState getHostTransportState() const { return positionTracker.getState(); }
+    /** What the last block processed told the editor, read whole; the transport's age is reckoned now. */
+    tandrel::EngineSnapshot readEngineSnapshot() const noexcept;
+    HostTransportState getHostTransportState() const { return readEngineSnapshot().transport; }
     double getReferenceBarStartPpq (const HostTransportState& state) const;
-
-    /** The last scheduled slot, packed by tandrel::packTriggeredSlot; 0 for none. */
-    std::atomic<uint32_t> lastTriggeredSlot { 0 };
-    /** The double-time state the audio thread is playing (a requested switch waits for the bar line). */
-    std::atomic<bool> doubleTimeActive { false };
-    /** Where the audio thread last said the music is: the editor's beat display reads it. Any thread. */
-    tandrel::BeatPosition getBeatPosition() const noexcept { return beatPosition.read(); }
 
     /** The slot events scheduled by the last processed block, in offset order (none after a gated block).
         Audio thread only, or while no block is being processed: tests and tools read it between blocks. */
@@ -230,11 +226,17 @@ private:
     tandrel::StandaloneTransport standaloneTransport;
     /** The count-in pattern of every meter, made before the audio thread needs one. */
     std::array<std::shared_ptr<const tandrel::BeatPattern>, tandrel::maxPatternBeats + 1> countInPatterns;
-    tandrel::ClickScheduler scheduler { settings, doubleTimeActive };
+    tandrel::ClickScheduler scheduler { settings };
     tandrel::VoicePool voices { settings, sampleBank };
-    tandrel::BeatPositionSnapshot beatPosition;
+    tandrel::BeatPositionTracker beatPosition;
+    /** The slot the voices started last (audio thread), packed by packTriggeredSlot; 0 for none. */
+    uint32_t lastTriggeredSlot = 0;
+    /** The one way facts cross from the audio thread to the editor. */
+    tandrel::EngineSnapshotChannel engineSnapshot;
+    /** The snapshot the audio thread fills in for the block it processes. */
+    tandrel::EngineSnapshot publishing;
     tandrel::StateCodec stateCodec { settings, sampleBank };
-    tandrel::EditablePattern editablePattern { positionTracker };
+    tandrel::EditablePattern editablePattern { engineSnapshot };
 
     int currentProgramIndex = 0;
     HostParameterAnnouncer parameterAnnouncer { *this };

@@ -1,13 +1,12 @@
 #include "engine/plugin/EditablePattern.h"
-#include "engine/timing/HostPositionTracker.h"
 
 #include <algorithm>
 
 namespace tandrel
 {
 
-EditablePattern::EditablePattern (const HostPositionTracker& tracker)
-    : positionTracker (tracker)
+EditablePattern::EditablePattern (const EngineSnapshotChannel& snapshotsToRead)
+    : snapshots (snapshotsToRead)
 {
     store (std::make_shared<const BeatPattern> (createInitial()));
 }
@@ -31,7 +30,7 @@ BeatPattern EditablePattern::getStored() const
 
 TimeSignature EditablePattern::getSignature() const
 {
-    const auto state = positionTracker.getState();
+    const auto state = snapshots.read().transport;
     return getPatternSignature (getBarSignature (state.hasTimeSignature, state.numerator));
 }
 

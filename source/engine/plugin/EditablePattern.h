@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/timing/EngineSnapshot.h"
 #include "model/BeatPattern.h"
 
 #include <atomic>
@@ -9,8 +10,6 @@
 
 namespace tandrel
 {
-
-class HostPositionTracker;
 
 //==============================================================================
 /**
@@ -28,9 +27,9 @@ class HostPositionTracker;
 class EditablePattern
 {
 public:
-    /** Reads the time signature in force from the tracker, which must outlive this. Starts with the
-        initial pattern. */
-    explicit EditablePattern (const HostPositionTracker& positionTracker);
+    /** Reads the time signature in force from the audio thread's snapshots, whose channel must
+        outlive this. Starts with the initial pattern. */
+    explicit EditablePattern (const EngineSnapshotChannel& snapshots);
 
     //==============================================================================
     /** The pattern of an instance that has not received one yet. */
@@ -65,7 +64,7 @@ private:
     /** Message thread: publishes a new pattern to the audio thread. */
     void store (std::shared_ptr<const BeatPattern>);
 
-    const HostPositionTracker& positionTracker;
+    const EngineSnapshotChannel& snapshots;
     std::shared_ptr<const BeatPattern> stored;
     /** Counts the stores into `stored`, so that the audio thread reloads the pattern only when it
         changed: libstdc++'s atomic shared_ptr load takes a mutex, which a block must not wait on. */

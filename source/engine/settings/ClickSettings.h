@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/settings/SoundRole.h"
+#include "model/SoundRole.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

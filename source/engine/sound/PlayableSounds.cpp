@@ -73,11 +73,6 @@ namespace
         return copy;
     }
 
-    constexpr SubdivisionSound soundForRole (int role) noexcept
-    {
-        return role == 0 ? SubdivisionSound::accent : (role == 1 ? SubdivisionSound::normal : SubdivisionSound::ghost);
-    }
-
     bool isSameSound (const PlayableSound& a, const PlayableSound& b) noexcept
     {
         return a.source == b.source && a.semitones == b.semitones;
@@ -101,7 +96,7 @@ PlayableSounds::~PlayableSounds()
 PlayableSound PlayableSounds::describeRole (int role) const
 {
     const auto pitch = settings.getPitchSemitones ((size_t) role);
-    return { samples.getSampleForSound (soundForRole (role)), std::isfinite (pitch) ? ranges::clampPitchSemitones (pitch) : 0.0f, {} };
+    return { samples.getSampleForSound (soundForRole ((SoundRole) role)), std::isfinite (pitch) ? ranges::clampPitchSemitones (pitch) : 0.0f, {} };
 }
 
 void PlayableSounds::prepare (double newHostRate)

@@ -18,18 +18,8 @@ namespace
         return __builtin_ctz (bits);
     }
 
-    float getBaseGain (tandrel::SubdivisionSound sound) noexcept
-    {
-        switch (sound)
-        {
-            case tandrel::SubdivisionSound::accent: return 0.72f;
-            case tandrel::SubdivisionSound::normal: return 0.82f;
-            case tandrel::SubdivisionSound::ghost:  return 0.72f;
-            case tandrel::SubdivisionSound::off:    break;
-        }
-
-        return 0.0f;
-    }
+    /** Each role's level before volume, mute and master: accent, normal, ghost. */
+    constexpr float baseGains[tandrel::numRoles] { 0.72f, 0.82f, 0.72f };
 } // namespace
 
 VoicePool::VoicePool (const ClickSettings& settingsToRead, const SampleBank& samplesToPlay)
@@ -86,15 +76,8 @@ float VoicePool::getRoleGain (SoundRole role, float baseGain) const noexcept
 
 float VoicePool::getTriggerGainForSound (tandrel::SubdivisionSound sound) const
 {
-    switch (sound)
-    {
-        case tandrel::SubdivisionSound::accent: return getRoleGain (SoundRole::accent, getBaseGain (sound));
-        case tandrel::SubdivisionSound::normal: return getRoleGain (SoundRole::normal, getBaseGain (sound));
-        case tandrel::SubdivisionSound::ghost:  return getRoleGain (SoundRole::ghost, getBaseGain (sound));
-        case tandrel::SubdivisionSound::off:    break;
-    }
-
-    return 0.0f;
+    const auto role = roleIndexForSound (sound);
+    return role < 0 ? 0.0f : getRoleGain ((SoundRole) role, baseGains[role]);
 }
 
 void VoicePool::stopVoice (Voice& voice) noexcept
@@ -446,7 +429,7 @@ bool VoicePool::areHiCutFiltersSettled() const noexcept
 }
 
 void VoicePool::render (juce::AudioBuffer<float>& buffer, const ScheduledEvents& events, int numEvents,
-                        std::atomic<uint32_t>& lastTriggeredSlot, AudioRenderStats& stats)
+                        uint32_t& lastTriggeredSlot, AudioRenderStats& stats)
 {
     const auto numSamples = buffer.getNumSamples();
 
@@ -473,7 +456,7 @@ void VoicePool::render (juce::AudioBuffer<float>& buffer, const ScheduledEvents&
 
         stats.renderedSampleWrites += renderActiveVoices (position, offset);
         position = offset;
-        lastTriggeredSlot.store (packTriggeredSlot (event));
+        lastTriggeredSlot = packTriggeredSlot (event);
 
         if (event.audible)
         {

@@ -68,9 +68,9 @@ public:
     void beginBlock (int numChannels, int numSamples);
 
     /** Starts the events' voices on their samples, renders every voice, and adds the filtered mix
-        to the buffer. Publishes each event's slot, as it passes, in lastTriggeredSlot. */
+        to the buffer. Writes each event's slot, as it passes, into lastTriggeredSlot. */
     void render (juce::AudioBuffer<float>& buffer, const ScheduledEvents& events, int numEvents,
-                 std::atomic<uint32_t>& lastTriggeredSlot, AudioRenderStats& stats);
+                 uint32_t& lastTriggeredSlot, AudioRenderStats& stats);
 
     /** The trigger gain of a sound: base level through volume, mute and master. */
     float getTriggerGainForSound (SubdivisionSound sound) const;

@@ -15,14 +15,14 @@ namespace
     constexpr double fallbackBpm = 120.0;
 } // namespace
 
-ClickScheduler::ClickScheduler (const ClickSettings& settingsToRead, std::atomic<bool>& doubleTimeActiveToPublish)
-    : settings (settingsToRead), doubleTimeActive (doubleTimeActiveToPublish)
+ClickScheduler::ClickScheduler (const ClickSettings& settingsToRead)
+    : settings (settingsToRead)
 {
 }
 
 void ClickScheduler::reset()
 {
-    doubleTimeActive.store (settings.getDoubleTimeEnabled());
+    doubleTimeActive = settings.getDoubleTimeEnabled();
     doubleTimeSwitchPending = false;
     pendingDoubleTime = false;
     doubleTimeBoundaryPpq = 0.0;
@@ -36,7 +36,7 @@ void ClickScheduler::reset()
 
 void ClickScheduler::snapDoubleTime() noexcept
 {
-    doubleTimeActive.store (settings.getDoubleTimeEnabled());
+    doubleTimeActive = settings.getDoubleTimeEnabled();
     doubleTimeSwitchPending = false;
 }
 
@@ -83,7 +83,7 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
 
         // Double time changes at the first (pocket-shifted) bar line at or after the block that asked for it.
         const auto requested = settings.getDoubleTimeEnabled();
-        auto active = doubleTimeActive.load();
+        auto active = doubleTimeActive;
 
         if (requested == active)
         {
@@ -112,7 +112,7 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
             if (blockStart >= doubleTimeSwitchPpq)
             {
                 active = pendingDoubleTime;
-                doubleTimeActive.store (active);
+                doubleTimeActive = active;
                 doubleTimeSwitchPending = false;
             }
         }
@@ -124,7 +124,7 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
         {
             appendSegmentEvents (makeSlotGrid (state, grid, active), blockStart, doubleTimeSwitchPpq, blockStart, numSamples, sampleRate);
             active = pendingDoubleTime;
-            doubleTimeActive.store (active);
+            doubleTimeActive = active;
             doubleTimeSwitchPending = false;
             slots = makeSlotGrid (state, grid, active);
             appendSegmentEvents (slots, doubleTimeSwitchPpq, blockEnd, blockStart, numSamples, sampleRate);

@@ -31,9 +31,11 @@ namespace tandrel
 class ClickScheduler
 {
 public:
-    /** Reads swing, pocket and the requested double time from the settings; publishes the double
-        time it plays in doubleTimeActive. */
-    ClickScheduler (const ClickSettings& settings, std::atomic<bool>& doubleTimeActive);
+    /** Reads swing, pocket and the requested double time from the settings. */
+    explicit ClickScheduler (const ClickSettings& settings);
+
+    /** The double time the scheduler plays (a requested switch waits for the bar line). */
+    bool isDoubleTimeActive() const noexcept { return doubleTimeActive; }
 
     /** Forgets the events, any pending double-time switch and reserves the plan cache. */
     void reset();
@@ -110,7 +112,7 @@ private:
                               int numSamples, double sampleRate);
 
     const ClickSettings& settings;
-    std::atomic<bool>& doubleTimeActive;
+    bool doubleTimeActive = false;
 
     bool doubleTimeSwitchPending = false;
     bool pendingDoubleTime = false;

@@ -10,7 +10,7 @@ namespace tandrel
 
 namespace
 {
-    /** A mirror not written for this long no longer describes the host. */
+    /** A state not stamped for this long no longer describes the host. */
     constexpr uint32_t staleAfterMs = 2000;
 } // namespace
 
@@ -20,37 +20,15 @@ uint32_t HostPositionTracker::readMillisecondCounter() const noexcept
     return clock->getMillisecondCounter();
 }
 
-HostTransportState HostPositionTracker::getState() const
+void HostPositionTracker::stampAge (HostTransportState& state, uint32_t stampedAtMs, uint32_t nowMs) noexcept
 {
-    HostTransportState state;
-    const auto& m = mirror;
-
-    state.hasTempo = m.hasTempo.load();
-    state.bpm = m.bpm.load();
-    state.isPlaying = m.isPlaying.load();
-    state.isRecording = m.isRecording.load();
-    state.hasTimeSignature = m.hasTimeSignature.load();
-    state.numerator = m.numerator.load();
-    state.denominator = m.denominator.load();
-    state.hasPpq = m.hasPpq.load();
-    state.ppqPosition = m.ppqPosition.load();
-    state.hostReportedPpq = m.hostReportedPpq.load();
-    state.ppqExtrapolated = m.ppqExtrapolated.load();
-    state.hasTimeInSamples = m.hasTimeInSamples.load();
-    state.timeInSamples = m.timeInSamples.load();
-    state.hasLastBarStart = m.hasLastBarStart.load();
-    state.lastBarStartPpq = m.lastBarStartPpq.load();
-    state.hasBarCount = m.hasBarCount.load();
-    state.barCount = m.barCount.load();
-    state.updateCount = m.updateCount.load();
-    state.ageMs = state.updateCount == 0 ? 0u : readMillisecondCounter() - m.lastUpdateMs.load();
+    state.ageMs = state.updateCount == 0 ? 0u : nowMs - stampedAtMs;
     state.isStale = state.updateCount == 0 || state.ageMs >= staleAfterMs;
-    return state;
 }
 
 TimeSignature HostPositionTracker::getEffectiveTimeSignature() const noexcept
 {
-    return getBarSignature (mirror.hasTimeSignature.load(), mirror.numerator.load());
+    return getBarSignature (current.hasTimeSignature, current.numerator);
 }
 
 void HostPositionTracker::reset() noexcept
@@ -79,8 +57,10 @@ HostPositionTracker::BlockTime HostPositionTracker::beginBlock() noexcept
     lastCallbackMs = time.nowMs;
     lastCallbackValid = true;
 
-    mirror.lastUpdateMs.store (time.nowMs);
-    mirror.updateCount.fetch_add (1);
+    lastUpdateMs = time.nowMs;
+    ++current.updateCount;
+    current.ageMs = 0;
+    current.isStale = false;
     return time;
 }
 
@@ -157,17 +137,17 @@ void HostPositionTracker::anchorGrid (const HostTransportState& state, int numBe
 //==============================================================================
 void HostPositionTracker::clearTransportFlags() noexcept
 {
-    auto& m = mirror;
-    m.hasTempo.store (false);
-    m.isPlaying.store (false);
-    m.isRecording.store (false);
-    m.hasTimeSignature.store (false);
-    m.hasPpq.store (false);
-    m.hostReportedPpq.store (false);
-    m.ppqExtrapolated.store (false);
-    m.hasTimeInSamples.store (false);
-    m.hasLastBarStart.store (false);
-    m.hasBarCount.store (false);
+    auto& m = current;
+    m.hasTempo = false;
+    m.isPlaying = false;
+    m.isRecording = false;
+    m.hasTimeSignature = false;
+    m.hasPpq = false;
+    m.hostReportedPpq = false;
+    m.ppqExtrapolated = false;
+    m.hasTimeInSamples = false;
+    m.hasLastBarStart = false;
+    m.hasBarCount = false;
 }
 
 bool HostPositionTracker::leavesPositionToStandaloneTransport (juce::AudioPlayHead* hostPlayHead)
@@ -191,24 +171,24 @@ HostCaptureResult HostPositionTracker::captureStandaloneTransport (const Standal
     standaloneRunValid = true;
     standaloneRunNumber = position.runNumber;
 
-    auto& m = mirror;
-    m.bpm.store (position.bpm);
-    m.hasTempo.store (true);
-    m.isPlaying.store (position.playing);
-    m.isRecording.store (false);
-    m.numerator.store (position.meter.numerator);
-    m.denominator.store (position.meter.denominator);
-    m.hasTimeSignature.store (true);
-    m.ppqPosition.store (position.ppq);
-    m.hasPpq.store (true);
-    m.hostReportedPpq.store (true);
-    m.ppqExtrapolated.store (false);
-    m.timeInSamples.store (position.sample);
-    m.hasTimeInSamples.store (true);
-    m.barCount.store (position.barIndex);
-    m.hasBarCount.store (true);
-    m.lastBarStartPpq.store (position.barStartPpq);
-    m.hasLastBarStart.store (true);
+    auto& m = current;
+    m.bpm = position.bpm;
+    m.hasTempo = true;
+    m.isPlaying = position.playing;
+    m.isRecording = false;
+    m.numerator = position.meter.numerator;
+    m.denominator = position.meter.denominator;
+    m.hasTimeSignature = true;
+    m.ppqPosition = position.ppq;
+    m.hasPpq = true;
+    m.hostReportedPpq = true;
+    m.ppqExtrapolated = false;
+    m.timeInSamples = position.sample;
+    m.hasTimeInSamples = true;
+    m.barCount = position.barIndex;
+    m.hasBarCount = true;
+    m.lastBarStartPpq = position.barStartPpq;
+    m.hasLastBarStart = true;
 
     tempoHoldValid = true;
     lastTempoMs = nowMs;
@@ -235,7 +215,7 @@ HostCaptureResult HostPositionTracker::capture (juce::AudioPlayHead* hostPlayHea
     if (hostPlayHead != nullptr)
         position = hostPlayHead->getPosition();
 
-    auto& m = mirror;
+    auto& m = current;
 
     if (! position.hasValue())
     {
@@ -254,7 +234,7 @@ HostCaptureResult HostPositionTracker::capture (juce::AudioPlayHead* hostPlayHea
 
     if (const auto bpm = info.getBpm(); bpm.hasValue() && *bpm > 0.0 && std::isfinite (*bpm))
     {
-        m.bpm.store (*bpm);
+        m.bpm = *bpm;
         hasTempo = true;
         capture.hostReportedTempo = true;
         lastTempoMs = nowMs;
@@ -265,19 +245,19 @@ HostCaptureResult HostPositionTracker::capture (juce::AudioPlayHead* hostPlayHea
         hasTempo = tempoHoldValid && (uint32_t) (nowMs - lastTempoMs) <= scheduling::tempoHoldMs;
     }
 
-    m.hasTempo.store (hasTempo);
-    m.isPlaying.store (info.getIsPlaying());
-    m.isRecording.store (info.getIsRecording());
+    m.hasTempo = hasTempo;
+    m.isPlaying = info.getIsPlaying();
+    m.isRecording = info.getIsRecording();
 
     if (const auto signature = info.getTimeSignature(); signature.hasValue())
     {
-        m.numerator.store (signature->numerator);
-        m.denominator.store (signature->denominator);
-        m.hasTimeSignature.store (true);
+        m.numerator = signature->numerator;
+        m.denominator = signature->denominator;
+        m.hasTimeSignature = true;
     }
     else
     {
-        m.hasTimeSignature.store (false);
+        m.hasTimeSignature = false;
     }
 
     // A position that is not a finite number is no position: it would put every click out of place.
@@ -288,8 +268,8 @@ HostCaptureResult HostPositionTracker::capture (juce::AudioPlayHead* hostPlayHea
 
     if (const auto timeInSamples = info.getTimeInSamples(); timeInSamples.hasValue())
     {
-        m.timeInSamples.store (*timeInSamples);
-        m.hasTimeInSamples.store (true);
+        m.timeInSamples = *timeInSamples;
+        m.hasTimeInSamples = true;
 
         if (hostPpq.hasValue())
         {
@@ -300,16 +280,16 @@ HostCaptureResult HostPositionTracker::capture (juce::AudioPlayHead* hostPlayHea
             // ramp's own tempo instead.
             if (info.getIsPlaying() && capture.hostReportedTempo)
             {
-                ppq = positionEstimator.estimate (*hostPpq, *timeInSamples, m.bpm.load(), sampleRate);
-                m.bpm.store (positionEstimator.getTempo());
+                ppq = positionEstimator.estimate (*hostPpq, *timeInSamples, m.bpm, sampleRate);
+                m.bpm = positionEstimator.getTempo();
             }
             else
                 positionEstimator.reset();
 
-            m.ppqPosition.store (ppq);
-            m.hasPpq.store (true);
-            m.hostReportedPpq.store (true);
-            m.ppqExtrapolated.store (false);
+            m.ppqPosition = ppq;
+            m.hasPpq = true;
+            m.hostReportedPpq = true;
+            m.ppqExtrapolated = false;
             capture.hostReportedPpq = true;
             lastHostPpq = ppq;
             lastHostTimeInSamples = *timeInSamples;
@@ -321,50 +301,50 @@ HostCaptureResult HostPositionTracker::capture (juce::AudioPlayHead* hostPlayHea
             double extrapolated = 0.0;
             const auto canExtrapolate = lastHostPpqValid && hasTempo
                                      && scheduling::extrapolatePpq (lastHostPpq, lastHostTimeInSamples, *timeInSamples,
-                                                                    m.bpm.load(), sampleRate, extrapolated);
-            m.hostReportedPpq.store (false);
+                                                                    m.bpm, sampleRate, extrapolated);
+            m.hostReportedPpq = false;
 
             if (canExtrapolate)
-                m.ppqPosition.store (extrapolated);
+                m.ppqPosition = extrapolated;
 
-            m.hasPpq.store (canExtrapolate);
-            m.ppqExtrapolated.store (canExtrapolate);
+            m.hasPpq = canExtrapolate;
+            m.ppqExtrapolated = canExtrapolate;
             capture.ppqExtrapolated = canExtrapolate;
         }
     }
     else
     {
-        m.hasTimeInSamples.store (false);
+        m.hasTimeInSamples = false;
         positionEstimator.reset();
         lastHostPpqValid = false;
 
         if (hostPpq.hasValue())
-            m.ppqPosition.store (*hostPpq);
+            m.ppqPosition = *hostPpq;
 
-        m.hasPpq.store (hostPpq.hasValue());
-        m.hostReportedPpq.store (hostPpq.hasValue());
-        m.ppqExtrapolated.store (false);
+        m.hasPpq = hostPpq.hasValue();
+        m.hostReportedPpq = hostPpq.hasValue();
+        m.ppqExtrapolated = false;
         capture.hostReportedPpq = hostPpq.hasValue();
     }
 
     if (const auto lastBarStart = info.getPpqPositionOfLastBarStart(); lastBarStart.hasValue() && std::isfinite (*lastBarStart))
     {
-        m.lastBarStartPpq.store (*lastBarStart);
-        m.hasLastBarStart.store (true);
+        m.lastBarStartPpq = *lastBarStart;
+        m.hasLastBarStart = true;
     }
     else
     {
-        m.hasLastBarStart.store (false);
+        m.hasLastBarStart = false;
     }
 
     if (const auto barCount = info.getBarCount(); barCount.hasValue())
     {
-        m.barCount.store (*barCount);
-        m.hasBarCount.store (true);
+        m.barCount = *barCount;
+        m.hasBarCount = true;
     }
     else
     {
-        m.hasBarCount.store (false);
+        m.hasBarCount = false;
     }
 
     return capture;

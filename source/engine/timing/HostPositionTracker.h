@@ -9,7 +9,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <atomic>
 #include <cstdint>
 
 namespace tandrel
@@ -17,13 +16,13 @@ namespace tandrel
 
 //==============================================================================
 /**
-    Where the host is: reads the play head once per block, mirrors what it read into atomics
-    that any thread may read, decides whether the block may sound, notices jumps, loops and
-    stalls, and keeps the bar grid the clicks are placed on. The standalone application, whose
+    Where the host is: reads the play head once per block into the state the block plays by,
+    decides whether the block may sound, notices jumps, loops and stalls, and keeps the bar grid
+    the clicks are placed on. Other threads learn what it read from the processor's snapshot. The standalone application, whose
     player reports no musical position, follows its own StandaloneTransport instead.
 
-    Threads: beginBlock, capture and every grid and reset call belong to the audio thread (or
-    to a caller holding it off); getState and getEffectiveTimeSignature are safe anywhere.
+    Threads: everything but readMillisecondCounter and stampAge belongs to the audio thread (or
+    to a caller holding it off).
 */
 class HostPositionTracker
 {
@@ -52,10 +51,10 @@ public:
     /** Forgets everything the audio thread tracked (before playback starts). */
     void reset() noexcept;
 
-    /** Stamps the mirror with the block's time and tells whether the callbacks stalled. */
+    /** Stamps the state with the block's time and tells whether the callbacks stalled. */
     BlockTime beginBlock() noexcept;
 
-    /** Reads the play head into the mirror. While the host plays on at one tempo, the position
+    /** Reads the play head into the state. While the host plays on at one tempo, the position
         is the estimate behind its rounded reports (RoundedPositionEstimator). */
     HostCaptureResult capture (juce::AudioPlayHead* playHead, double sampleRate, BlockTime time);
 
@@ -63,13 +62,20 @@ public:
         own transport: JUCE's standalone player hands over a sample count only. */
     static bool leavesPositionToStandaloneTransport (juce::AudioPlayHead* playHead);
 
-    /** Reads the Standalone's own transport into the mirror, as a host that reports everything. */
+    /** Reads the Standalone's own transport into the state, as a host that reports everything. */
     HostCaptureResult captureStandaloneTransport (const StandaloneTransport::Position& position, uint32_t nowMs);
 
-    /** The mirror as one state. Any thread. */
-    HostTransportState getState() const;
+    /** What the last capture read (ageMs 0). */
+    const HostTransportState& getState() const noexcept { return current; }
 
-    /** The beats per bar the engine plays: the host's numerator from 1 to maxBarBeats, else 4. Any thread. */
+    /** The millisecond counter when the state was last stamped. */
+    uint32_t getStateTimeMs() const noexcept { return lastUpdateMs; }
+
+    /** Works out how old a state stamped at stampedAtMs is at nowMs, and whether that is too old to
+        describe the host any more. Any thread. */
+    static void stampAge (HostTransportState& state, uint32_t stampedAtMs, uint32_t nowMs) noexcept;
+
+    /** The beats per bar the engine plays: the host's numerator from 1 to maxBarBeats, else 4. */
     TimeSignature getEffectiveTimeSignature() const noexcept;
 
     /** Whether this block may sound, from what capture delivered. */
@@ -104,31 +110,8 @@ public:
 private:
     void clearTransportFlags() noexcept;
 
-    // One atomic per field, written by the audio thread.
-    struct TransportMirror
-    {
-        std::atomic<bool> hasTempo { false };
-        std::atomic<double> bpm { 120.0 };
-        std::atomic<bool> isPlaying { false };
-        std::atomic<bool> isRecording { false };
-        std::atomic<bool> hasTimeSignature { false };
-        std::atomic<int> numerator { 4 };
-        std::atomic<int> denominator { 4 };
-        std::atomic<bool> hasPpq { false };
-        std::atomic<double> ppqPosition { 0.0 };
-        std::atomic<bool> hostReportedPpq { false };
-        std::atomic<bool> ppqExtrapolated { false };
-        std::atomic<bool> hasTimeInSamples { false };
-        std::atomic<int64_t> timeInSamples { 0 };
-        std::atomic<bool> hasLastBarStart { false };
-        std::atomic<double> lastBarStartPpq { 0.0 };
-        std::atomic<bool> hasBarCount { false };
-        std::atomic<int64_t> barCount { 0 };
-        std::atomic<uint64_t> updateCount { 0 };
-        std::atomic<uint32_t> lastUpdateMs { 0 };
-    };
-
-    TransportMirror mirror;
+    HostTransportState current;
+    uint32_t lastUpdateMs = 0;
     const Clock* clock = &Clock::system();
 
     // Audio thread only.

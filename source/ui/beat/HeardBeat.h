@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/timing/BeatPositionSnapshot.h"
+#include "engine/timing/BeatPositionTracker.h"
 
 #include <cstdint>
 #include <optional>

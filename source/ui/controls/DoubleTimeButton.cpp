@@ -7,11 +7,6 @@
 #include "ui/style/LevelControlsLayout.h"
 #include "ui/controls/ParameterEdits.h"
 
-namespace
-{
-    constexpr int refreshTimerMs = 33;
-} // namespace
-
 namespace tandrel::ui
 {
 
@@ -21,21 +16,19 @@ DoubleTimeButton::DoubleTimeButton (ClickTrackProcessor& p)
 {
     setName ("2X time");
     setTooltip ("Double time: twice the clicks. While the host plays, it switches at the next bar line.");
-    readHostTransport = [&p] { return p.getHostTransportState(); };
+    readEngineSnapshot = [&p] { return p.readEngineSnapshot(); };
     refreshFromProcessor();
-    startTimer (refreshTimerMs);
-}
-
-DoubleTimeButton::~DoubleTimeButton()
-{
-    stopTimer();
 }
 
 void DoubleTimeButton::refreshFromProcessor()
 {
+    showEngineState (readEngineSnapshot());
+}
+
+void DoubleTimeButton::showEngineState (const tandrel::EngineSnapshot& snapshot)
+{
     const auto status = tandrel::ui::computeDoubleTimeStatus (processor.getSettings().getDoubleTimeEnabled(),
-                                                              processor.doubleTimeActive.load(),
-                                                              readHostTransport());
+                                                              snapshot.doubleTimeActive, snapshot.transport);
     const auto nowMs = juce::Time::getMillisecondCounterHiRes();
 
     const auto keepsPulsing = pending && status.pending && requested == status.requested;
@@ -59,11 +52,6 @@ void DoubleTimeButton::refreshFromProcessor()
         repaint();
 }
 
-void DoubleTimeButton::timerCallback()
-{
-    refreshFromProcessor();
-}
-
 void DoubleTimeButton::mouseUp (const juce::MouseEvent& event)
 {
     if (! event.mods.isLeftButtonDown() || ! isEnabled())
@@ -71,9 +59,10 @@ void DoubleTimeButton::mouseUp (const juce::MouseEvent& event)
 
     // The button may not have been refreshed since the audio thread last moved on: decide on
     // what holds now, so a click never stacks a second switch onto one that waits for its bar.
-    const auto live = tandrel::ui::isTransportLive (readHostTransport());
+    const auto snapshot = readEngineSnapshot();
 
-    if (live && processor.getSettings().getDoubleTimeEnabled() != processor.doubleTimeActive.load())
+    if (tandrel::ui::isTransportLive (snapshot.transport)
+        && processor.getSettings().getDoubleTimeEnabled() != snapshot.doubleTimeActive)
         return;
 
     processor.getSettings().setDoubleTimeEnabled (! processor.getSettings().getDoubleTimeEnabled());

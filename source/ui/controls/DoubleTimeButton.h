@@ -14,23 +14,24 @@ namespace tandrel::ui
     disabled, ignores clicks and pulses its rim once per click at the requested rate.
 */
 class DoubleTimeButton : public juce::Component,
-                         public juce::SettableTooltipClient,
-                         private juce::Timer
+                         public juce::SettableTooltipClient
 {
 public:
     explicit DoubleTimeButton (ClickTrackProcessor&);
-    ~DoubleTimeButton() override;
 
     std::function<void()> onChange;
 
-    /** Where the button reads the host's transport; the processor's own snapshot unless replaced. */
-    std::function<ClickTrackProcessor::HostTransportState()> readHostTransport;
+    /** Where the button reads what the audio thread plays; the processor's own snapshot unless replaced. */
+    std::function<tandrel::EngineSnapshot()> readEngineSnapshot;
 
     void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
     /** Re-reads the request, the audio thread's state and the transport; repaints when they changed. */
     void refreshFromProcessor();
+    /** The editor's frame: the request against what the audio thread played in its last block; repaints
+        when that changed, and moves the pulse on while a switch waits for its bar line. */
+    void showEngineState (const tandrel::EngineSnapshot&);
 
     bool isShowingRequested() const noexcept { return requested; }
     bool isShowingActive() const noexcept { return active; }
@@ -38,8 +39,6 @@ public:
     double getPulsePhase() const noexcept { return pulsePhase; }
 
 private:
-    void timerCallback() override;
-
     ClickTrackProcessor& processor;
     bool requested = false;
     bool active = false;

@@ -12,9 +12,9 @@ namespace tandrel::ui
 //==============================================================================
 VolumePanel::VolumePanel (ClickTrackProcessor& p)
     : processor (p),
-      accentStrip (p, 0, tandrel::SubdivisionSound::accent, AppStyle::Palette::soundAccentOrange),
-      normalStrip (p, 1, tandrel::SubdivisionSound::normal, AppStyle::Palette::soundAccentGreen),
-      ghostStrip (p, 2, tandrel::SubdivisionSound::ghost, AppStyle::Palette::soundAccentBlue)
+      accentStrip (p, 0, tandrel::SubdivisionSound::accent, AppStyle::colourForRole (tandrel::SoundRole::accent)),
+      normalStrip (p, 1, tandrel::SubdivisionSound::normal, AppStyle::colourForRole (tandrel::SoundRole::normal)),
+      ghostStrip (p, 2, tandrel::SubdivisionSound::ghost, AppStyle::colourForRole (tandrel::SoundRole::ghost))
 {
     for (auto* strip : { &accentStrip, &normalStrip, &ghostStrip })
     {
@@ -49,9 +49,10 @@ void VolumePanel::resized()
 
 void VolumePanel::showSounding (std::optional<tandrel::SubdivisionSound> heard)
 {
-    accentStrip.setSounding (heard == tandrel::SubdivisionSound::accent);
-    normalStrip.setSounding (heard == tandrel::SubdivisionSound::normal);
-    ghostStrip.setSounding (heard == tandrel::SubdivisionSound::ghost);
+    const auto heardRole = heard.has_value() ? tandrel::roleIndexForSound (*heard) : -1;
+
+    for (int role = 0; role < tandrel::numRoles; ++role)
+        getStrip (role).setSounding (role == heardRole);
 }
 
 } // namespace tandrel::ui

@@ -12,7 +12,7 @@ namespace
 
     juce::String roleName (int role)
     {
-        return role == 0 ? "Accent" : role == 1 ? "Normal" : "Ghost";
+        return tandrel::getRoleTitle ((tandrel::SoundRole) role);
     }
 } // namespace
 

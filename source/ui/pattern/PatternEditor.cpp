@@ -11,33 +11,6 @@ namespace
 
     constexpr float playingGrowth = 1.05f;
 
-    /** The role a sound plays, or -1 for off. */
-    int roleIndexFor (SubdivisionSound sound) noexcept
-    {
-        switch (sound)
-        {
-            case SubdivisionSound::accent: return (int) ClickTrackProcessor::SoundRole::accent;
-            case SubdivisionSound::normal: return (int) ClickTrackProcessor::SoundRole::normal;
-            case SubdivisionSound::ghost:  return (int) ClickTrackProcessor::SoundRole::ghost;
-            case SubdivisionSound::off:    break;
-        }
-
-        return -1;
-    }
-
-    juce::Colour colourFor (SubdivisionSound sound)
-    {
-        switch (sound)
-        {
-            case SubdivisionSound::accent: return Palette::soundAccentOrange;
-            case SubdivisionSound::normal: return Palette::soundAccentGreen;
-            case SubdivisionSound::ghost:  return Palette::soundAccentBlue;
-            case SubdivisionSound::off:    break;
-        }
-
-        return Palette::textPrimary;
-    }
-
     /** The icons are drawn on a 50-unit grid that maps onto an 11-pixel box. */
     struct IconGrid
     {
@@ -282,7 +255,7 @@ void PatternEditor::paint (juce::Graphics& g)
 
 float PatternEditor::roleVolumeFraction (SubdivisionSound sound) const
 {
-    const auto role = roleIndexFor (sound);
+    const auto role = tandrel::roleIndexForSound (sound);
 
     if (role < 0)
         return 1.0f;
@@ -293,7 +266,7 @@ float PatternEditor::roleVolumeFraction (SubdivisionSound sound) const
 
 bool PatternEditor::isRoleSilent (SubdivisionSound sound) const
 {
-    const auto role = roleIndexFor (sound);
+    const auto role = tandrel::roleIndexForSound (sound);
 
     if (role < 0)
         return false;
@@ -317,11 +290,11 @@ void PatternEditor::paintSlot (juce::Graphics& g, juce::Rectangle<float> square,
 
     if (playing)
     {
-        g.setColour (colourFor (sound).withAlpha ((juce::uint8) 0x2E));
+        g.setColour (AppStyle::colourForSound (sound).withAlpha ((juce::uint8) 0x2E));
         g.fillEllipse (square.expanded (2.0f));
     }
 
-    g.setColour (isOff ? Palette::controlBackground : (silent ? Palette::mutedControl : colourFor (sound)));
+    g.setColour (isOff ? Palette::controlBackground : (silent ? Palette::mutedControl : AppStyle::colourForSound (sound)));
     g.fillEllipse (circle);
 
     if (isOff)

@@ -33,18 +33,6 @@ namespace
         return sample != nullptr && sample->buffer.getNumSamples() > 0;
     }
 
-    juce::Colour colourFor (tandrel::SubdivisionSound sound)
-    {
-        switch (sound)
-        {
-            case tandrel::SubdivisionSound::accent: return Palette::soundAccentOrange;
-            case tandrel::SubdivisionSound::normal: return Palette::soundAccentGreen;
-            case tandrel::SubdivisionSound::ghost:  return Palette::soundAccentBlue;
-            case tandrel::SubdivisionSound::off:    break;
-        }
-
-        return Palette::textPrimary;
-    }
 } // namespace
 
 namespace
@@ -95,11 +83,11 @@ SoundSelectorPanel::SoundSelectorPanel (ClickTrackProcessor& p, juce::LookAndFee
     addAndMakeVisible (modeToggle);
     addChildComponent (feelPanel);
 
-    configureSampleSelector (accentSelector, "Accent", SoundRole::accent, tandrel::SubdivisionSound::accent);
+    configureSampleSelector (accentSelector, tandrel::getRoleTitle (SoundRole::accent), SoundRole::accent, tandrel::SubdivisionSound::accent);
     addAndMakeVisible (accentPitchKnob);
-    configureSampleSelector (normalSelector, "Normal", SoundRole::normal, tandrel::SubdivisionSound::normal);
+    configureSampleSelector (normalSelector, tandrel::getRoleTitle (SoundRole::normal), SoundRole::normal, tandrel::SubdivisionSound::normal);
     addAndMakeVisible (normalPitchKnob);
-    configureSampleSelector (ghostSelector, "Ghost", SoundRole::ghost, tandrel::SubdivisionSound::ghost);
+    configureSampleSelector (ghostSelector, tandrel::getRoleTitle (SoundRole::ghost), SoundRole::ghost, tandrel::SubdivisionSound::ghost);
     addAndMakeVisible (ghostPitchKnob);
 
     modeToggle.onModeChanged = [this] (Mode newMode) { applyMode (newMode); };
@@ -181,7 +169,7 @@ void SoundSelectorPanel::configureSampleSelector (SampleComboBox& combo, const j
     combo.setTitle (label + " sound");
     combo.setDescription ("Choose the " + label.toLowerCase() + " sample");
 
-    const auto colour = colourFor (sound);
+    const auto colour = AppStyle::colourForSound (sound);
     combo.setColour (juce::ComboBox::backgroundColourId, Palette::controlBackground);
     combo.setColour (juce::ComboBox::outlineColourId, colour);
     combo.setColour (juce::ComboBox::textColourId, Palette::textPrimary);

@@ -12,7 +12,6 @@ namespace
 {
     namespace Palette = AppStyle::Palette;
 
-    constexpr int refreshIntervalMs = 50;
     /** Every note value a meter might have; the menu offers those the transport plays. */
     constexpr std::array<int, 5> noteValues { 1, 2, 4, 8, 16 };
 
@@ -98,12 +97,6 @@ TransportStrip::TransportStrip (tandrel::StandaloneTransport& transportToControl
         addAndMakeVisible (child);
 
     refreshFromTransport();
-    startTimer (refreshIntervalMs);
-}
-
-TransportStrip::~TransportStrip()
-{
-    stopTimer();
 }
 
 void TransportStrip::useSettings (StandalonePreferences settingsToUse)
@@ -205,7 +198,13 @@ void TransportStrip::refreshFromTransport()
     startStopButton.setButtonText (running ? "Stop" : "Start");
     startStopButton.setToggleState (running, juce::dontSendNotification);
 
-    const auto countingIn = running && transport.isCountingIn();
+    showCountingIn (audioCountingIn);
+}
+
+void TransportStrip::showCountingIn (bool countingInOnAudioThread)
+{
+    audioCountingIn = countingInOnAudioThread;
+    const auto countingIn = transport.isStartRequested() && countingInOnAudioThread;
 
     if (countingIn != shownCountingIn)
     {
@@ -213,11 +212,6 @@ void TransportStrip::refreshFromTransport()
         countInLabel.setColour (juce::Label::textColourId, countingIn ? Palette::textPrimary : Palette::textSecondary);
         repaint();
     }
-}
-
-void TransportStrip::timerCallback()
-{
-    refreshFromTransport();
 }
 
 //==============================================================================

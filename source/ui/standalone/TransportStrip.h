@@ -22,15 +22,13 @@ namespace tandrel::ui
     No control takes the keyboard focus: the window keeps the keys, and the space bar starts and
     stops the transport (the editor hands it to toggleRunning).
 */
-class TransportStrip : public juce::Component,
-                       private juce::Timer
+class TransportStrip : public juce::Component
 {
 public:
     /** Where tap times come from, in seconds; tests hand in their own. */
     using TapClock = std::function<double()>;
 
     explicit TransportStrip (tandrel::StandaloneTransport&);
-    ~TransportStrip() override;
 
     /** Takes the remembered tempo, meter and count-in from these settings and remembers every change in them. */
     void useSettings (StandalonePreferences preferences);
@@ -47,6 +45,9 @@ public:
 
     /** Shows what the transport holds now. */
     void refreshFromTransport();
+    /** The editor's frame: whether the audio thread's last block played the count-in, which lights
+        the count-in while a run started here counts in. */
+    void showCountingIn (bool countingInOnAudioThread);
 
     void setTapClock (TapClock clock) { tapClock = std::move (clock); }
     /** Called whenever the user changes something, after the transport has it. */
@@ -75,7 +76,6 @@ public:
     void resized() override;
 
 private:
-    void timerCallback() override;
     void setTempo (double bpm);
     void applyMeter();
     void changed();
@@ -86,6 +86,7 @@ private:
     TapClock tapClock;
     bool shownCountingIn = false;
     bool outputPlaying = false;
+    bool audioCountingIn = false;
     int countInBarsOfRun = 0;
 
     juce::TextButton startStopButton { "Start" };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/SoundRole.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 //==============================================================================
@@ -42,6 +44,26 @@ namespace Palette
     inline const juce::Colour hiCutBottom              { 0xFF819BD6 };
     inline const juce::Colour hiCutBorder              { 0xA64E5C76 };
 } // namespace Palette
+
+/** The colour that marks a role wherever the window shows it. */
+inline juce::Colour colourForRole (tandrel::SoundRole role)
+{
+    switch (role)
+    {
+        case tandrel::SoundRole::accent: return Palette::soundAccentOrange;
+        case tandrel::SoundRole::normal: return Palette::soundAccentGreen;
+        case tandrel::SoundRole::ghost:  return Palette::soundAccentBlue;
+    }
+
+    return Palette::textPrimary;
+}
+
+/** The colour of a slot's sound: its role's, or the text colour for off. */
+inline juce::Colour colourForSound (tandrel::SubdivisionSound sound)
+{
+    const auto role = tandrel::roleIndexForSound (sound);
+    return role < 0 ? Palette::textPrimary : colourForRole ((tandrel::SoundRole) role);
+}
 
 /** The one UI typeface, made from the embedded font on first use and kept until the program ends. */
 juce::Typeface::Ptr typeface();

@@ -100,8 +100,7 @@ TEST (ClickSchedulerAlone, aBlockListsItsSlotsOnTheirSamplesShiftedByThePocket)
         SCOPED_TRACE (c.pocketMs);
         ClickSettings settings;
         settings.setPocketOffsetMs (c.pocketMs);
-        std::atomic<bool> doubleTimeActive { false };
-        ClickScheduler scheduler (settings, doubleTimeActive);
+        ClickScheduler scheduler (settings);
         scheduler.reset();
 
         const auto pattern = std::make_shared<const BeatPattern> (BeatPattern { { SubdivisionSound::accent }, { SubdivisionSound::normal },
@@ -144,7 +143,7 @@ TEST (VoicePoolAlone, anEventSoundsFromItsSampleOnwardsAndAMissingSampleIsCounte
 
     juce::AudioBuffer<float> buffer (2, 512);
     buffer.clear();
-    std::atomic<uint32_t> lastTriggeredSlot { 0 };
+    uint32_t lastTriggeredSlot = 0;
     AudioRenderStats stats;
 
     voices.beginBlock (2, 512);
@@ -155,5 +154,5 @@ TEST (VoicePoolAlone, anEventSoundsFromItsSampleOnwardsAndAMissingSampleIsCounte
     EXPECT_EQ (stats.voicesStarted, 1);
     EXPECT_EQ (stats.missingSamples, 1);
     EXPECT_EQ (stats.triggersScheduled, 2);
-    EXPECT_EQ (lastTriggeredSlot.load(), packTriggeredSlot (events[1]));
+    EXPECT_EQ (lastTriggeredSlot, packTriggeredSlot (events[1]));
 }

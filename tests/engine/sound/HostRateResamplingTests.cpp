@@ -77,7 +77,7 @@ namespace
         tandrel::ClickSettings settings;
         tandrel::SampleBank bank { settings };
         tandrel::VoicePool voices { settings, bank };
-        std::atomic<uint32_t> lastSlot { 0 };
+        uint32_t lastSlot = 0;
         tandrel::AudioRenderStats stats;
 
         VoiceRig() { bank.useBundledSamples (tandrel::BundledSampleLibrary::getShared()); }

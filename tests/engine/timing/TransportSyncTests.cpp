@@ -275,7 +275,7 @@ TEST (ClickScheduling, nothingIsScheduledOrHeardWhileTheHostIsStopped)
         ASSERT_EQ (harness.buffer.getMagnitude (0, harness.buffer.getNumSamples()), 0.0f);
     }
 
-    EXPECT_EQ (harness.processor->lastTriggeredSlot.load(), 0u);
+    EXPECT_EQ (harness.processor->readEngineSnapshot().lastTriggeredSlot, 0u);
 }
 
 TEST (ClickScheduling, aHostLoopResetsBackwardsStopsRingingClicksAndReanchorsTheGrid)
@@ -598,7 +598,7 @@ TEST (DoubleTime, switchesAtThePocketShiftedBarLineAfterTheRequest)
         std::sort (heard.begin(), heard.end());
         std::sort (expected.begin(), expected.end());
         EXPECT_EQ (heard, expected);
-        EXPECT_TRUE (harness.processor->doubleTimeActive.load());
+        EXPECT_TRUE (harness.processor->readEngineSnapshot().doubleTimeActive);
 
         // Requested just after ppq 5.5: the clicks of beats 6 and 7 single, then eight clicks per 4/4 bar with the orange every half bar.
         const auto inBars3And4 = std::count_if (heard.begin(), heard.end(), [&] (const PlacedClick& click)
@@ -623,14 +623,14 @@ TEST (DoubleTime, switchingBackBeforeTheBarLineCancelsIt)
 
     harness.processor->getSettings().setDoubleTimeEnabled (true);
     playAndCheck (host, 500, single);
-    EXPECT_FALSE (harness.processor->doubleTimeActive.load());
+    EXPECT_FALSE (harness.processor->readEngineSnapshot().doubleTimeActive);
 
     harness.processor->getSettings().setDoubleTimeEnabled (false);
 
     while (host.ppq() < 20.0)
         playAndCheck (host, 500, single);
 
-    EXPECT_FALSE (harness.processor->doubleTimeActive.load());
+    EXPECT_FALSE (harness.processor->readEngineSnapshot().doubleTimeActive);
 }
 
 TEST (DoubleTime, requestedWhileStoppedItPlaysFromTheFirstBar)
@@ -643,7 +643,7 @@ TEST (DoubleTime, requestedWhileStoppedItPlaysFromTheFirstBar)
     auto report = host.position();
     report.isPlaying = false;
     host.play (256, report);
-    EXPECT_TRUE (harness.processor->doubleTimeActive.load());
+    EXPECT_TRUE (harness.processor->readEngineSnapshot().doubleTimeActive);
 
     auto doubled = host.grid (fourOneSlotBeats);
     ASSERT_TRUE (doubled.doubleTime);
@@ -682,17 +682,17 @@ TEST (ClickScheduling, theLastTriggeredSlotNamesTheLastEventOfTheBlock)
     ASSERT_EQ (harness.processor->getNumLastBlockEvents(), 1);
     EXPECT_EQ (events[0].sound, S::off);
     EXPECT_FALSE (events[0].audible);
-    EXPECT_EQ (harness.processor->lastTriggeredSlot.load(), 1u + 2u * 128u + 1u * 16u + 0u * 4u + 0u);
+    EXPECT_EQ (harness.processor->readEngineSnapshot().lastTriggeredSlot, 1u + 2u * 128u + 1u * 16u + 0u * 4u + 0u);
 
     host.relocate (3.74);
     host.play (1000);
     ASSERT_EQ (harness.processor->getNumLastBlockEvents(), 1);
-    EXPECT_EQ (harness.processor->lastTriggeredSlot.load(), 1u + 3u * 128u + 3u * 16u + 3u * 4u + 2u);
+    EXPECT_EQ (harness.processor->readEngineSnapshot().lastTriggeredSlot, 1u + 3u * 128u + 3u * 16u + 3u * 4u + 2u);
 
     auto stopped = host.position();
     stopped.isPlaying = false;
     host.play (100, stopped);
-    EXPECT_EQ (harness.processor->lastTriggeredSlot.load(), 0u);
+    EXPECT_EQ (harness.processor->readEngineSnapshot().lastTriggeredSlot, 0u);
 
     // In a bar of twenty eighths every beat is told apart: past the eighth, and past the sixteenth,
     // whose beats play plain clicks.
@@ -707,8 +707,8 @@ TEST (ClickScheduling, theLastTriggeredSlotNamesTheLastEventOfTheBlock)
         ASSERT_EQ (longBar.processor->getNumLastBlockEvents(), 1);
         const auto& event = longBar.processor->getLastBlockEvents()[0];
         EXPECT_EQ (event.beatIndex, (int) beat);
-        EXPECT_EQ (longBar.processor->lastTriggeredSlot.load(), packTriggeredSlot (event));
-        EXPECT_EQ ((longBar.processor->lastTriggeredSlot.load() - 1u) / 128u, beat);
+        EXPECT_EQ (longBar.processor->readEngineSnapshot().lastTriggeredSlot, packTriggeredSlot (event));
+        EXPECT_EQ ((longBar.processor->readEngineSnapshot().lastTriggeredSlot - 1u) / 128u, beat);
     }
 }
 

@@ -1,5 +1,5 @@
 #include "ui/EditorTestSupport.h"
-#include "engine/timing/BeatPositionSnapshot.h"
+#include "engine/timing/BeatPositionTracker.h"
 #include "ui/beat/BeatDisplay.h"
 #include "ui/EditorLayout.h"
 #include "support/FakeHost.h"
@@ -9,14 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 
 // Where the music is, from the audio thread's snapshot to what the window shows.
 
 using namespace tandrel::uitest;
 using tandrel::BeatPosition;
-using tandrel::BeatPositionSnapshot;
+using tandrel::BeatPositionTracker;
 using tandrel::HostTransportState;
 using tandrel::ScheduledEvents;
 using tandrel::SubdivisionSound;
@@ -47,9 +45,9 @@ namespace
         SubdivisionSound sound;
     };
 
-    /** Publishes one block of 512 samples with the given slots. */
-    void publish (BeatPositionSnapshot& snapshot, const HostTransportState& state, bool rendering,
-                  std::initializer_list<Slot> slots = {}, uint32_t nowMs = 1000, bool restarted = false)
+    /** Follows one block of 512 samples with the given slots: where it starts. */
+    BeatPosition follow (BeatPositionTracker& tracker, const HostTransportState& state, bool rendering,
+                         std::initializer_list<Slot> slots = {}, uint32_t nowMs = 1000, bool restarted = false)
     {
         ScheduledEvents events {};
         int count = 0;
@@ -57,7 +55,7 @@ namespace
         for (const auto& s : slots)
             events[(size_t) count++] = { s.offset, s.beat, s.slot, s.sound, s.sound != SubdivisionSound::off };
 
-        BeatPositionSnapshot::Block block;
+        BeatPositionTracker::Block block;
         block.state = &state;
         block.rendering = rendering;
         block.restarted = restarted;
@@ -66,12 +64,12 @@ namespace
         block.numSamples = 512;
         block.sampleRate = rate;
         block.nowMs = nowMs;
-        snapshot.publishBlock (block);
+        return tracker.followBlock (block);
     }
 }
 
 //==============================================================================
-TEST (BeatPositionSnapshot, findsTheBarAndTheNumberTheHostGivesIt)
+TEST (BeatPositionTracker, findsTheBarAndTheNumberTheHostGivesIt)
 {
     struct Case { const char* what; HostTransportState state; double barStart; int64_t barIndex; };
     const Case table[] {
@@ -86,21 +84,19 @@ TEST (BeatPositionSnapshot, findsTheBarAndTheNumberTheHostGivesIt)
     {
         double barStart = -1.0;
         int64_t barIndex = -1;
-        BeatPositionSnapshot::findBar (c.state, barStart, barIndex);
+        BeatPositionTracker::findBar (c.state, barStart, barIndex);
         EXPECT_DOUBLE_EQ (barStart, c.barStart) << c.what;
         EXPECT_EQ (barIndex, c.barIndex) << c.what;
     }
 }
 
-TEST (BeatPositionSnapshot, keepsTheLatestSlotsOfARunOnItsOwnCountOfSamples)
+TEST (BeatPositionTracker, keepsTheLatestSlotsOfARunOnItsOwnCountOfSamples)
 {
-    BeatPositionSnapshot snapshot;
-    EXPECT_FALSE (snapshot.read().hasPosition) << "nothing published yet";
+    BeatPositionTracker tracker;
 
     // Beat 1 of bar 3 at sample 100 of the second block; the first block is silent before it.
-    publish (snapshot, playingAt (7.9, 4.0), true);
-    publish (snapshot, playingAt (7.99, 4.0), true, { { 100, 0, 0, SubdivisionSound::accent }, { 300, 0, 1, SubdivisionSound::off } });
-    auto read = snapshot.read();
+    follow (tracker, playingAt (7.9, 4.0), true);
+    auto read = follow (tracker, playingAt (7.99, 4.0), true, { { 100, 0, 0, SubdivisionSound::accent }, { 300, 0, 1, SubdivisionSound::off } });
     ASSERT_TRUE (read.playing);
     EXPECT_EQ (read.sample, 512);
     EXPECT_EQ (read.runStartSample, 0);
@@ -111,74 +107,34 @@ TEST (BeatPositionSnapshot, keepsTheLatestSlotsOfARunOnItsOwnCountOfSamples)
     EXPECT_FALSE (read.recentSlots[1].audible);
 
     // Five more slots: the four latest are kept, oldest first.
-    publish (snapshot, playingAt (8.1, 8.0), true, { { 0, 1, 0, SubdivisionSound::normal }, { 1, 1, 1, SubdivisionSound::ghost },
-                                                     { 2, 1, 2, SubdivisionSound::ghost }, { 3, 1, 3, SubdivisionSound::ghost },
-                                                     { 4, 2, 0, SubdivisionSound::normal } });
-    read = snapshot.read();
+    read = follow (tracker, playingAt (8.1, 8.0), true, { { 0, 1, 0, SubdivisionSound::normal }, { 1, 1, 1, SubdivisionSound::ghost },
+                                                         { 2, 1, 2, SubdivisionSound::ghost }, { 3, 1, 3, SubdivisionSound::ghost },
+                                                         { 4, 2, 0, SubdivisionSound::normal } });
     ASSERT_EQ (read.numRecentSlots, BeatPosition::maxRecentSlots);
     EXPECT_EQ (read.recentSlots[0].sample, 1024 + 1);
     EXPECT_EQ (read.recentSlots[3].beatIndex, 2);
 
     // A stop forgets them; the next run starts where the stop left the count.
-    publish (snapshot, playingAt (8.2, 8.0), false);
-    read = snapshot.read();
+    read = follow (tracker, playingAt (8.2, 8.0), false);
     EXPECT_FALSE (read.playing);
     EXPECT_EQ (read.numRecentSlots, 0);
-    publish (snapshot, playingAt (0.0, 0.0), true, { { 0, 0, 0, SubdivisionSound::accent } });
-    read = snapshot.read();
+    read = follow (tracker, playingAt (0.0, 0.0), true, { { 0, 0, 0, SubdivisionSound::accent } });
     EXPECT_EQ (read.runStartSample, 2048);
     ASSERT_EQ (read.numRecentSlots, 1);
     EXPECT_EQ (read.recentSlots[0].sample, 2048);
 }
 
-TEST (BeatPositionSnapshot, aSlotMovedLateByThePocketStaysInItsBar)
+TEST (BeatPositionTracker, aSlotMovedLateByThePocketStaysInItsBar)
 {
     // The fourth beat of bar 5 (index 4), 90 ms late, sounds after the bar line of bar 6.
-    BeatPositionSnapshot snapshot;
-    publish (snapshot, playingAt (20.1, 20.0), true, { { 1200, 3, 0, SubdivisionSound::normal } });
-    const auto read = snapshot.read();
+    BeatPositionTracker tracker;
+    const auto read = follow (tracker, playingAt (20.1, 20.0), true, { { 1200, 3, 0, SubdivisionSound::normal } });
     ASSERT_EQ (read.numRecentSlots, 1);
     EXPECT_EQ (read.barIndex, 5);
     EXPECT_EQ (read.recentSlots[0].barIndex, 4);
 }
 
-TEST (BeatPositionSnapshot, aReaderNeverSeesHalfOfOneBlockAndHalfOfAnother)
-{
-    // Every block the writer publishes holds the same number in three places; a torn read would not.
-    BeatPositionSnapshot snapshot;
-    std::atomic<bool> done { false };
-    std::atomic<int> torn { 0 };
-    std::atomic<int> reads { 0 };
-
-    std::thread reader ([&]
-    {
-        while (! done.load())
-        {
-            const auto p = snapshot.read();
-            ++reads;
-
-            if (p.hasPosition && (p.ppq != (double) p.barIndex * 4.0 || p.bpm != 60.0 + (double) p.barIndex))
-                ++torn;
-        }
-    });
-
-    for (int64_t bar = 0; bar < 200000; ++bar)
-    {
-        auto state = playingAt ((double) bar * 4.0, (double) bar * 4.0);
-        state.bpm = 60.0 + (double) bar;
-        publish (snapshot, state, true);
-    }
-
-    // The reader has read at least once more after the last block.
-    const auto readsAtEnd = reads.load();
-    EXPECT_TRUE (tandrel::testing::pollUntil ([&] { return reads.load() > readsAtEnd; }));
-    done = true;
-    reader.join();
-    EXPECT_EQ (torn.load(), 0);
-    EXPECT_DOUBLE_EQ (snapshot.read().ppq, 199999.0 * 4.0);
-}
-
-TEST (BeatPositionSnapshot, theProcessorPublishesEveryBlockItProcesses)
+TEST (EngineSnapshot, theProcessorPublishesEveryBlockItProcesses)
 {
     // 120 BPM in 4/4, a hundredth of a quarter note (240 samples) before bar 3.
     tandrel::testing::EngineHarness host;
@@ -186,7 +142,7 @@ TEST (BeatPositionSnapshot, theProcessorPublishesEveryBlockItProcesses)
     host.playHead.position.lastBarStartPpq = 4.0;
     host.process (512);
 
-    auto read = host.processor->getBeatPosition();
+    auto read = host.processor->readEngineSnapshot().beat;
     ASSERT_TRUE (read.playing);
     EXPECT_EQ (read.barIndex, 1);
     EXPECT_DOUBLE_EQ (read.barStartPpq, 4.0);
@@ -198,7 +154,7 @@ TEST (BeatPositionSnapshot, theProcessorPublishesEveryBlockItProcesses)
 
     host.playHead.position.isPlaying = false;
     host.process (512);
-    read = host.processor->getBeatPosition();
+    read = host.processor->readEngineSnapshot().beat;
     EXPECT_FALSE (read.playing);
     EXPECT_EQ (read.sample, 512);
     EXPECT_EQ (read.numRecentSlots, 0);
@@ -348,7 +304,7 @@ TEST (BeatDisplay, theSixteenthBeatOfASixteenBeatBarIsCountedAndLitAsTheEngineSc
     host.playHead.position.lastBarStartPpq = 4.0;
     host.process (512);
 
-    const auto published = host.processor->getBeatPosition();
+    const auto published = host.processor->readEngineSnapshot().beat;
     ASSERT_GE (published.numRecentSlots, 1);
     EXPECT_EQ (published.recentSlots[(size_t) published.numRecentSlots - 1].beatIndex, 15);
 
@@ -356,7 +312,7 @@ TEST (BeatDisplay, theSixteenthBeatOfASixteenBeatBarIsCountedAndLitAsTheEngineSc
     EditorWorld world;
     auto connections = world.connections();
     connections.readPattern = nullptr;
-    connections.readBeatPosition = [&host] { return host.processor->getBeatPosition(); };
+    connections.readEngineSnapshot = [&host] { return host.processor->readEngineSnapshot(); };
     connections.readMilliseconds = [&published] { return published.processedAtMs + 10; };
     auto editor = std::make_unique<ClickTrackEditor> (*host.processor, connections);
     editor->setPatternEditorVisible (true);

@@ -180,12 +180,20 @@ namespace
         ClickTrackProcessor processor;
         tandrel::ui::DoubleTimeButton button { processor };
         ClickTrackProcessor::HostTransportState transport;
+        /** The double time the audio thread's last block played. */
+        bool activeOnAudioThread = false;
         int changes = 0;
 
         DoubleTimeTest()
         {
             button.setSize (56, 52);
-            button.readHostTransport = [this] { return transport; };
+            button.readEngineSnapshot = [this]
+            {
+                tandrel::EngineSnapshot snapshot;
+                snapshot.transport = transport;
+                snapshot.doubleTimeActive = activeOnAudioThread;
+                return snapshot;
+            };
             button.onChange = [this] { ++changes; };
         }
 
@@ -238,7 +246,7 @@ TEST_F (DoubleTimeTest, whileASwitchWaitsForTheBarTheButtonIgnoresClicksAndPulse
     EXPECT_TRUE (tandrel::testing::pollUntil ([&] { button.refreshFromProcessor(); return button.getPulsePhase() > 0.0; }));
 
     // The bar line arrives: the audio thread switches, the button is free again.
-    processor.doubleTimeActive.store (true);
+    activeOnAudioThread = true;
     button.refreshFromProcessor();
     EXPECT_TRUE (button.isShowingActive());
     EXPECT_FALSE (button.isShowingPending());
@@ -265,7 +273,7 @@ TEST_F (DoubleTimeTest, whenTheHostStopsAWaitingSwitchIsShownAsDone)
     // A host gone quiet for 2 s counts as stopped too.
     transport = playingHost();
     processor.getSettings().setDoubleTimeEnabled (false);
-    processor.doubleTimeActive.store (true);
+    activeOnAudioThread = true;
     transport.ageMs = 2000;
     button.refreshFromProcessor();
     EXPECT_FALSE (button.isShowingPending());

@@ -217,3 +217,33 @@ TEST (StandaloneWindowHeight, withThePatternEditorOpenEveryBarFitsTheLimit)
     // Closed again, the window is as high as it was before any of it.
     EXPECT_EQ (standalone->getHeight(), tandrel::ui::collapsedEditorHeight + standalone.header->getHeaderHeight());
 }
+
+//==============================================================================
+TEST (StandaloneHeader, eachFrameLightsTheCountInWhileTheAudioThreadPlaysIt)
+{
+    CapturedDiagnosticLines quiet;
+    EditorWorld world;
+    StandaloneEditor standalone (world);
+    auto& strip = standalone.strip();
+
+    standalone.transport().setCountInBars (1);
+    strip.refreshFromTransport();
+    strip.toggleRunning();
+
+    // The lit count-in fills a box around its label, which ends 6 pixels left of the count-in menu.
+    const auto menu = strip.getCountInSelector().getBounds();
+    const auto boxEdge = juce::Point<int> (menu.getX() - 6 - 60 - 2, menu.getCentreY());
+    const auto lit = [&] { return sameRgb (renderAtOneToOne (strip).getPixelAt (boxEdge.x, boxEdge.y), Palette::selectedFill, 2); };
+
+    standalone->showFrame();
+    EXPECT_FALSE (lit());
+
+    world.countingIn = true;
+    EXPECT_FALSE (lit()) << "nothing polls: the strip learns of the count-in at the next frame";
+    standalone->showFrame();
+    EXPECT_TRUE (lit());
+
+    world.countingIn = false;
+    standalone->showFrame();
+    EXPECT_FALSE (lit());
+}

@@ -4,9 +4,7 @@
 #include "engine/timing/ScheduledSlotEvent.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 namespace tandrel
@@ -57,17 +55,11 @@ struct BeatPosition
 
 //==============================================================================
 /**
-    The one place where the audio thread tells the editor where the music is.
-
-    The audio thread calls publishBlock once for every block (or every part of one) it processes;
-    the editor calls read whenever it draws. The two meet at a sequence lock over atomic words: the
-    writer never waits, allocates or locks, and a reader that raced a write simply reads again, so it
-    never sees half of one block and half of another.
-
-    The writing side keeps what only the audio thread needs between blocks (the running sample count,
-    the recent slots, where the run began); only one thread may publish.
+    Follows where the music is, block by block, on the audio thread: the running count of samples,
+    the bar each block starts in, the slots scheduled lately and where the run began. What it finds
+    goes to the editor in the processor's snapshot.
 */
-class BeatPositionSnapshot
+class BeatPositionTracker
 {
 public:
     /** What one processed block tells the snapshot. */
@@ -85,11 +77,8 @@ public:
         uint32_t nowMs = 0;
     };
 
-    /** Audio thread: publishes where the block starts and the slots it scheduled, then counts its samples. */
-    void publishBlock (const Block&) noexcept;
-
-    /** Any thread: the last block published (a default position before the first). */
-    BeatPosition read() const noexcept;
+    /** Where the block starts and the slots it scheduled; its samples count from the next block on. */
+    const BeatPosition& followBlock (const Block&) noexcept;
 
     /** The bar that holds a host position and the number the host gives it, counted from 0. Tolerates
         hosts whose bar start lags by a bar or counts four quarter notes per bar whatever the meter. */
@@ -100,17 +89,11 @@ public:
     static int64_t findSlotBar (const BeatPosition& blockStart, int beatIndex, int sampleOffset) noexcept;
 
 private:
-    void store (const BeatPosition&) noexcept;
+    static_assert (std::is_trivially_copyable_v<BeatPosition>, "published word by word");
 
-    static_assert (std::is_trivially_copyable_v<BeatPosition>);
-    static_assert (sizeof (BeatPosition) % sizeof (uint64_t) == 0, "copied whole words at a time");
-    static constexpr size_t numWords = sizeof (BeatPosition) / sizeof (uint64_t);
-
-    std::atomic<uint32_t> sequence { 0 };
-    std::array<std::atomic<uint64_t>, numWords> words {};
-
-    // Audio thread only.
     BeatPosition writing;
+    /** The length of the block followed last, counted when the next one begins. */
+    int64_t pendingSamples = 0;
     bool wasRendering = false;
     /** The bar last found and what it was found from: a block inside the same bar needs no search. */
     double cachedBarEndPpq = 0.0;

@@ -1,4 +1,4 @@
-#include "engine/timing/BeatPositionSnapshot.h"
+#include "engine/timing/BeatPositionTracker.h"
 
 #include "engine/timing/ClickScheduling.h"
 
@@ -7,7 +7,7 @@
 namespace tandrel
 {
 
-void BeatPositionSnapshot::findBar (const HostTransportState& state, double& barStartPpq, int64_t& barIndex) noexcept
+void BeatPositionTracker::findBar (const HostTransportState& state, double& barStartPpq, int64_t& barIndex) noexcept
 {
     const auto beatsPerBar = state.numerator > 0 ? state.numerator : 4;
     const auto barLength = scheduling::getQuarterNotesPerBeat (state.hasTimeSignature, state.denominator) * beatsPerBar;
@@ -31,7 +31,7 @@ void BeatPositionSnapshot::findBar (const HostTransportState& state, double& bar
         barIndex = barsFrom (0.0, barStartPpq);
 }
 
-int64_t BeatPositionSnapshot::findSlotBar (const BeatPosition& p, int beatIndex, int sampleOffset) noexcept
+int64_t BeatPositionTracker::findSlotBar (const BeatPosition& p, int beatIndex, int sampleOffset) noexcept
 {
     if (! p.hasPosition || p.bpm <= 0.0 || p.sampleRate <= 0.0)
         return p.barIndex;
@@ -56,9 +56,11 @@ int64_t BeatPositionSnapshot::findSlotBar (const BeatPosition& p, int beatIndex,
     return best;
 }
 
-void BeatPositionSnapshot::publishBlock (const Block& block) noexcept
+const BeatPosition& BeatPositionTracker::followBlock (const Block& block) noexcept
 {
     auto& p = writing;
+    p.sample += pendingSamples;
+    pendingSamples = block.numSamples > 0 ? block.numSamples : 0;
     const auto rendering = block.rendering && block.state != nullptr;
 
     p.playing = rendering;
@@ -131,58 +133,7 @@ void BeatPositionSnapshot::publishBlock (const Block& block) noexcept
         }
     }
 
-    store (p);
-    p.sample += block.numSamples > 0 ? block.numSamples : 0;
-}
-
-void BeatPositionSnapshot::store (const BeatPosition& position) noexcept
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*> (&position);
-
-    // Odd while writing: a reader that saw an odd number, or a different one after reading, reads again.
-    const auto start = sequence.load (std::memory_order_relaxed);
-    sequence.store (start + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence (std::memory_order_release);
-
-    for (size_t i = 0; i < numWords; ++i)
-    {
-        uint64_t word;
-        std::memcpy (&word, bytes + i * sizeof (uint64_t), sizeof (uint64_t));
-        words[i].store (word, std::memory_order_relaxed);
-    }
-
-    sequence.store (start + 2, std::memory_order_release);
-}
-
-BeatPosition BeatPositionSnapshot::read() const noexcept
-{
-    std::array<uint64_t, numWords> plain;
-    uint32_t before = 0;
-
-    for (;;)
-    {
-        before = sequence.load (std::memory_order_acquire);
-
-        if ((before & 1u) != 0)
-            continue;
-
-        for (size_t i = 0; i < numWords; ++i)
-            plain[i] = words[i].load (std::memory_order_relaxed);
-
-        std::atomic_thread_fence (std::memory_order_acquire);
-
-        if (sequence.load (std::memory_order_relaxed) == before)
-            break;
-    }
-
-    BeatPosition position;
-
-    // Nothing published yet: the words are all zero, which is not a position.
-    if (before == 0)
-        return position;
-
-    std::memcpy (static_cast<void*> (&position), plain.data(), sizeof (BeatPosition));
-    return position;
+    return p;
 }
 
 } // namespace tandrel

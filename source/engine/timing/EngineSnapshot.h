@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/timing/BeatPositionTracker.h"
+#include "engine/timing/HostTransportState.h"
+#include "engine/timing/LatestValueChannel.h"
+
+#include <cstdint>
+
+namespace tandrel
+{
+
+/** What the audio thread tells the editor after each block it processed (or each part of one),
+    published whole so that no reader mixes two blocks. */
+struct EngineSnapshot
+{
+    /** The host's transport as the block read it; ageMs and isStale are worked out by the reader. */
+    HostTransportState transport;
+    /** The millisecond counter when the block began. */
+    uint32_t transportReadAtMs = 0;
+    /** Where the music was and which slots were scheduled. */
+    BeatPosition beat;
+    /** The last slot the voices started, packed by packTriggeredSlot; 0 for none. */
+    uint32_t lastTriggeredSlot = 0;
+    /** The double-time state the audio thread plays (a requested switch waits for the bar line). */
+    bool doubleTimeActive = false;
+    /** The Standalone's count-in bars are playing. */
+    bool countingIn = false;
+};
+
+using EngineSnapshotChannel = LatestValueChannel<EngineSnapshot>;
+
+} // namespace tandrel
