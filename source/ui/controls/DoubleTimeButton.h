@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/plugin/ClickTrackProcessor.h"
+#include "ui/controls/SwitchControl.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
@@ -11,23 +12,25 @@ namespace tandrel::ui
 /**
     The double-time switch. A click toggles the request at once; while the host plays, the
     audio thread carries the switch out at the next bar line, and until then the button is
-    disabled, ignores clicks and pulses its rim once per click at the requested rate.
+    disabled (Space and Return do nothing either), ignores clicks and pulses its rim once per click at the requested rate.
 */
-class DoubleTimeButton : public juce::Component,
-                         public juce::SettableTooltipClient,
+class DoubleTimeButton : public SwitchControl,
                          private juce::Timer
 {
 public:
     explicit DoubleTimeButton (ClickTrackProcessor&);
     ~DoubleTimeButton() override;
 
-    std::function<void()> onChange;
-
     /** Where the button reads the host's transport; the processor's own snapshot unless replaced. */
     std::function<ClickTrackProcessor::HostTransportState()> readHostTransport;
 
     void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;
+
+    /** "On" or "Off" as requested, and while a switch waits for its bar line, that it waits. */
+    juce::String getStateText() const override;
+    juce::StringArray getStateNames() const override { return { "Off", "On" }; }
+    bool isOn() const override { return requested; }
 
     /** Re-reads the request, the audio thread's state and the transport; repaints when they changed. */
     void refreshFromProcessor();
@@ -39,6 +42,7 @@ public:
 
 private:
     void timerCallback() override;
+    bool performPress (bool allLinked) override;
 
     ClickTrackProcessor& processor;
     bool requested = false;
