@@ -37,6 +37,11 @@ PatternToggleAndControlsRow::PatternToggleAndControlsRow (ClickTrackProcessor& p
     addAndMakeVisible (toggle);
     addAndMakeVisible (beatDisplay);
     addAndMakeVisible (bottomControls);
+
+    // Tab goes left to right: the switch sits lower than the controls, which the position
+    // alone would put first.
+    toggle.setExplicitFocusOrder (1);
+    bottomControls.setExplicitFocusOrder (2);
 }
 
 PatternToggleAndControlsRow::~PatternToggleAndControlsRow() = default;

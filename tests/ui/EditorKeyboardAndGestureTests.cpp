@@ -29,7 +29,7 @@ namespace
     }
 }
 
-TEST (EditorKeyboard, noControlOutsideTheFeedbackFormTakesTheKeyboardFocus)
+TEST (EditorKeyboard, noControlOutsideTheFeedbackFormTakesTheKeyboardFocusOnAClick)
 {
     EditorWorld world;
     OpenEditor editor (world);
@@ -47,11 +47,12 @@ TEST (EditorKeyboard, noControlOutsideTheFeedbackFormTakesTheKeyboardFocus)
     ASSERT_TRUE (components.contains (&selector.getSampleSelector (ClickTrackProcessor::SoundRole::normal)));
     ASSERT_TRUE (components.contains (&editor->getStatusFooter().getFeedbackButton()));
 
+    // Tab reaches the controls, but a click never hands them the keys a user types for the DAW.
     for (auto* component : components)
     {
-        if (! formParts.contains (component))
+        if (! formParts.contains (component) && component->getWantsKeyboardFocus())
         {
-            EXPECT_FALSE (component->getWantsKeyboardFocus()) << describe (*component);
+            EXPECT_FALSE (component->getMouseClickGrabsKeyboardFocus()) << describe (*component);
         }
     }
 }
@@ -70,7 +71,13 @@ TEST (EditorKeyboard, theSoundMenusIgnoreArrowKeysThatReachThem)
     normal.hidePopup();
 
     EXPECT_FALSE (normal.hasKeyboardFocus (true));
-    EXPECT_FALSE (normal.getWantsKeyboardFocus());
+    EXPECT_FALSE (normal.getMouseClickGrabsKeyboardFocus());
+    EXPECT_EQ (normal.getSelectedId(), before);
+
+    // Arrow keys that reach it anyway (Tab brought someone here) pass it by.
+    for (const auto key : { juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey })
+        EXPECT_FALSE (normal.keyPressed (juce::KeyPress (key)));
+
     EXPECT_EQ (normal.getSelectedId(), before);
 }
 

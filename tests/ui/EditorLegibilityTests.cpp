@@ -6,6 +6,9 @@
 #include "ui/controls/FeelPanel.h"
 #include "ui/UiTestSupport.h"
 
+#include "ui/controls/EditorValues.h"
+#include "ui/controls/VolumePanel.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,7 +57,9 @@ TEST (EditorLegibility, theFeelSummaryHasTwoLinesOfRoomInThePanelTheEditorGivesI
 TEST (EditorLegibility, theFeelSummaryShowsBothValuesAtRest)
 {
     ClickTrackProcessor processor;
-    tandrel::ui::FeelPanel panel (processor);
+    auto swing = tandrel::ui::makeSwingValue (processor);
+    auto pocket = tandrel::ui::makePocketValue (processor);
+    tandrel::ui::FeelPanel panel (*swing, *pocket);
     panel.setSize (277, 152);
     processor.getSettings().setSwingAmount (12);
     processor.getSettings().setPocketOffsetMs (-20);
@@ -296,9 +301,11 @@ TEST (EditorDiscoverability, everyControlsTooltipNamesItsHiddenGestures)
 TEST (EditorDiscoverability, faderAndHiCutShowTheirValueInTheParametersOwnTextWhileDragged)
 {
     ClickTrackProcessor processor;
-    tandrel::ui::VolumeStrip strip (processor, 1, tandrel::SubdivisionSound::normal, AppStyle::Palette::soundAccentGreen);
+    tandrel::ui::VolumePanel panel (processor);
+    auto& strip = panel.getStrip (1);
     strip.setSize (80, 206);
-    tandrel::ui::HiCutKnob hiCut (processor);
+    auto hiCutHz = tandrel::ui::makeHiCutValue (processor);
+    tandrel::ui::HiCutKnob hiCut (*hiCutHz);
     hiCut.setSize (56, 52);
 
     EXPECT_TRUE (strip.getReadoutText().isEmpty());

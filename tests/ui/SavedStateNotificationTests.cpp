@@ -11,6 +11,8 @@
 #include "ui/controls/PitchKnob.h"
 #include "ui/UiTestSupport.h"
 
+#include "ui/controls/EditorValues.h"
+
 #include <gtest/gtest.h>
 
 // Edits that change what a saved project holds, but are no host parameters, tell the host so
@@ -87,7 +89,9 @@ TEST (SavedStateNotification, patternEditsTellTheHostOncePerClickAndCopiesDoNot)
 TEST (SavedStateNotification, aFeelDragTellsTheHostOnceWhenReleased)
 {
     ClickTrackProcessor processor;
-    tandrel::ui::FeelPanel panel (processor);
+    auto swing = tandrel::ui::makeSwingValue (processor);
+    auto pocket = tandrel::ui::makePocketValue (processor);
+    tandrel::ui::FeelPanel panel (*swing, *pocket);
     panel.setSize (293, 210);
     SavedStateListener host (processor);
 
@@ -113,7 +117,8 @@ TEST (SavedStateNotification, aFeelDragTellsTheHostOnceWhenReleased)
 TEST (SavedStateNotification, aPitchDragTellsTheHostOnceAndADoubleClickResetOnce)
 {
     ClickTrackProcessor processor;
-    tandrel::ui::PitchKnob knob (processor, 1, AppStyle::Palette::soundAccentGreen);
+    auto pitch = tandrel::ui::makePitchValue (processor, 1);
+    tandrel::ui::PitchKnob knob (*pitch, {}, "Normal", AppStyle::Palette::soundAccentGreen);
     knob.setSize (40, 40);
     SavedStateListener host (processor);
 
@@ -148,7 +153,8 @@ TEST (SavedStateNotification, anEditorClosedMidDragStillTellsTheHost)
     SavedStateListener host (processor);
 
     {
-        tandrel::ui::PitchKnob knob (processor, 0, AppStyle::Palette::soundAccentOrange);
+        auto pitch = tandrel::ui::makePitchValue (processor, 0);
+        tandrel::ui::PitchKnob knob (*pitch, {}, "Accent", AppStyle::Palette::soundAccentOrange);
         knob.setSize (40, 40);
         knob.mouseDown (mouseAt (knob, { 20.0f, 20.0f }));
         knob.mouseDrag (mouseAt (knob, { 20.0f, 5.0f }, left, { 20.0f, 20.0f }));

@@ -11,6 +11,8 @@
 #include "ui/UiTestSupport.h"
 #include "support/PollUntil.h"
 
+#include "ui/controls/EditorValues.h"
+
 #include <gtest/gtest.h>
 
 // Renders each control headless in its main states: the pictures land in ui-snapshots/ under
@@ -55,7 +57,8 @@ TEST (Snapshots, volumePanelShowsMutesSilenceAndTheActivityGlow)
 TEST (Snapshots, pitchKnobsShowAPointerOrTheirValueWhilePressed)
 {
     ClickTrackProcessor processor;
-    tandrel::ui::PitchKnob knob (processor, 2, Palette::soundAccentBlue);
+    auto pitch = tandrel::ui::makePitchValue (processor, 2);
+    tandrel::ui::PitchKnob knob (*pitch, {}, "Ghost", Palette::soundAccentBlue);
     knob.setSize (40, 40);
 
     processor.getSettings().setPitchSemitones (2, 7.0f);
@@ -133,7 +136,9 @@ TEST (Snapshots, bottomControlsInTheirStates)
 TEST (Snapshots, feelPanelAtRestAndWhileDragging)
 {
     ClickTrackProcessor processor;
-    tandrel::ui::FeelPanel panel (processor);
+    auto swing = tandrel::ui::makeSwingValue (processor);
+    auto pocket = tandrel::ui::makePocketValue (processor);
+    tandrel::ui::FeelPanel panel (*swing, *pocket);
     panel.setSize (293, 210);
 
     processor.getSettings().setSwingAmount (12);

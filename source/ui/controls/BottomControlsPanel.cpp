@@ -2,16 +2,15 @@
 
 #include "ui/style/AppStyle.h"
 #include "ui/controls/ControlMappings.h"
-#include "ui/controls/DoubleTimeStatus.h"
 #include "ui/style/LevelControlsLayout.h"
-#include "ui/controls/ParameterEdits.h"
 
 namespace tandrel::ui
 {
 
 //==============================================================================
 BottomControlsPanel::BottomControlsPanel (ClickTrackProcessor& p)
-    : doubleTimeButton (p), hiCutKnob (p), masterVolumeKnob (p)
+    : hiCutHz (makeHiCutValue (p)), masterDb (makeMasterValue (p)),
+      doubleTimeButton (p), hiCutKnob (*hiCutHz), masterVolumeKnob (*masterDb)
 {
     const auto forward = [this]
     {

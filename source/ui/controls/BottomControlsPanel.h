@@ -4,8 +4,10 @@
 #include "ui/controls/HiCutKnob.h"
 #include "ui/controls/MasterVolumeKnob.h"
 #include "engine/plugin/ClickTrackProcessor.h"
+#include "ui/controls/EditorValues.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include <memory>
 
 namespace tandrel::ui
 {
@@ -26,6 +28,8 @@ public:
     MasterVolumeKnob& getMasterVolumeKnob() noexcept { return masterVolumeKnob; }
 
 private:
+    /** Made before the knobs and gone after them: a knob closes its open edit as it goes. */
+    std::unique_ptr<ControlledValue> hiCutHz, masterDb;
     DoubleTimeButton doubleTimeButton;
     HiCutKnob hiCutKnob;
     MasterVolumeKnob masterVolumeKnob;

@@ -12,7 +12,7 @@ namespace tandrel::ui
 
 //==============================================================================
 DoubleTimeButton::DoubleTimeButton (ClickTrackProcessor& p)
-    : processor (p)
+    : SwitchControl ("Double time", Kind::toggle), processor (p)
 {
     setName ("2X time");
     setTooltip ("Double time: twice the clicks. While the host plays, it switches at the next bar line.");
@@ -54,23 +54,30 @@ void DoubleTimeButton::showEngineState (const tandrel::EngineSnapshot& snapshot)
 
 void DoubleTimeButton::mouseUp (const juce::MouseEvent& event)
 {
-    if (! event.mods.isLeftButtonDown() || ! isEnabled())
-        return;
+    if (event.mods.isLeftButtonDown())
+        press (event.mods.isAltDown());
+}
 
+bool DoubleTimeButton::performPress (bool)
+{
     // The button may not have been refreshed since the audio thread last moved on: decide on
-    // what holds now, so a click never stacks a second switch onto one that waits for its bar.
+    // what holds now, so a press never stacks a second switch onto one that waits for its bar.
     const auto snapshot = readEngineSnapshot();
 
     if (tandrel::ui::isTransportLive (snapshot.transport)
         && processor.getSettings().getDoubleTimeEnabled() != snapshot.doubleTimeActive)
-        return;
+        return false;
 
     processor.getSettings().setDoubleTimeEnabled (! processor.getSettings().getDoubleTimeEnabled());
     tandrel::ui::tellHostSavedStateChanged (processor);
     refreshFromProcessor();
+    return true;
+}
 
-    if (onChange != nullptr)
-        onChange();
+juce::String DoubleTimeButton::getStateText() const
+{
+    const auto state = juce::String (requested ? "On" : "Off");
+    return pending ? state + ", from the next bar line" : state;
 }
 
 void DoubleTimeButton::paint (juce::Graphics& g)

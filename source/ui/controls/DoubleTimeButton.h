@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/plugin/ClickTrackProcessor.h"
+#include "ui/controls/SwitchControl.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
@@ -11,21 +12,23 @@ namespace tandrel::ui
 /**
     The double-time switch. A click toggles the request at once; while the host plays, the
     audio thread carries the switch out at the next bar line, and until then the button is
-    disabled, ignores clicks and pulses its rim once per click at the requested rate.
+    disabled (Space and Return do nothing either), ignores clicks and pulses its rim once per click at the requested rate.
 */
-class DoubleTimeButton : public juce::Component,
-                         public juce::SettableTooltipClient
+class DoubleTimeButton : public SwitchControl
 {
 public:
     explicit DoubleTimeButton (ClickTrackProcessor&);
-
-    std::function<void()> onChange;
 
     /** Where the button reads what the audio thread plays; the processor's own snapshot unless replaced. */
     std::function<tandrel::EngineSnapshot()> readEngineSnapshot;
 
     void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;
+
+    /** "On" or "Off" as requested, and while a switch waits for its bar line, that it waits. */
+    juce::String getStateText() const override;
+    juce::StringArray getStateNames() const override { return { "Off", "On" }; }
+    bool isOn() const override { return requested; }
 
     /** Re-reads the request, the audio thread's state and the transport; repaints when they changed. */
     void refreshFromProcessor();
@@ -39,6 +42,8 @@ public:
     double getPulsePhase() const noexcept { return pulsePhase; }
 
 private:
+    bool performPress (bool allLinked) override;
+
     ClickTrackProcessor& processor;
     bool requested = false;
     bool active = false;

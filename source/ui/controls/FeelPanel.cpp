@@ -1,9 +1,10 @@
 #include "ui/controls/FeelPanel.h"
 
+#include "model/BeatPattern.h"
+
 #include "ui/style/AppStyle.h"
 #include "ui/controls/FeelPanelLayout.h"
 #include "ui/style/LevelControlsLayout.h"
-#include "ui/controls/ParameterEdits.h"
 
 #include <utility>
 
@@ -39,31 +40,35 @@ namespace
 namespace tandrel::ui
 {
 
-FeelPanel::FeelPanel (ClickTrackProcessor& p)
-    : processor (p)
+FeelPanel::FeelPanel (ControlledValue& swing, ControlledValue& pocket)
+    : swingLane (swing, Lane::swing), pocketLane (pocket, Lane::pocket)
 {
     setTooltip ("Drag along a lane to set the swing or the pocket; double-click a lane for 0.");
+
+    for (auto* lane : { &swingLane, &pocketLane })
+    {
+        lane->onChange = [this] { notifyChanged(); };
+        addAndMakeVisible (*lane);
+    }
 }
 
-FeelPanel::~FeelPanel()
-{
-    tellHostOfEdit();
-}
-
-void FeelPanel::tellHostOfEdit()
-{
-    if (std::exchange (editedDuringPress, false))
-        tandrel::ui::tellHostSavedStateChanged (processor);
-}
+FeelPanel::~FeelPanel() = default;
 
 int FeelPanel::readSwing() const
 {
-    return tandrel::clampSwingAmount (processor.getSettings().getSwingAmount());
+    return juce::roundToInt (swingLane.getControlledValue().get());
 }
 
 int FeelPanel::readPocket() const
 {
-    return tandrel::clampGlobalTimingOffsetMs (processor.getSettings().getPocketOffsetMs());
+    return juce::roundToInt (pocketLane.getControlledValue().get());
+}
+
+void FeelPanel::resized()
+{
+    const auto geometry = tandrel::ui::computeFeelPanelGeometry (getWidth(), getHeight());
+    swingLane.setGeometry (geometry.swing);
+    pocketLane.setGeometry (geometry.pocket);
 }
 
 void FeelPanel::paint (juce::Graphics& g)
@@ -74,10 +79,10 @@ void FeelPanel::paint (juce::Graphics& g)
     const auto swing = readSwing();
     const auto pocket = readPocket();
 
-    paintLane (g, geometry.swing.lane, "STRAIGHT", tandrel::ui::swingRightText (swing, draggingSwing),
+    paintLane (g, geometry.swing.lane, "STRAIGHT", tandrel::ui::swingRightText (swing, isDraggingSwing()),
                Palette::feelSwingTrack, Palette::feelSwingLabel, Lane::swing);
-    paintLane (g, geometry.pocket.lane, tandrel::ui::pocketLeftText (pocket, draggingPocket),
-               tandrel::ui::pocketRightText (pocket, draggingPocket),
+    paintLane (g, geometry.pocket.lane, tandrel::ui::pocketLeftText (pocket, isDraggingPocket()),
+               tandrel::ui::pocketRightText (pocket, isDraggingPocket()),
                Palette::feelPocketTrack, Palette::feelPocketLabel, Lane::pocket);
 
     UiHelpers::drawText (g, tandrel::ui::feelSummaryText (swing, pocket), geometry.summary,
@@ -99,7 +104,7 @@ void FeelPanel::paintLane (juce::Graphics& g, juce::Rectangle<float> laneArea, c
 
     const auto pocket = readPocket();
 
-    if (lane == Lane::pocket && draggingPocket)
+    if (lane == Lane::pocket && isDraggingPocket())
     {
         const auto guideColour = pocket == 0
             ? trackColour.interpolatedWith (AppStyle::Palette::selectedFill, 0.3f).withAlpha ((juce::uint8) 0xF2)
@@ -123,81 +128,48 @@ void FeelPanel::paintLane (juce::Graphics& g, juce::Rectangle<float> laneArea, c
     g.drawRect (handle, 2.0f);
 }
 
-void FeelPanel::updateSwingFromPosition (juce::Point<float> position)
-{
-    const auto lane = tandrel::ui::computeFeelPanelGeometry (getWidth(), getHeight()).swing;
-
-    if (! tandrel::ui::containsPoint (lane.hitArea, position))
-        return;
-
-    const auto swing = tandrel::ui::swingForPointerX (position.x, lane.track);
-    editedDuringPress = processor.getSettings().setSwingAmount (swing) || editedDuringPress;
-    notifyChanged();
-}
-
-void FeelPanel::updatePocketFromPosition (juce::Point<float> position)
-{
-    const auto lane = tandrel::ui::computeFeelPanelGeometry (getWidth(), getHeight()).pocket;
-
-    if (! tandrel::ui::containsPoint (lane.hitArea, position))
-        return;
-
-    const auto pocket = tandrel::ui::pocketForPointerX (position.x, lane.track);
-    editedDuringPress = processor.getSettings().setPocketOffsetMs (pocket) || editedDuringPress;
-    notifyChanged();
-}
-
-void FeelPanel::mouseDown (const juce::MouseEvent& event)
+FeelLane* FeelPanel::laneAt (juce::Point<float> position) noexcept
 {
     const auto geometry = tandrel::ui::computeFeelPanelGeometry (getWidth(), getHeight());
 
-    if (tandrel::ui::containsPoint (geometry.swing.hitArea, event.position))
-    {
-        draggingSwing = true;
-        draggingPocket = false;
-        updateSwingFromPosition (event.position);
-    }
-    else
-    {
-        draggingSwing = false;
-        draggingPocket = tandrel::ui::containsPoint (geometry.pocket.hitArea, event.position);
+    if (tandrel::ui::containsPoint (geometry.swing.hitArea, position))
+        return &swingLane;
 
-        if (draggingPocket)
-            updatePocketFromPosition (event.position);
-    }
+    if (tandrel::ui::containsPoint (geometry.pocket.hitArea, position))
+        return &pocketLane;
 
-    repaint();
+    return nullptr;
+}
+
+// The lanes take the presses on them; what reaches the panel (a press on a lane's edge, or one
+// sent to the panel itself) goes to the lane under the pointer, and its drag stays with it.
+void FeelPanel::mouseDown (const juce::MouseEvent& event)
+{
+    pressedLane = laneAt (event.position);
+
+    if (pressedLane != nullptr)
+        pressedLane->mouseDown (event.getEventRelativeTo (pressedLane));
 }
 
 void FeelPanel::mouseDrag (const juce::MouseEvent& event)
 {
-    if (draggingSwing)
-        updateSwingFromPosition (event.position);
-
-    if (draggingPocket)
-        updatePocketFromPosition (event.position);
+    if (pressedLane != nullptr)
+        pressedLane->mouseDrag (event.getEventRelativeTo (pressedLane));
 }
 
-void FeelPanel::mouseUp (const juce::MouseEvent&)
+void FeelPanel::mouseUp (const juce::MouseEvent& event)
 {
-    draggingSwing = false;
-    draggingPocket = false;
-    tellHostOfEdit();
-    repaint();
+    if (auto* lane = pressedLane.getComponent())
+    {
+        pressedLane = nullptr;
+        lane->mouseUp (event.getEventRelativeTo (lane));
+    }
 }
 
 void FeelPanel::mouseDoubleClick (const juce::MouseEvent& event)
 {
-    const auto geometry = tandrel::ui::computeFeelPanelGeometry (getWidth(), getHeight());
-
-    if (tandrel::ui::containsPoint (geometry.swing.hitArea, event.position))
-        editedDuringPress = processor.getSettings().setSwingAmount (tandrel::clampSwingAmount (0)) || editedDuringPress;
-    else if (tandrel::ui::containsPoint (geometry.pocket.hitArea, event.position))
-        editedDuringPress = processor.getSettings().setPocketOffsetMs (tandrel::clampGlobalTimingOffsetMs (0)) || editedDuringPress;
-    else
-        return;
-
-    notifyChanged();
+    if (auto* lane = laneAt (event.position))
+        lane->mouseDoubleClick (event.getEventRelativeTo (lane));
 }
 
 void FeelPanel::notifyChanged()

@@ -2,26 +2,27 @@
 
 #include "ui/style/AppStyle.h"
 #include "ui/controls/ControlMappings.h"
-#include "ui/controls/DoubleTimeStatus.h"
 #include "ui/style/FooterControlPainting.h"
 #include "ui/style/LevelControlsLayout.h"
-#include "ui/controls/ParameterEdits.h"
 
 namespace tandrel::ui
 {
 
 //==============================================================================
-HiCutKnob::HiCutKnob (ClickTrackProcessor& p)
-    : processor (p), gesture (p.getSettings().getHiCutParameter())
+HiCutKnob::HiCutKnob (ControlledValue& hiCutHz)
+    : ValueControl (hiCutHz, "Hi cut")
 {
     setTooltip ("Hi cut: drag up or down; double-click to open it fully.");
 }
 
-float HiCutKnob::readHz() const
+float HiCutKnob::toTravel (float hz) const
 {
-    const auto* parameter = processor.getSettings().getHiCutParameter();
-    return parameter != nullptr ? juce::jlimit (tandrel::ui::minimumHiCutHz, tandrel::ui::maximumHiCutHz, parameter->get())
-                                : tandrel::ui::maximumHiCutHz;
+    return tandrel::ui::hiCutHzToPosition (hz);
+}
+
+float HiCutKnob::fromTravel (float travel) const
+{
+    return tandrel::ui::hiCutPositionToHz (travel);
 }
 
 void HiCutKnob::paint (juce::Graphics& g)
@@ -38,7 +39,7 @@ void HiCutKnob::paint (juce::Graphics& g)
     style.outerBorderThickness = 1.4f;
     UiHelpers::drawCircularControlShell (g, face, style);
 
-    UiHelpers::drawRotaryPointerWithAngleRange (g, face, tandrel::ui::hiCutHzToPosition (readHz()),
+    UiHelpers::drawRotaryPointerWithAngleRange (g, face, getTravel(),
                                                 juce::Colours::white.withAlpha ((juce::uint8) 0xF2),
                                                 footerPointerThickness, footerPointerLength,
                                                 UiHelpers::knobStartAngle, UiHelpers::knobEndAngle);
@@ -51,43 +52,7 @@ void HiCutKnob::paint (juce::Graphics& g)
 
 juce::String HiCutKnob::getReadoutText() const
 {
-    const auto* parameter = gesture.getParameter();
-    return gesture.isOpen() && parameter != nullptr ? parameter->getCurrentValueAsText() : juce::String();
-}
-
-void HiCutKnob::mouseDown (const juce::MouseEvent& event)
-{
-    dragStart = event.position;
-    dragStartPosition = tandrel::ui::hiCutHzToPosition (readHz());
-    gesture.begin();
-    repaint();
-}
-
-void HiCutKnob::mouseDrag (const juce::MouseEvent& event)
-{
-    const auto position = tandrel::ui::knobPositionAfterDrag (dragStartPosition, dragStart.y, event.position.y);
-    tandrel::ui::writeParameterValue (gesture.getParameter(), tandrel::ui::hiCutPositionToHz (position));
-    notifyChanged();
-}
-
-void HiCutKnob::mouseUp (const juce::MouseEvent&)
-{
-    gesture.end();
-    repaint();
-}
-
-void HiCutKnob::mouseDoubleClick (const juce::MouseEvent&)
-{
-    gesture.editInsideAGesture ([this] { tandrel::ui::writeParameterValue (gesture.getParameter(), tandrel::ui::maximumHiCutHz); });
-    notifyChanged();
-}
-
-void HiCutKnob::notifyChanged()
-{
-    if (onChange != nullptr)
-        onChange();
-
-    repaint();
+    return isShowingValue() ? getControlledValue().getText() : juce::String();
 }
 
 } // namespace tandrel::ui

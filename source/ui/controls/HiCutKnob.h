@@ -1,40 +1,26 @@
 #pragma once
 
-#include "engine/plugin/ClickTrackProcessor.h"
-#include "ui/controls/ParameterGesture.h"
-#include <juce_gui_basics/juce_gui_basics.h>
-#include <functional>
+#include "ui/controls/ValueControl.h"
 
 namespace tandrel::ui
 {
 
 //==============================================================================
 /** The hi-cut knob, 300 Hz to 20 kHz on a logarithmic travel; double-click opens it fully. */
-class HiCutKnob : public juce::Component,
-                  public juce::SettableTooltipClient
+class HiCutKnob : public ValueControl
 {
 public:
-    explicit HiCutKnob (ClickTrackProcessor&);
+    /** The knob moves the hi-cut frequency, in hertz. */
+    explicit HiCutKnob (ControlledValue& hiCutHz);
 
-    /** The frequency in the parameter's own text while the knob is held, else empty. */
+    /** The frequency in the value's own text while the knob is held, else empty. */
     juce::String getReadoutText() const;
 
-    std::function<void()> onChange;
-
     void paint (juce::Graphics&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
 
 private:
-    float readHz() const;
-    void notifyChanged();
-
-    ClickTrackProcessor& processor;
-    ParameterGesture gesture;
-    juce::Point<float> dragStart;
-    float dragStartPosition = 1.0f;
+    float toTravel (float hz) const override;
+    float fromTravel (float travel) const override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HiCutKnob)
 };

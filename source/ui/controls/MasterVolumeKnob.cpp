@@ -2,10 +2,8 @@
 
 #include "ui/style/AppStyle.h"
 #include "ui/controls/ControlMappings.h"
-#include "ui/controls/DoubleTimeStatus.h"
 #include "ui/style/FooterControlPainting.h"
 #include "ui/style/LevelControlsLayout.h"
-#include "ui/controls/ParameterEdits.h"
 
 namespace
 {
@@ -30,17 +28,20 @@ namespace tandrel::ui
 {
 
 //==============================================================================
-MasterVolumeKnob::MasterVolumeKnob (ClickTrackProcessor& p)
-    : processor (p), gesture (p.getSettings().getMasterGainParameter())
+MasterVolumeKnob::MasterVolumeKnob (ControlledValue& masterDb)
+    : ValueControl (masterDb, "Master level")
 {
     setTooltip ("Master level: drag up or down; double-click for 0 dB.");
 }
 
-float MasterVolumeKnob::readDb() const
+float MasterVolumeKnob::toTravel (float db) const
 {
-    const auto* parameter = gesture.getParameter();
-    return parameter != nullptr ? juce::jlimit (tandrel::ui::minimumMasterDb, tandrel::ui::maximumMasterDb, parameter->get())
-                                : 0.0f;
+    return tandrel::ui::masterDbToPosition (db);
+}
+
+float MasterVolumeKnob::fromTravel (float travel) const
+{
+    return juce::jlimit (tandrel::ui::minimumMasterDb, tandrel::ui::maximumMasterDb, tandrel::ui::masterPositionToDb (travel));
 }
 
 void MasterVolumeKnob::paint (juce::Graphics& g)
@@ -57,7 +58,7 @@ void MasterVolumeKnob::paint (juce::Graphics& g)
     style.outerBorderThickness = 1.4f;
     UiHelpers::drawCircularControlShell (g, face, style);
 
-    const auto db = readDb();
+    const auto db = getControlledValue().get();
 
     if (isShowingValue())
     {
@@ -74,41 +75,6 @@ void MasterVolumeKnob::paint (juce::Graphics& g)
     }
 
     drawFooterCaption (g, "MASTER", getLocalBounds(), Palette::footerLabel);
-}
-
-void MasterVolumeKnob::mouseDown (const juce::MouseEvent& event)
-{
-    beginPress();
-    dragStart = event.position;
-    dragStartPosition = gesture.getParameter() != nullptr ? tandrel::ui::masterDbToPosition (readDb()) : 0.5f;
-    gesture.begin();
-}
-
-void MasterVolumeKnob::mouseDrag (const juce::MouseEvent& event)
-{
-    const auto position = tandrel::ui::knobPositionAfterDrag (dragStartPosition, dragStart.y, event.position.y);
-    const auto db = juce::jlimit (tandrel::ui::minimumMasterDb, tandrel::ui::maximumMasterDb,
-                                  tandrel::ui::masterPositionToDb (position));
-    tandrel::ui::writeParameterValue (gesture.getParameter(), db);
-    notifyChange();
-}
-
-void MasterVolumeKnob::mouseDoubleClick (const juce::MouseEvent&)
-{
-    const auto pressWasOpen = gesture.isOpen();
-
-    gesture.editInsideAGesture ([this]
-    {
-        auto* parameter = gesture.getParameter();
-
-        if (parameter != nullptr && ! tandrel::ui::approximatelyEqualValues (parameter->get(), 0.0f))
-            tandrel::ui::writeParameterValue (parameter, 0.0f);
-    });
-
-    if (! pressWasOpen)
-        endPress();
-
-    notifyChange();
 }
 
 } // namespace tandrel::ui

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "engine/plugin/ClickTrackProcessor.h"
-#include "ui/controls/ParameterGesture.h"
-#include "ui/controls/PressableKnob.h"
+#include "ui/controls/ValueControl.h"
 
 namespace tandrel::ui
 {
@@ -12,25 +10,17 @@ namespace tandrel::ui
     The master volume knob: -100 to 0 dB on the lower half of its travel, 0 to +6 dB on the
     upper half; shows the level while pressed; double-click returns to 0 dB.
 */
-class MasterVolumeKnob : public PressableKnob
+class MasterVolumeKnob : public ValueControl
 {
 public:
-    explicit MasterVolumeKnob (ClickTrackProcessor&);
+    /** The knob moves the master level, in decibels. */
+    explicit MasterVolumeKnob (ControlledValue& masterDb);
 
     void paint (juce::Graphics&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
 
 private:
-    float readDb() const;
-    /** The press (or a lost release) closes the level's gesture. */
-    void pressEnded() override { gesture.end(); }
-
-    ClickTrackProcessor& processor;
-    ParameterGesture gesture;
-    juce::Point<float> dragStart;
-    float dragStartPosition = 0.5f;
+    float toTravel (float db) const override;
+    float fromTravel (float travel) const override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterVolumeKnob)
 };

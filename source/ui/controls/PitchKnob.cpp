@@ -3,18 +3,11 @@
 #include "ui/style/AppStyle.h"
 #include "ui/controls/ControlMappings.h"
 #include "ui/style/LevelControlsLayout.h"
-#include "ui/controls/ParameterEdits.h"
+#include <cmath>
 #include <utility>
 
 namespace
 {
-    constexpr int numRoles = ClickTrackProcessor::numRoles;
-
-    juce::String roleName (int role)
-    {
-        return tandrel::getRoleTitle ((tandrel::SoundRole) role);
-    }
-
     /** The role colour with each of red, green and blue scaled by 25/29 (truncated). */
     juce::Colour darkenedOutline (juce::Colour colour) noexcept
     {
@@ -30,37 +23,14 @@ namespace tandrel::ui
 {
 
 //==============================================================================
-PitchKnob::PitchKnob (ClickTrackProcessor& p, int roleIndex, juce::Colour roleColour)
-    : processor (p), role (juce::jlimit (0, numRoles - 1, roleIndex)), colour (roleColour)
+PitchKnob::PitchKnob (ControlledValue& pitch, std::vector<ControlledValue*> otherRolesPitches,
+                      const juce::String& roleName, juce::Colour roleColour)
+    : ValueControl (pitch, roleName + " pitch"), colour (roleColour)
 {
-    setTooltip (roleName (role) + " pitch: drag up or down; double-click for 0."
+    setLinkedValues (std::move (otherRolesPitches));
+    keySteps = { 1.0f / 24.0f, 0.01f / 24.0f, 12.0f / 24.0f };
+    setTooltip (roleName + " pitch: drag up or down; double-click for 0."
                 " Hold Shift for fine steps, Alt to change all three sounds at once.");
-}
-
-PitchKnob::~PitchKnob()
-{
-    tellHostOfEdit();
-}
-
-void PitchKnob::tellHostOfEdit()
-{
-    if (std::exchange (editedDuringPress, false))
-        tandrel::ui::tellHostSavedStateChanged (processor);
-}
-
-float PitchKnob::readPitch() const
-{
-    return tandrel::ui::clampPitch (processor.getSettings().getPitchSemitones ((size_t) role));
-}
-
-void PitchKnob::writePitch (float semitones, bool allRoles)
-{
-    const auto value = tandrel::ui::clampPitch (semitones);
-
-    for (int r = 0; r < numRoles; ++r)
-        if (allRoles || r == role)
-            if (processor.getSettings().setPitchSemitones ((size_t) r, value))
-                editedDuringPress = true;
 }
 
 void PitchKnob::paint (juce::Graphics& g)
@@ -76,7 +46,7 @@ void PitchKnob::paint (juce::Graphics& g)
     style.outerBorderThickness = 1.4f;
     UiHelpers::drawCircularControlShell (g, face, style);
 
-    const auto pitch = readPitch();
+    const auto pitch = getControlledValue().get();
 
     if (isShowingValue())
         UiHelpers::drawCompactControlValue (g, face, pitch, AppStyle::Palette::textPrimary);
@@ -86,22 +56,24 @@ void PitchKnob::paint (juce::Graphics& g)
                                                     UiHelpers::knobStartAngle, UiHelpers::knobEndAngle);
 }
 
-void PitchKnob::mouseDown (const juce::MouseEvent& event)
+void PitchKnob::pressStarted (const juce::MouseEvent& event)
 {
-    beginPress();
     lastDragPoint = event.position;
-    dragValue = readPitch();
-    applyToAllRoles = event.mods.isAltDown();
+    dragValue = getControlledValue().get();
     fineMode = event.mods.isShiftDown();
+    atPress = true;
 }
 
-void PitchKnob::mouseDrag (const juce::MouseEvent& event)
+std::optional<float> PitchKnob::valueForDrag (const juce::MouseEvent& event)
 {
+    if (std::exchange (atPress, false))
+        return std::nullopt;
+
     const auto fine = event.mods.isShiftDown();
 
     // Switching between coarse and fine continues from what is stored, not from the running value.
     if (fine != fineMode)
-        dragValue = readPitch();
+        dragValue = getControlledValue().get();
 
     const auto upward = lastDragPoint.y - event.position.y;
     dragValue = tandrel::ui::pitchAfterDragStep (dragValue, upward, fine);
@@ -109,14 +81,12 @@ void PitchKnob::mouseDrag (const juce::MouseEvent& event)
     lastDragPoint = event.position;
     fineMode = fine;
 
-    writePitch (tandrel::ui::pitchToWrite (dragValue, fine), applyToAllRoles);
-    notifyChange();
+    return tandrel::ui::pitchToWrite (dragValue, fine);
 }
 
-void PitchKnob::mouseDoubleClick (const juce::MouseEvent& event)
+float PitchKnob::roundKeyedValue (float semitones, bool fine) const
 {
-    writePitch (0.0f, event.mods.isAltDown());
-    notifyChange();
+    return fine ? std::round (semitones * 100.0f) / 100.0f : std::round (semitones);
 }
 
 } // namespace tandrel::ui

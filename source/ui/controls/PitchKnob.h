@@ -1,7 +1,6 @@
 #pragma once
 
-#include "engine/plugin/ClickTrackProcessor.h"
-#include "ui/controls/PressableKnob.h"
+#include "ui/controls/ValueControl.h"
 
 namespace tandrel::ui
 {
@@ -10,34 +9,29 @@ namespace tandrel::ui
 /**
     A role's pitch knob, -12 to +12 semitones. Drag vertically: whole semitones normally,
     hundredths with Shift; Alt applies to all three roles; double-click returns to 0.
-    While pressed it shows the value instead of the pointer.
+    While pressed it shows the value instead of the pointer. Keys step whole semitones,
+    hundredths with Shift, an octave with Page Up and Page Down.
 */
-class PitchKnob : public PressableKnob
+class PitchKnob : public ValueControl
 {
 public:
-    PitchKnob (ClickTrackProcessor&, int role, juce::Colour);
-    ~PitchKnob() override;
+    /** The knob moves one role's pitch; Alt moves the other roles' pitches with it. */
+    PitchKnob (ControlledValue& pitch, std::vector<ControlledValue*> otherRolesPitches,
+               const juce::String& roleName, juce::Colour);
 
     void paint (juce::Graphics&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
 
 private:
-    float readPitch() const;
-    void writePitch (float semitones, bool allRoles);
-    void pressEnded() override { tellHostOfEdit(); }
-    void tellHostOfEdit();
+    void pressStarted (const juce::MouseEvent&) override;
+    std::optional<float> valueForDrag (const juce::MouseEvent&) override;
+    float roundKeyedValue (float semitones, bool fine) const override;
 
-    ClickTrackProcessor& processor;
-    int role;
     juce::Colour colour;
     juce::Point<float> lastDragPoint;
-    /** A pitch changed since the press began: the host hears of it once, at the release. */
-    bool editedDuringPress = false;
     float dragValue = 0.0f;
-    bool applyToAllRoles = false;
     bool fineMode = false;
+    /** The press itself writes nothing: a coarse knob would round a fine pitch at a mere click. */
+    bool atPress = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchKnob)
 };

@@ -3,18 +3,40 @@
 #include "ui/style/AppStyle.h"
 #include "ui/controls/ControlMappings.h"
 #include "ui/style/LevelControlsLayout.h"
-#include "ui/controls/ParameterEdits.h"
-#include <utility>
 
 namespace tandrel::ui
 {
 
 //==============================================================================
+namespace
+{
+    /** What the strip of a role moves: its own volume and mute, and the other roles' for Alt. */
+    VolumeStrip::Parameters parametersOfRole (ClickTrackProcessor& processor,
+                                              const std::array<std::unique_ptr<ControlledValue>, 3>& volumes, int role)
+    {
+        auto& settings = processor.getSettings();
+        std::vector<ControlledValue*> otherVolumes;
+        std::vector<juce::AudioParameterBool*> otherMutes;
+
+        for (int other = 0; other < 3; ++other)
+        {
+            if (other != role)
+            {
+                otherVolumes.push_back (volumes[(size_t) other].get());
+                otherMutes.push_back (settings.getMuteParameter ((size_t) other));
+            }
+        }
+
+        return { *volumes[(size_t) role], std::move (otherVolumes), *settings.getMuteParameter ((size_t) role),
+                 std::move (otherMutes), *settings.getMasterGainParameter() };
+    }
+}
+
 VolumePanel::VolumePanel (ClickTrackProcessor& p)
-    : processor (p),
-      accentStrip (p, 0, tandrel::SubdivisionSound::accent, AppStyle::colourForRole (tandrel::SoundRole::accent)),
-      normalStrip (p, 1, tandrel::SubdivisionSound::normal, AppStyle::colourForRole (tandrel::SoundRole::normal)),
-      ghostStrip (p, 2, tandrel::SubdivisionSound::ghost, AppStyle::colourForRole (tandrel::SoundRole::ghost))
+    : volumes { makeVolumeValue (p, 0), makeVolumeValue (p, 1), makeVolumeValue (p, 2) },
+      accentStrip (parametersOfRole (p, volumes, 0), tandrel::getRoleTitle (tandrel::SoundRole::accent), AppStyle::colourForRole (tandrel::SoundRole::accent)),
+      normalStrip (parametersOfRole (p, volumes, 1), tandrel::getRoleTitle (tandrel::SoundRole::normal), AppStyle::colourForRole (tandrel::SoundRole::normal)),
+      ghostStrip (parametersOfRole (p, volumes, 2), tandrel::getRoleTitle (tandrel::SoundRole::ghost), AppStyle::colourForRole (tandrel::SoundRole::ghost))
 {
     for (auto* strip : { &accentStrip, &normalStrip, &ghostStrip })
     {

@@ -2,8 +2,11 @@
 
 #include "ui/controls/VolumeStrip.h"
 #include "engine/plugin/ClickTrackProcessor.h"
+#include "ui/controls/EditorValues.h"
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tandrel::ui
@@ -27,8 +30,8 @@ public:
     void showSounding (std::optional<tandrel::SubdivisionSound> heard);
 
 private:
-
-    ClickTrackProcessor& processor;
+    /** Made before the strips and gone after them: a strip closes its open edits as it goes. */
+    std::array<std::unique_ptr<ControlledValue>, 3> volumes;
     VolumeStrip accentStrip, normalStrip, ghostStrip;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VolumePanel)

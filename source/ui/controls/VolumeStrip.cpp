@@ -4,52 +4,87 @@
 #include "ui/controls/ControlMappings.h"
 #include "ui/style/LevelControlsLayout.h"
 #include "ui/controls/ParameterEdits.h"
-#include <utility>
-
-namespace
-{
-    constexpr int numRoles = ClickTrackProcessor::numRoles;
-
-    juce::String roleName (int role)
-    {
-        return tandrel::getRoleTitle ((tandrel::SoundRole) role);
-    }
-} // namespace
 
 namespace tandrel::ui
 {
 
 //==============================================================================
-VolumeStrip::VolumeStrip (ClickTrackProcessor& p, int roleIndex,
-                                        tandrel::SubdivisionSound soundOfRole, juce::Colour roleColour)
-    : processor (p), role (juce::jlimit (0, numRoles - 1, roleIndex)), sound (soundOfRole), colour (roleColour)
+VolumeStrip::VolumeStrip (Parameters parameters, const juce::String& roleName, juce::Colour roleColour)
+    : ValueControl (parameters.volume, roleName + " volume"),
+      master (parameters.master),
+      colour (roleColour),
+      muteButton (parameters.mute, std::move (parameters.otherMutes), roleName)
 {
-    setTooltip (roleName (role) + " volume: drag the fader; double-click for 0 dB. M mutes the sound."
+    setLinkedValues (std::move (parameters.otherVolumes));
+    setTooltip (roleName + " volume: drag the fader; double-click for 0 dB. M mutes the sound."
                 " Hold Alt to change all three sounds at once.");
-}
 
-VolumeStrip::~VolumeStrip()
-{
-    // A host that closes the window mid-drag sends no release; left open, the gesture would
-    // keep the parameter in touch mode for the rest of the session.
-    endOpenGestures();
+    muteButton.onChange = [this]
+    {
+        if (onChange != nullptr)
+            onChange();
+
+        repaint();
+    };
+    addAndMakeVisible (muteButton);
 }
 
 bool VolumeStrip::isInactive() const
 {
-    const auto* master = processor.getSettings().getMasterGainParameter();
-    const auto* volume = processor.getSettings().getVolumeParameter ((size_t) role);
-
-    const auto masterSilent = master != nullptr && tandrel::ui::isMasterSilent (master->get());
-    const auto muted = tandrel::ui::isMuted (processor.getSettings().getMuteParameter ((size_t) role));
-    const auto silentVolume = volume != nullptr && volume->get() <= 0.0f;
-    return masterSilent || muted || silentVolume;
+    const auto masterSilent = tandrel::ui::isMasterSilent (master.get());
+    const auto silentVolume = getControlledValue().get() <= 0.0f;
+    return masterSilent || muteButton.isOn() || silentVolume;
 }
 
 juce::String VolumeStrip::getReadoutText() const
 {
-    const auto* volume = processor.getSettings().getVolumeParameter ((size_t) role);
-    return dragging && volume != nullptr ? volume->getCurrentValueAsText() : juce::String();
+    return isEditing() && isShowingValue() ? getControlledValue().getText() : juce::String();
+}
+
+void VolumeStrip::resized()
+{
+    const auto geometry = tandrel::ui::computeVolumeStripGeometry (getWidth(), getHeight());
+    muteButton.setBounds (geometry.mutePressArea.getSmallestIntegerContainer());
+}
+
+bool VolumeStrip::isOnValue (juce::Point<float> position) const
+{
+    return tandrel::ui::containsPoint (tandrel::ui::computeVolumeStripGeometry (getWidth(), getHeight()).faderDragArea, position);
+}
+
+bool VolumeStrip::resetsAt (juce::Point<float> position) const
+{
+    return tandrel::ui::containsPoint (tandrel::ui::computeVolumeStripGeometry (getWidth(), getHeight()).doubleClickArea, position);
+}
+
+juce::Rectangle<float> VolumeStrip::getFocusArea() const
+{
+    return tandrel::ui::computeVolumeStripGeometry (getWidth(), getHeight()).faderDragArea;
+}
+
+std::optional<float> VolumeStrip::valueForDrag (const juce::MouseEvent& event)
+{
+    // Outside the fader's drag area the fader stays where it is, and follows again on return.
+    if (! isOnValue (event.position))
+        return std::nullopt;
+
+    const auto geometry = tandrel::ui::computeVolumeStripGeometry (getWidth(), getHeight());
+    return (float) tandrel::ui::volumePercentForPointerY (event.position.y, geometry.faderLength);
+}
+
+void VolumeStrip::mouseDown (const juce::MouseEvent& event)
+{
+    const auto geometry = tandrel::ui::computeVolumeStripGeometry (getWidth(), getHeight());
+
+    // The mute button takes no mouse of its own: the strip hands it the press, which then never
+    // moves the fader, however far the pointer travels.
+    if (tandrel::ui::containsPoint (geometry.mutePressArea, event.position))
+    {
+        muteButton.press (event.mods.isAltDown());
+        return;
+    }
+
+    ValueControl::mouseDown (event);
 }
 
 void VolumeStrip::setSounding (bool isSounding)
@@ -68,7 +103,7 @@ void VolumeStrip::paint (juce::Graphics& g)
     const auto geometry = tandrel::ui::computeVolumeStripGeometry (getWidth(), getHeight());
     const auto inactive = isInactive();
     const auto drawingColour = inactive ? Palette::mutedControl : colour;
-    const auto muted = tandrel::ui::isMuted (processor.getSettings().getMuteParameter ((size_t) role));
+    const auto muted = muteButton.isOn();
 
     g.setColour (muted ? Palette::mutedFill : Palette::canvasBackground);
     g.fillRoundedRectangle (geometry.muteButton, 7.0f);
@@ -81,8 +116,7 @@ void VolumeStrip::paint (juce::Graphics& g)
     g.setColour (drawingColour.withAlpha ((juce::uint8) 0xEB));
     g.fillRect (geometry.groove);
 
-    const auto* volume = processor.getSettings().getVolumeParameter ((size_t) role);
-    const auto thumb = geometry.thumbFor (volume != nullptr ? volume->get() / 100.0f : 0.0f);
+    const auto thumb = geometry.thumbFor (getControlledValue().get() / 100.0f);
     g.setColour (Palette::canvasBackground);
     g.fillRect (thumb);
     g.setColour (drawingColour);
@@ -114,120 +148,6 @@ void VolumeStrip::paint (juce::Graphics& g)
         g.drawRoundedRectangle (box.reduced (0.5f), 5.0f, 1.0f);
         UiHelpers::drawText (g, readout, box, { AppStyle::smallTextHeight, Palette::textPrimary, juce::Justification::centred, 0 }, 1);
     }
-}
-
-void VolumeStrip::mouseDown (const juce::MouseEvent& event)
-{
-    const auto geometry = tandrel::ui::computeVolumeStripGeometry (getWidth(), getHeight());
-    pressStartedOnMuteButton = tandrel::ui::containsPoint (geometry.mutePressArea, event.position);
-
-    if (pressStartedOnMuteButton)
-    {
-        const auto muted = ! tandrel::ui::isMuted (processor.getSettings().getMuteParameter ((size_t) role));
-        const auto allRoles = event.mods.isAltDown();
-
-        for (int r = 0; r < numRoles; ++r)
-            if (allRoles || r == role)
-                tandrel::ui::beginGesture (processor.getSettings().getMuteParameter ((size_t) r));
-
-        for (int r = 0; r < numRoles; ++r)
-            if (allRoles || r == role)
-                tandrel::ui::writeMuteState (processor.getSettings().getMuteParameter ((size_t) r), muted);
-
-        for (int r = 0; r < numRoles; ++r)
-            if (allRoles || r == role)
-                tandrel::ui::endGesture (processor.getSettings().getMuteParameter ((size_t) r));
-
-        notifyChanged();
-        return;
-    }
-
-    applyToAllRoles = event.mods.isAltDown();
-    updateFromDragPosition (event.position, getWidth(), getHeight());
-}
-
-void VolumeStrip::mouseDrag (const juce::MouseEvent& event)
-{
-    if (! pressStartedOnMuteButton)
-        updateFromDragPosition (event.position, getWidth(), getHeight());
-}
-
-void VolumeStrip::updateFromDragPosition (juce::Point<float> position, int width, int height)
-{
-    const auto geometry = tandrel::ui::computeVolumeStripGeometry (width, height);
-
-    if (! tandrel::ui::containsPoint (geometry.faderDragArea, position))
-        return;
-
-    if (! dragging)
-    {
-        for (int r = 0; r < numRoles; ++r)
-            if (applyToAllRoles || r == role)
-                tandrel::ui::beginGesture (processor.getSettings().getVolumeParameter ((size_t) r));
-
-        dragging = true;
-    }
-
-    const auto percent = (float) tandrel::ui::volumePercentForPointerY (position.y, geometry.faderLength);
-
-    for (int r = 0; r < numRoles; ++r)
-        if (applyToAllRoles || r == role)
-            tandrel::ui::writeParameterValue (processor.getSettings().getVolumeParameter ((size_t) r), percent);
-
-    notifyChanged();
-}
-
-void VolumeStrip::endOpenGestures()
-{
-    if (! dragging)
-        return;
-
-    for (int r = 0; r < numRoles; ++r)
-        if (applyToAllRoles || r == role)
-            tandrel::ui::endGesture (processor.getSettings().getVolumeParameter ((size_t) r));
-
-    dragging = false;
-    applyToAllRoles = false;
-}
-
-void VolumeStrip::mouseUp (const juce::MouseEvent&)
-{
-    endOpenGestures();
-    pressStartedOnMuteButton = false;
-    repaint();
-}
-
-void VolumeStrip::mouseDoubleClick (const juce::MouseEvent& event)
-{
-    const auto geometry = tandrel::ui::computeVolumeStripGeometry (getWidth(), getHeight());
-
-    if (! tandrel::ui::containsPoint (geometry.doubleClickArea, event.position))
-        return;
-
-    endOpenGestures();
-
-    const auto allRoles = event.mods.isAltDown();
-
-    for (int r = 0; r < numRoles; ++r)
-    {
-        if (! (allRoles || r == role))
-            continue;
-
-        auto* volume = processor.getSettings().getVolumeParameter ((size_t) r);
-        tandrel::ui::beginGesture (volume);
-        tandrel::ui::writeParameterValue (volume, tandrel::ui::unityVolumePercent);
-        tandrel::ui::endGesture (volume);
-    }
-
-    notifyChanged();
-}
-
-void VolumeStrip::notifyChanged()
-{
-    if (onChange != nullptr)
-        onChange();
-
-    repaint();
 }
 
 } // namespace tandrel::ui

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "engine/plugin/ClickTrackProcessor.h"
-#include <juce_gui_basics/juce_gui_basics.h>
-#include <functional>
+#include "ui/controls/MuteButton.h"
+#include "ui/controls/ValueControl.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace tandrel::ui
 {
@@ -14,27 +15,28 @@ namespace tandrel::ui
 
     Press or drag on the fader to set the volume (Alt: all three roles), click the mute button
     to toggle the mute (Alt: all three), double-click the fader to return to 0 dB. Volumes and
-    mutes are host parameters, written inside change gestures.
+    mutes are host parameters, written inside change gestures. The keys move the volume; the
+    mute, which Tab reaches after the fader, takes Space and Return.
 */
-class VolumeStrip : public juce::Component,
-                    public juce::SettableTooltipClient
+class VolumeStrip : public ValueControl
 {
 public:
-    VolumeStrip (ClickTrackProcessor&, int role, tandrel::SubdivisionSound, juce::Colour);
-    /** Ends a drag's gestures when the window closes before the button is released. */
-    ~VolumeStrip() override;
+    /** What a strip moves and reads: its role's volume and mute, the other roles' (for Alt),
+        and the master level, which silences every role. */
+    struct Parameters
+    {
+        ControlledValue& volume;
+        std::vector<ControlledValue*> otherVolumes;
+        juce::AudioParameterBool& mute;
+        std::vector<juce::AudioParameterBool*> otherMutes;
+        const juce::AudioParameterFloat& master;
+    };
 
-    /** Called on the message thread after the strip has written to the processor. */
-    std::function<void()> onChange;
+    VolumeStrip (Parameters, const juce::String& roleName, juce::Colour);
 
     void paint (juce::Graphics&) override;
+    void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
-
-    /** Sets the volume from a pointer inside the fader's drag area; elsewhere nothing happens. */
-    void updateFromDragPosition (juce::Point<float> position, int width, int height);
 
     /** True when nothing of this role can be heard: silent master, muted, or volume 0. */
     bool isInactive() const;
@@ -46,18 +48,17 @@ public:
     void setSounding (bool isSounding);
     bool isSounding() const noexcept { return sounding; }
 
-private:
-    void endOpenGestures();
-    void notifyChanged();
+    MuteButton& getMuteButton() noexcept { return muteButton; }
 
-    ClickTrackProcessor& processor;
-    int role;
-    tandrel::SubdivisionSound sound;
+private:
+    bool isOnValue (juce::Point<float>) const override;
+    bool resetsAt (juce::Point<float>) const override;
+    std::optional<float> valueForDrag (const juce::MouseEvent&) override;
+    juce::Rectangle<float> getFocusArea() const override;
+
+    const juce::AudioParameterFloat& master;
     juce::Colour colour;
-    bool dragging = false;
-    bool applyToAllRoles = false;
-    /** A press on the mute button never moves the fader, however far the pointer travels. */
-    bool pressStartedOnMuteButton = false;
+    MuteButton muteButton;
     bool sounding = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VolumeStrip)

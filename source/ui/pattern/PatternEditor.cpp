@@ -4,6 +4,8 @@
 #include "ui/controls/ControlMappings.h"
 #include "ui/controls/ParameterEdits.h"
 
+#include <algorithm>
+
 namespace
 {
     namespace Palette = AppStyle::Palette;
@@ -125,14 +127,16 @@ void PatternEditor::mouseUp (const juce::MouseEvent& event)
 {
     const auto pattern = readPattern();
     const auto targets = tandrel::ui::computePatternHitTargets (getWidth(), getHeight(), pattern);
-    const auto hit = tandrel::ui::findPatternHitTarget (targets, event.position);
 
-    if (! hit.has_value())
-        return;
+    if (const auto hit = tandrel::ui::findPatternHitTarget (targets, event.position))
+        performTarget (*hit);
+}
 
+void PatternEditor::performTarget (const HitTarget& target)
+{
     // One click is one edit: the host hears of it when the pattern really changed.
     const auto before = processor.getEditablePattern();
-    performAction (*hit);
+    performAction (target);
 
     if (processor.getEditablePattern() != before)
         tandrel::ui::tellHostSavedStateChanged (processor);
@@ -140,7 +144,79 @@ void PatternEditor::mouseUp (const juce::MouseEvent& event)
     if (onChange != nullptr)
         onChange();
 
+    refreshTargetButtons();
     repaint();
+}
+
+void PatternEditor::resized()
+{
+    refreshTargetButtons();
+}
+
+namespace
+{
+    bool sameTargets (const std::vector<PatternEditor::HitTarget>& a, const std::vector<PatternEditor::HitTarget>& b)
+    {
+        return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const auto& x, const auto& y)
+        {
+            return x.action == y.action && x.beatIndex == y.beatIndex && x.slotIndex == y.slotIndex && x.bounds == y.bounds;
+        });
+    }
+}
+
+void PatternEditor::refreshTargetButtons()
+{
+    const auto pattern = readPattern();
+    auto targets = tandrel::ui::computePatternHitTargets (getWidth(), getHeight(), pattern);
+
+    std::vector<PatternTargetButton*> unused;
+
+    for (auto& button : targetButtons)
+        unused.push_back (button.get());
+
+    for (const auto& target : targets)
+    {
+        // The button that stood for this target keeps standing for it, focus and all.
+        auto found = std::find_if (unused.begin(), unused.end(), [&target] (auto* b) { return b->standsFor (target); });
+
+        if (found == unused.end())
+            found = std::find_if (unused.begin(), unused.end(), [] (auto* b) { return ! b->isVisible(); });
+
+        PatternTargetButton* button = nullptr;
+
+        if (found != unused.end())
+        {
+            button = *found;
+            unused.erase (found);
+        }
+        else
+        {
+            targetButtons.push_back (std::make_unique<PatternTargetButton> ([this] (const HitTarget& t) { performTarget (t); },
+                                                                             [this] { return readPattern(); }));
+            button = targetButtons.back().get();
+            addChildComponent (*button);
+        }
+
+        button->setTarget (target);
+        button->setVisible (true);
+    }
+
+    for (auto* button : unused)
+        button->setVisible (false);
+
+    buttonTargets = std::move (targets);
+}
+
+std::vector<PatternTargetButton*> PatternEditor::getTargetButtons() const
+{
+    std::vector<PatternTargetButton*> visible;
+
+    for (const auto& target : buttonTargets)
+        for (const auto& button : targetButtons)
+            if (button->isVisible() && button->standsFor (target))
+                visible.push_back (button.get());
+
+    return visible;
 }
 
 void PatternEditor::performAction (const HitTarget& target)
@@ -195,6 +271,11 @@ void PatternEditor::paint (juce::Graphics& g)
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 16.0f, 1.0f);
 
     const auto pattern = readPattern();
+
+    // A pattern that changed shape without a click here (the host, a preset) gets its buttons
+    // once this paint is over.
+    if (! sameTargets (tandrel::ui::computePatternHitTargets (getWidth(), getHeight(), pattern), buttonTargets))
+        triggerAsyncUpdate();
 
     if (pattern.empty())
         return;

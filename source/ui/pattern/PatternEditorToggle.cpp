@@ -12,7 +12,11 @@ namespace tandrel::ui
 {
 
 //==============================================================================
-PatternEditorToggle::PatternEditorToggle() = default;
+PatternEditorToggle::PatternEditorToggle()
+    : SwitchControl ("Pattern editor", Kind::toggle)
+{
+}
+
 PatternEditorToggle::~PatternEditorToggle() = default;
 
 void PatternEditorToggle::setExpanded (bool shouldBeExpanded)
@@ -28,8 +32,16 @@ void PatternEditorToggle::mouseUp (const juce::MouseEvent&)
 {
     // The framework sends the release to the component that was pressed, so a press here
     // counts wherever the pointer ends up.
-    if (onClick != nullptr)
-        onClick();
+    press();
+}
+
+bool PatternEditorToggle::performPress (bool)
+{
+    if (onClick == nullptr)
+        return false;
+
+    onClick();
+    return true;
 }
 
 void PatternEditorToggle::paint (juce::Graphics& g)

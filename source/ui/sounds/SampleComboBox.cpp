@@ -1,5 +1,7 @@
 #include "ui/sounds/SampleComboBox.h"
 
+#include "ui/style/FocusOutline.h"
+
 namespace
 {
     /** Runs a function when its menu item is chosen, then lets the menu report the item as usual. */
@@ -31,9 +33,9 @@ namespace tandrel::ui
 
 SampleComboBox::SampleComboBox()
 {
-    // Keys belong to the host: a box that kept the focus after its menu closed would turn
-    // the arrow keys a user types for the DAW into a different click sound.
-    setWantsKeyboardFocus (false);
+    // Keys belong to the host until someone tabs here: a box that took the focus on a click
+    // would keep keys a user types for the DAW.
+    setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (false);
 }
 
@@ -92,6 +94,86 @@ void SampleComboBox::preparePopup (bool altDown)
             }
         });
     }
+}
+
+bool SampleComboBox::keyPressed (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+
+    if (code == juce::KeyPress::spaceKey || code == juce::KeyPress::returnKey)
+    {
+        showPopup();
+        return true;
+    }
+
+    // The framework's box would step to the next sound on an arrow key.
+    return false;
+}
+
+bool SampleComboBox::keyStateChanged (bool)
+{
+    return false;
+}
+
+void SampleComboBox::paintOverChildren (juce::Graphics& g)
+{
+    drawFocusOutlineIfFocused (g, *this);
+}
+
+void SampleComboBox::focusGained (FocusChangeType)
+{
+    repaint();
+}
+
+void SampleComboBox::focusLost (FocusChangeType)
+{
+    repaint();
+}
+
+bool SampleComboBox::chooseItemByText (const juce::String& text)
+{
+    auto* menu = getRootMenu();
+
+    if (menu == nullptr)
+        return false;
+
+    for (juce::PopupMenu::MenuItemIterator iterator (*menu, true); iterator.next();)
+    {
+        const auto& item = iterator.getItem();
+
+        if (item.itemID != 0 && item.subMenu == nullptr && item.text.equalsIgnoreCase (text.trim()))
+        {
+            setSelectedId (item.itemID, juce::sendNotificationSync);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> SampleComboBox::createAccessibilityHandler()
+{
+    class ChosenSound : public juce::AccessibilityTextValueInterface
+    {
+    public:
+        explicit ChosenSound (SampleComboBox& boxToUse) : box (boxToUse) {}
+
+        bool isReadOnly() const override { return ! box.isEnabled(); }
+        juce::String getCurrentValueAsString() const override { return box.getText(); }
+        void setValueAsString (const juce::String& text) override { box.chooseItemByText (text); }
+
+    private:
+        SampleComboBox& box;
+    };
+
+    const auto open = [this] { showPopup(); };
+
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::comboBox,
+        juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, open)
+                                    .addAction (juce::AccessibilityActionType::showMenu, open)
+                                    .addAction (juce::AccessibilityActionType::focus, [this] { grabKeyboardFocus(); }),
+        juce::AccessibilityHandler::Interfaces { std::make_unique<ChosenSound> (*this) });
 }
 
 } // namespace tandrel::ui

@@ -23,6 +23,18 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
     void showPopup() override;
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void focusGained (FocusChangeType) override;
+    void focusLost (FocusChangeType) override;
+
+    /** A combo box's handler: the title, the chosen sound as its value, which a screen reader
+        may set to any item's text, and press and show-menu actions that open the menu. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    /** Chooses the item whose text this is, as a choice from the menu would; false when no item has it. */
+    bool chooseItemByText (const juce::String&);
 
     /** Records Alt and gives every item of the menu, submenus included, the callback that
         notices Alt at the moment of choosing. */

@@ -1,10 +1,6 @@
 #include "ui/sounds/SelectorModeToggle.h"
 
-#include "engine/sound/BundledSampleLibrary.h"
 #include "ui/style/AppStyle.h"
-#include "ui/sounds/SampleImport.h"
-#include "ui/sounds/SelectorPanelLayout.h"
-#include <utility>
 
 namespace
 {
@@ -15,10 +11,29 @@ namespace tandrel::ui
 {
 
 //==============================================================================
+SelectorModeToggle::SelectorModeToggle()
+    : SwitchControl ("Sound selector mode", Kind::button)
+{
+}
+
+juce::String SelectorModeToggle::getStateText() const
+{
+    return mode == Mode::feel ? "Feel" : "Sounds";
+}
+
 void SelectorModeToggle::mouseUp (const juce::MouseEvent& event)
 {
-    const auto newMode = event.position.x >= (float) getWidth() / 2.0f ? Mode::sounds : Mode::feel;
+    selectMode (event.position.x >= (float) getWidth() / 2.0f ? Mode::sounds : Mode::feel);
+}
 
+bool SelectorModeToggle::performPress (bool)
+{
+    selectMode (mode == Mode::sounds ? Mode::feel : Mode::sounds);
+    return true;
+}
+
+void SelectorModeToggle::selectMode (Mode newMode)
+{
     if (newMode == mode)
         return;
 

@@ -1,21 +1,16 @@
 #pragma once
 
-#include "engine/plugin/ClickTrackProcessor.h"
-#include "ui/sounds/SampleComboBox.h"
-#include "ui/controls/FeelPanel.h"
-#include "ui/controls/VolumeStrip.h"
-#include "ui/controls/VolumePanel.h"
-#include "ui/controls/PitchKnob.h"
+#include "ui/controls/SwitchControl.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
-#include <memory>
 
 namespace tandrel::ui
 {
 
 //==============================================================================
-/** The FEEL / SOUNDS switch on top of the sound selector: a release on either half selects it. */
-class SelectorModeToggle : public juce::Component
+/** The FEEL / SOUNDS switch on top of the sound selector: a release on either half selects it;
+    Space, Return and an accessibility press switch to the other half. */
+class SelectorModeToggle : public SwitchControl
 {
 public:
     enum class Mode : int
@@ -24,8 +19,13 @@ public:
         sounds = 1
     };
 
-    /** Called with the new mode after a release that changed it. */
+    SelectorModeToggle();
+
+    /** Called with the new mode after a release or a press that changed it. */
     std::function<void (Mode)> onModeChanged;
+
+    juce::String getStateText() const override;
+    juce::StringArray getStateNames() const override { return { "Feel", "Sounds" }; }
 
     void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -33,6 +33,9 @@ public:
     Mode getMode() const noexcept { return mode; }
 
 private:
+    bool performPress (bool allLinked) override;
+    void selectMode (Mode);
+
     Mode mode = Mode::sounds;
 };
 

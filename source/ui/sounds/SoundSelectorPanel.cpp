@@ -53,10 +53,13 @@ namespace tandrel::ui
 SoundSelectorPanel::SoundSelectorPanel (ClickTrackProcessor& p, juce::LookAndFeel& editorLookAndFeel)
     : processor (p),
       lookAndFeel (editorLookAndFeel),
-      feelPanel (p),
-      accentPitchKnob (p, (int) SoundRole::accent, Palette::soundAccentOrange),
-      normalPitchKnob (p, (int) SoundRole::normal, Palette::soundAccentGreen),
-      ghostPitchKnob (p, (int) SoundRole::ghost, Palette::soundAccentBlue)
+      pitches { makePitchValue (p, 0), makePitchValue (p, 1), makePitchValue (p, 2) },
+      swing (makeSwingValue (p)),
+      pocket (makePocketValue (p)),
+      feelPanel (*swing, *pocket),
+      accentPitchKnob (*pitches[0], { pitches[1].get(), pitches[2].get() }, "Accent", Palette::soundAccentOrange),
+      normalPitchKnob (*pitches[1], { pitches[0].get(), pitches[2].get() }, "Normal", Palette::soundAccentGreen),
+      ghostPitchKnob (*pitches[2], { pitches[0].get(), pitches[1].get() }, "Ghost", Palette::soundAccentBlue)
 {
     chooseFileToImport = [this] (const juce::String& title, const juce::File& initialDirectory,
                                  const juce::String& filePattern, ImportCompletion completion)
@@ -95,6 +98,16 @@ SoundSelectorPanel::SoundSelectorPanel (ClickTrackProcessor& p, juce::LookAndFee
 
     for (auto role : soundRoles)
         getPitchKnob (role).onChange = [this] { notifyChanged(); };
+
+    // Tab reads the panel as it is laid out: the mode switch, then each role's menu and its knob.
+    modeToggle.setExplicitFocusOrder (1);
+    feelPanel.setExplicitFocusOrder (2);
+
+    for (auto role : soundRoles)
+    {
+        getSampleSelector (role).setExplicitFocusOrder (2 + 2 * (int) indexOf (role) + 1);
+        getPitchKnob (role).setExplicitFocusOrder (2 + 2 * (int) indexOf (role) + 2);
+    }
 
     applyMode (modeToggle.getMode());
     refreshAfterSampleChange();

@@ -7,7 +7,9 @@
 #include "ui/controls/VolumeStrip.h"
 #include "ui/controls/VolumePanel.h"
 #include "ui/controls/PitchKnob.h"
+#include "ui/controls/EditorValues.h"
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -96,6 +98,10 @@ private:
 
     ClickTrackProcessor& processor;
     juce::LookAndFeel& lookAndFeel;
+    /** Made before the controls that move them and gone after them: a control closes its open
+        edit as it goes. */
+    std::array<std::unique_ptr<ControlledValue>, 3> pitches;
+    std::unique_ptr<ControlledValue> swing, pocket;
     SelectorModeToggle modeToggle;
     FeelPanel feelPanel;
     SampleComboBox accentSelector;

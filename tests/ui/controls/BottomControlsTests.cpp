@@ -6,6 +6,8 @@
 #include "ui/UiTestSupport.h"
 #include "support/PollUntil.h"
 
+#include "ui/controls/EditorValues.h"
+
 #include <gtest/gtest.h>
 
 using namespace tandrel::uitest;
@@ -57,7 +59,8 @@ TEST (MasterVolumeKnob, dragsFromZeroDecibelsCoverHalfTheTravelIn60Pixels)
         SCOPED_TRACE (c.y);
         ClickTrackProcessor processor;
         HostView host (processor);
-        tandrel::ui::MasterVolumeKnob knob (processor);
+        auto master = tandrel::ui::makeMasterValue (processor);
+        tandrel::ui::MasterVolumeKnob knob (*master);
         knob.setSize (56, 52);
         setMasterDb (processor, c.startDb);
         host.reset();
@@ -80,7 +83,8 @@ TEST (MasterVolumeKnob, doubleClickReturnsToZeroInsideTheOpenGesture)
 {
     ClickTrackProcessor processor;
     HostView host (processor);
-    tandrel::ui::MasterVolumeKnob knob (processor);
+    auto master = tandrel::ui::makeMasterValue (processor);
+        tandrel::ui::MasterVolumeKnob knob (*master);
     knob.setSize (56, 52);
     setMasterDb (processor, -50.0f);
     host.reset();
@@ -105,7 +109,8 @@ TEST (MasterVolumeKnob, aLostReleaseEndsTheGestureOnTheThirdIdleTick)
 {
     ClickTrackProcessor processor;
     HostView host (processor);
-    tandrel::ui::MasterVolumeKnob knob (processor);
+    auto master = tandrel::ui::makeMasterValue (processor);
+        tandrel::ui::MasterVolumeKnob knob (*master);
     knob.setSize (56, 52);
 
     knob.mouseDown (mouseAt (knob, press));
@@ -126,7 +131,8 @@ TEST (MasterVolumeKnob, leavingWithNoButtonDownEndsThePress)
 {
     ClickTrackProcessor processor;
     HostView host (processor);
-    tandrel::ui::MasterVolumeKnob knob (processor);
+    auto master = tandrel::ui::makeMasterValue (processor);
+        tandrel::ui::MasterVolumeKnob knob (*master);
     knob.setSize (56, 52);
 
     knob.mouseDown (mouseAt (knob, press));
@@ -152,7 +158,8 @@ TEST (HiCutKnob, dragsAreLogarithmicAndDoubleClickOpensTheFilter)
         SCOPED_TRACE (c.y);
         ClickTrackProcessor processor;
         HostView host (processor);
-        tandrel::ui::HiCutKnob knob (processor);
+        auto hiCut = tandrel::ui::makeHiCutValue (processor);
+        tandrel::ui::HiCutKnob knob (*hiCut);
         knob.setSize (56, 52);
         setHiCutHz (processor, c.startHz);
         host.reset();

@@ -1,6 +1,8 @@
 #include "ui/controls/FeelPanel.h"
 #include "ui/UiTestSupport.h"
 
+#include "ui/controls/EditorValues.h"
+
 #include <gtest/gtest.h>
 
 using namespace tandrel::uitest;
@@ -19,7 +21,9 @@ namespace
     {
         ClickTrackProcessor processor;
         HostView host { processor };
-        tandrel::ui::FeelPanel panel { processor };
+        std::unique_ptr<tandrel::ui::ControlledValue> swingValue { tandrel::ui::makeSwingValue (processor) };
+        std::unique_ptr<tandrel::ui::ControlledValue> pocketValue { tandrel::ui::makePocketValue (processor) };
+        tandrel::ui::FeelPanel panel { *swingValue, *pocketValue };
         int changes = 0;
 
         FeelPanelTest()
@@ -118,7 +122,9 @@ TEST_F (FeelPanelTest, doubleClicksResetOnlyTheLaneUnderThePointer)
 TEST (FeelPanel, tinyPanelsTakePressesWithoutDividingByZero)
 {
     ClickTrackProcessor processor;
-    tandrel::ui::FeelPanel panel (processor);
+    auto swing = tandrel::ui::makeSwingValue (processor);
+    auto pocket = tandrel::ui::makePocketValue (processor);
+    tandrel::ui::FeelPanel panel (*swing, *pocket);
 
     for (const auto& size : { juce::Point<int> (0, 0), juce::Point<int> (19, 15), juce::Point<int> (10, 60) })
     {

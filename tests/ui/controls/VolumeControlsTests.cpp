@@ -1,6 +1,7 @@
 #include "ui/controls/VolumeStrip.h"
 #include "ui/controls/VolumePanel.h"
 #include "ui/controls/PitchKnob.h"
+#include "ui/controls/EditorValues.h"
 #include "ui/style/AppStyle.h"
 #include "ui/controls/ControlMappings.h"
 #include "ui/UiTestSupport.h"
@@ -20,7 +21,8 @@ namespace
     {
         ClickTrackProcessor processor;
         HostView host { processor };
-        tandrel::ui::VolumeStrip strip { processor, 1, tandrel::SubdivisionSound::normal, AppStyle::Palette::soundAccentGreen };
+        tandrel::ui::VolumePanel panel { processor };
+        tandrel::ui::VolumeStrip& strip = panel.getStrip (1);
         int changes = 0;
 
         VolumeStripTest()
@@ -234,7 +236,11 @@ namespace
     struct PitchKnobTest : public ::testing::Test
     {
         ClickTrackProcessor processor;
-        tandrel::ui::PitchKnob knob { processor, 0, AppStyle::Palette::soundAccentOrange };
+        std::unique_ptr<tandrel::ui::ControlledValue> pitches[3] { tandrel::ui::makePitchValue (processor, 0),
+                                                                   tandrel::ui::makePitchValue (processor, 1),
+                                                                   tandrel::ui::makePitchValue (processor, 2) };
+        tandrel::ui::PitchKnob knob { *pitches[0], { pitches[1].get(), pitches[2].get() }, "Accent",
+                                      AppStyle::Palette::soundAccentOrange };
         int changes = 0;
         const juce::Point<float> press { 20.0f, 100.0f };
 

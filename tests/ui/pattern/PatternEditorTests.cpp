@@ -314,3 +314,104 @@ TEST (PatternEditorLongBar, everyControlOfACompactCellEditsItsOwnBeat)
     clickAt (cell (11).minus.getCentre());
     EXPECT_EQ (processor.getEditablePattern()[11].size(), before[11].size());
 }
+
+//==============================================================================
+namespace
+{
+    tandrel::ui::PatternTargetButton* buttonFor (tandrel::ui::PatternEditor& editor, tandrel::ui::PatternAction action,
+                                                 int beat, int slot = -1)
+    {
+        for (auto* button : editor.getTargetButtons())
+            if (button->getTarget().action == (int) action && button->getTarget().beatIndex == beat
+                && button->getTarget().slotIndex == slot)
+                return button;
+
+        return nullptr;
+    }
+
+    const juce::KeyPress spaceKey { juce::KeyPress::spaceKey };
+}
+
+TEST_F (PatternEditorTest, everyTargetHasAButtonThatNamesItAndSitsOnIt)
+{
+    const auto targets = tandrel::ui::computePatternHitTargets (701, 296, pattern());
+    const auto buttons = editor.getTargetButtons();
+    ASSERT_EQ (buttons.size(), targets.size());
+
+    for (size_t i = 0; i < targets.size(); ++i)
+    {
+        EXPECT_TRUE (buttons[i]->standsFor (targets[i])) << i;
+        EXPECT_EQ (buttons[i]->getBounds(), targets[i].bounds.getSmallestIntegerContainer()) << i;
+        EXPECT_TRUE (buttons[i]->getWantsKeyboardFocus());
+        // The editor draws the targets and takes their clicks.
+        bool takesClicks = true, childrenTakeClicks = true;
+        buttons[i]->getInterceptsMouseClicks (takesClicks, childrenTakeClicks);
+        EXPECT_FALSE (takesClicks);
+    }
+
+    EXPECT_EQ (buttonFor (editor, tandrel::ui::PatternAction::cycleSlot, 1, 1)->getTitle(), "Beat 2, slot 2 of 2");
+    EXPECT_EQ (buttonFor (editor, tandrel::ui::PatternAction::addSlot, 3)->getTitle(), "Beat 4, add a slot");
+    EXPECT_EQ (buttonFor (editor, tandrel::ui::PatternAction::copyBeat, 0)->getTitle(), "Beat 1, copy");
+}
+
+TEST_F (PatternEditorTest, spaceOnASlotCyclesItAsAClickDoesAndTellsTheHostOnce)
+{
+    auto* slot = buttonFor (editor, tandrel::ui::PatternAction::cycleSlot, 1, 0);
+    ASSERT_NE (slot, nullptr);
+    const auto handler = slot->createAccessibilityHandler();
+    ASSERT_NE (handler->getValueInterface(), nullptr);
+    EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::button);
+    EXPECT_EQ (handler->getValueInterface()->getCurrentValueAsString(), "Normal");
+
+    int hostTold = 0;
+    struct Listener : juce::AudioProcessorListener
+    {
+        int& count;
+        explicit Listener (int& c) : count (c) {}
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& d) override { count += d.nonParameterStateChanged ? 1 : 0; }
+    } listener (hostTold);
+    processor.addListener (&listener);
+
+    EXPECT_TRUE (slot->keyPressed (spaceKey));
+    EXPECT_EQ (pattern()[1][0], accent);
+    EXPECT_EQ (handler->getValueInterface()->getCurrentValueAsString(), "Accent");
+    EXPECT_EQ (changes, 1);
+    EXPECT_EQ (hostTold, 1);
+
+    // A reader names the sound it wants; the slot steps round to it.
+    handler->getValueInterface()->setValueAsString ("off");
+    EXPECT_EQ (pattern()[1][0], off);
+    handler->getValueInterface()->setValueAsString ("cowbell");
+    EXPECT_EQ (pattern()[1][0], off);
+    ASSERT_TRUE (handler->getActions().invoke (juce::AccessibilityActionType::press));
+    EXPECT_EQ (pattern()[1][0], normal);
+
+    processor.removeListener (&listener);
+}
+
+TEST_F (PatternEditorTest, theButtonsFollowThePatternsShapeAndKeepStandingForTheirTargets)
+{
+    auto* plus = buttonFor (editor, tandrel::ui::PatternAction::addSlot, 2);
+    ASSERT_NE (plus, nullptr);
+    ASSERT_EQ (pattern()[2].size(), 2u);
+
+    // The button that was pressed stays the beat's "+" (so the keys stay on it), and the new
+    // slot has a button of its own.
+    EXPECT_TRUE (plus->keyPressed (spaceKey));
+    ASSERT_EQ (pattern()[2].size(), 3u);
+    EXPECT_EQ (buttonFor (editor, tandrel::ui::PatternAction::addSlot, 2), plus);
+    ASSERT_NE (buttonFor (editor, tandrel::ui::PatternAction::cycleSlot, 2, 2), nullptr);
+    EXPECT_EQ (buttonFor (editor, tandrel::ui::PatternAction::cycleSlot, 2, 0)->getTitle(), "Beat 3, slot 1 of 3");
+
+    // A reset makes its own button go (nothing left to reset); it goes by hiding, so the press
+    // that removed it returns to a live object.
+    auto* reset = buttonFor (editor, tandrel::ui::PatternAction::resetBeat, 2);
+    ASSERT_NE (reset, nullptr);
+    EXPECT_TRUE (reset->keyPressed (spaceKey));
+    EXPECT_EQ (buttonFor (editor, tandrel::ui::PatternAction::resetBeat, 2), nullptr);
+    EXPECT_FALSE (reset->isVisible());
+
+    const auto targets = tandrel::ui::computePatternHitTargets (701, 296, pattern());
+    EXPECT_EQ (editor.getTargetButtons().size(), targets.size());
+}

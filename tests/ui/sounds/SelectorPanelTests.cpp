@@ -748,3 +748,50 @@ TEST (SampleImport, theDialogPatternListsEachExtensionOnce)
     for (const auto& c : table)
         EXPECT_EQ (tandrel::ui::makeImportFilePattern (c.extensions), c.pattern) << c.pattern;
 }
+
+//==============================================================================
+TEST_F (SelectorPanelTest, aSoundMenuIsAComboBoxAReaderCanReadAndSet)
+{
+    auto& box = panel->getSampleSelector (ghost);
+    const auto handler = box.createAccessibilityHandler();
+    auto* value = handler->getValueInterface();
+    ASSERT_NE (value, nullptr);
+
+    EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::comboBox);
+    EXPECT_EQ (handler->getTitle(), "Ghost sound");
+    EXPECT_TRUE (handler->getActions().contains (juce::AccessibilityActionType::showMenu));
+    EXPECT_TRUE (handler->getActions().contains (juce::AccessibilityActionType::press));
+    EXPECT_EQ (value->getCurrentValueAsString(), box.getText());
+
+    // Naming another sound chooses it, as a choice from the menu does, the drums included.
+    const auto labels = tandrel::getBundledSampleChoiceLabels();
+    const auto drum = labels[labels.size() - 1];
+    value->setValueAsString (drum.toLowerCase());
+    EXPECT_EQ (processor.getSettings().getSampleChoice (at (ghost)), labels.size() - 1);
+    EXPECT_EQ (value->getCurrentValueAsString(), drum.toUpperCase());
+    EXPECT_EQ (host.stateChanges, 1);
+    EXPECT_EQ (changes, 1);
+
+    // A name of no sound changes nothing.
+    value->setValueAsString ("kazoo");
+    EXPECT_EQ (processor.getSettings().getSampleChoice (at (ghost)), labels.size() - 1);
+    EXPECT_EQ (changes, 1);
+}
+
+TEST_F (SelectorPanelTest, theModeSwitchAndTheLanesAnswerToKeys)
+{
+    auto& toggle = panel->getModeToggle();
+    EXPECT_TRUE (toggle.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (panel->getMode(), tandrel::ui::SelectorModeToggle::Mode::feel);
+    EXPECT_TRUE (panel->getFeelPanel().isVisible());
+    EXPECT_FALSE (panel->getPitchKnob (accent).isVisible());
+
+    auto& pocket = panel->getFeelPanel().getLane (tandrel::ui::FeelLane::Kind::pocket);
+    EXPECT_TRUE (pocket.keyPressed (juce::KeyPress (juce::KeyPress::pageUpKey)));
+    EXPECT_EQ (processor.getSettings().getPocketOffsetMs(), 10);
+    EXPECT_EQ (host.stateChanges, 1);
+    EXPECT_EQ (changes, 1);
+
+    EXPECT_TRUE (toggle.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_EQ (panel->getMode(), tandrel::ui::SelectorModeToggle::Mode::sounds);
+}
