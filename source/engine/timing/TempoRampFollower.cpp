@@ -279,18 +279,30 @@ double TempoRampFollower::fitRate (double tolerance) const noexcept
 
     auto lowRate = rampcurve::rateThrough (anchorQuarters, newest.t, newest.ppq - anchorPpq - 2.0 * tolerance);
     auto highRate = rampcurve::rateThrough (anchorQuarters, newest.t, newest.ppq - anchorPpq + 2.0 * tolerance);
+    // A golden-section search: each step keeps one of the two inner points and draws one band, not two.
     constexpr double golden = 0.6180339887498949;
     double unused = 0.0;
+    auto lower = highRate - golden * (highRate - lowRate), upper = lowRate + golden * (highRate - lowRate);
+    auto lowerBand = band (lower, unused), upperBand = band (upper, unused);
 
     for (int i = 0; i < 40 && highRate - lowRate > 0.0; ++i)
     {
-        const auto lower = highRate - golden * (highRate - lowRate);
-        const auto upper = lowRate + golden * (highRate - lowRate);
-
-        if (band (lower, unused) <= band (upper, unused))
+        if (lowerBand <= upperBand)
+        {
             highRate = upper;
+            upper = lower;
+            upperBand = lowerBand;
+            lower = highRate - golden * (highRate - lowRate);
+            lowerBand = band (lower, unused);
+        }
         else
+        {
             lowRate = lower;
+            lower = upper;
+            lowerBand = upperBand;
+            upper = lowRate + golden * (highRate - lowRate);
+            upperBand = band (upper, unused);
+        }
     }
 
     return 0.5 * (lowRate + highRate);
@@ -397,17 +409,36 @@ bool TempoRampFollower::startBend (double t, double blockLength, double sampleRa
     pinned = false;
     following = true;
     startSearch.begin ({ a, anchorBpm, anchorQuarters, lineSlack }, firstOffLineT);
-    return followBend (t, blockLength, sampleRate, result) || startRun (reportedPpq, sample, bpm, sampleRate, hostError);
+
+    if (followBend (t, blockLength, sampleRate, result))
+        return true;
+
+    // Still looking for the start, or no ramp from the line holds the reports: then a new run.
+    return bending ? false : startRun (reportedPpq, sample, bpm, sampleRate, hostError);
 }
 
 bool TempoRampFollower::followBend (double t, double blockLength, double sampleRate, Followed& result) noexcept
 {
-    const auto found = startSearch.narrow (reports.data(), numReports, newestReport(), errorBounds());
+    const auto outcome = startSearch.narrow (reports.data(), numReports, newestReport(), errorBounds(), blockLength);
+
+    // While the start is looked for, and no ramp found before holds the newest report: a report on no grid is
+    // exact, so the block starts there at the reported tempo; rounded reports are left to the steady runs, which
+    // know the host's rounding (and place a tempo change, which is no ramp, on its tick).
+    if (outcome == RampStartSearch::Outcome::looking)
+    {
+        if (grid >= 0)
+            return false;
+
+        result.ppq = newestReport().ppq;
+        result.bpm = newestReport().bpm;
+        return true;
+    }
+
     rampStartT = startSearch.getStart();
     k = startSearch.getRate();
 
     // No ramp changes the tempo by a tenth within a cycle: that is a relocation.
-    if (! found || std::abs (k) * blockLength > maxTempoChangePerCycle)
+    if (outcome == RampStartSearch::Outcome::none || std::abs (k) * blockLength > maxTempoChangePerCycle)
     {
         bending = following = false;
         anchored = false;

@@ -68,7 +68,7 @@ public:
     };
 
     /** Whether the last report was followed as a ramp, or the tempo after one. */
-    bool isFollowing() const noexcept { return anchored && (following || lineValid); }
+    bool isFollowing() const noexcept { return anchored && ((following && (! bending || startSearch.hasFoundAny())) || lineValid); }
 
     /** The host's error as it was known when the run began: what a steady tempo showed before the ramp. */
     const HostError& getRunHostError() const noexcept { return runHostError; }
@@ -87,7 +87,7 @@ public:
                  Followed& result) noexcept;
 
 private:
-    static constexpr int capacity = 32;
+    static constexpr int capacity = rampcurve::rememberedReports;
     static constexpr int minReports = 3;
     static constexpr double maxTempoChangePerCycle = 0.1;
     // A run far longer than any ramp: the curve's arithmetic stays in its exact range.
