@@ -65,7 +65,7 @@ ResetReason decideResetReason (bool callbackGap, bool wasPlaying, bool expectedP
 double getSamplePositionInBlock (double eventPpq, double blockStartPpq, double secondsPerQuarter,
                                  double sampleRate) noexcept
 {
-    return std::floor ((eventPpq - blockStartPpq) * secondsPerQuarter * sampleRate + sampleSnap);
+    return std::floor ((eventPpq - blockStartPpq) * secondsPerQuarter * sampleRate + 0.5);
 }
 
 bool extrapolatePpq (double lastPpq, int64_t lastTimeInSamples, int64_t timeInSamples, double bpm,

@@ -19,11 +19,6 @@ inline constexpr double standaloneBpm = 120.0;
 /** Most bars one segment may plan: far above anything a real host produces, a guard against nonsense input. */
 inline constexpr int maxBarsPerSegment = 64;
 
-/** A click's position on the block's sample grid lies this close below a whole sample only through rounding
-    of the host's positions, so it is counted on that sample: clicks landing on a block boundary then belong to
-    exactly one of the two blocks. */
-inline constexpr double sampleSnap = 1.0e-4;
-
 /** Largest disagreement between a host's reported quarter-note position and its sample count that is taken
     for rounding rather than motion: twice the spread of a position rounded to 1/1920 of a quarter (Ardour),
     a fifth of a millisecond at 120 BPM. Within it a position that steps back or forward moves no click. */
@@ -69,8 +64,10 @@ PlaybackGate decidePlaybackGate (const GateInputs& inputs) noexcept;
 ResetReason decideResetReason (bool callbackGap, bool wasPlaying, bool expectedPositionValid,
                                double positionPpq, double expectedNextPpq, double blockLengthPpq) noexcept;
 
-/** The sample, counted from the block's first, on which a click at eventPpq sounds:
-    floor ((event - blockStart) * seconds per quarter note * sample rate), as a double so that any input is safe. */
+/** The sample, counted from the block's first, on which a click at eventPpq sounds: the nearest one to its exact
+    time (event - blockStart) * seconds per quarter note * sample rate, the later of two equally near, as a double
+    so that any input is safe. A click half a sample before a block's end sounds in the next block; which block
+    plays one near the boundary is decided by the placement of the block that comes first (see ClickScheduler). */
 double getSamplePositionInBlock (double eventPpq, double blockStartPpq, double secondsPerQuarter,
                                  double sampleRate) noexcept;
 
