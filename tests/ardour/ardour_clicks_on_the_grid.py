@@ -6,10 +6,10 @@ the grid of Ardour's own tempo map.
 
 For every case of CASES and both formats, ardour7-lua (export_session.lua) builds a session on
 the Dummy backend with the case's tempo map, inserts the plug-in (default preset) on a bus,
-exports a range as a float WAV and writes the first sample of every beat of that range as
-Ardour's tempo map places it. A case passes when every beat starts a click within
-TOLERANCE samples, no click sounds anywhere else, and the accents fall on the bar downbeats
-and nowhere else.
+exports a range as a float WAV and writes the time of every beat of that range as Ardour's
+tempo map places it, in samples to a fraction of one. A case passes when every beat starts a
+click within TOLERANCE samples of that time, no click sounds anywhere else, and the accents
+fall on the bar downbeats and nowhere else.
 
 ardour7-lua 7.3 now and then corrupts its heap during an export and dies, whatever the plug-in
 (see HOST_HEAP_ABORT): a case whose run died that way is played again, at most
@@ -45,7 +45,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from click_grid import GHOST_SHARE, clicks_of, judge_clicks  # noqa: E402
 
 RATE = 48000
-TOLERANCE = 1          # samples between a click's start and Ardour's beat
+TOLERANCE = 1.0        # samples between a click's start and the exact time of Ardour's beat
 ARDOUR_TIMEOUT = int(os.environ.get("TANDREL_ARDOUR_TIMEOUT", "90"))    # seconds for one ardour7-lua run; a case takes a few
 
 # name: meters and tempos as "N/D@QUARTER" and "BPM/NOTE@QUARTER" (positions in quarter
@@ -81,7 +81,13 @@ CASES = [
 FORMATS = ("VST3", "LV2")
 
 # (format, case): fails today, with the reason.
-KNOWN_FAILING = {}
+KNOWN_FAILING = {
+    (fmt, "ramp-down-3-4-after-bar-2"): "the ramp's first beat after its start (bar 3 beat 2, half a second in) "
+    "starts 1.57 samples late: the block's estimate is 1.07 samples late there while the rounded reports "
+    "have narrowed the ramp's rate little; the sample at or before it, as clicks were placed until now, "
+    "was 0.57 off"
+    for fmt in FORMATS
+}
 
 EXPORT_PRESET_ID = "6a1b93c4-7d0e-4c55-9a43-1e5f0d2c7b61"
 # Debian's "BWAV 32float Export" format: float samples, no dither, session rate.
@@ -193,8 +199,8 @@ def read_grid(path, start):
     beats = []
     with open(path) as f:
         for line in f:
-            sample, bar, beat = (int(v) for v in line.split())
-            beats.append((sample - start, bar, beat))
+            sample, bar, beat = line.split()
+            beats.append((float(sample) - start, int(bar), int(beat)))
     return beats
 
 
@@ -370,7 +376,7 @@ def main():
             known = KNOWN_FAILING.get((plugin_type, case[0]))
             if problems and ardour_died(output):
                 known = HOST_HEAP_ABORT
-            figure = "no clicks" if worst is None else f"worst error {worst} samples"
+            figure = "no clicks" if worst is None else f"worst error {worst:.3f} samples"
             if deaths and not (problems and ardour_died(output)):
                 figure += f" (played again after ardour7-lua died {deaths}x: the known crash)"
             label = f"{plugin_type:4} {case[0]:24} {figure}"

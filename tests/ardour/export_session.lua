@@ -101,14 +101,22 @@ for name, value in wanted:gmatch ("([^=,]+)=([^,]+)") do
 end
 
 local function export_range ()
-	-- Ardour's grid over the exported range: the first sample of every beat, with its bar and
-	-- beat. Beats are walked in the musical time of the map (whole ticks), and each is turned
-	-- into samples by the map itself: bbt_at() of a sample rounds to a tick, this does not.
+	-- Ardour's grid over the exported range: the exact time of every beat, in samples with their
+	-- fraction, with its bar and beat. Beats are walked in the musical time of the map (whole
+	-- ticks), and each is turned into superclock time by the map itself (bbt_at() of a sample
+	-- rounds to a tick, this does not); a superclock is a 5880th of a sample at 48 kHz, so a click
+	-- can be held to a sample of the beat's exact time, not of a sample the beat was rounded to.
 	-- A beat lasts a note of the meter in force from it on: meter_at() of the very tick a meter
 	-- starts on answers the meter before it (a 4/4 to 7/8 change would step a quarter into the
 	-- 7/8 bar, where bbt_at() already counts eighths), so the tick after it is asked.
 	local grid = io.open (dir .. "/grid.txt", "w")
 	local read = Temporal.TempoMap.read ()
+	-- The distance from the session's start to a beat is counted in superclocks ("a<count>@a0").
+	local zero = Temporal.timepos_t (0)
+	local superclocks_per_sample = Temporal.superclock_ticks_per_second () / rate
+	local function exact_sample (at)
+		return tonumber (zero:distance (at):str ():match ("^a(%-?%d+)")) / superclocks_per_sample
+	end
 	local last = start + length
 	local ticks = 0
 	while true do
@@ -117,7 +125,7 @@ local function export_range ()
 		if sample >= last then break end
 		local bbt = read:bbt_at (at)
 		if sample >= start then
-			grid:write (string.format ("%d %d %d\n", sample, bbt.bars, bbt.beats))
+			grid:write (string.format ("%.4f %d %d\n", exact_sample (at), bbt.bars, bbt.beats))
 		end
 		ticks = ticks + Temporal.ticks_per_beat * 4 // read:meter_at (Temporal.timepos_t.from_ticks (ticks + 1)):note_value ()
 	end

@@ -3,6 +3,8 @@
 #include "lv2/HostTimePosition.h"
 
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -37,5 +39,47 @@ inline lv2::TimePositionMessage parseRecordedMessage (std::istringstream& fields
     }
 
     return message;
+}
+/** Replays a recording of an LV2 host's messages (tests/fixtures/hosts) through the LV2 entry, handing every
+    rolling block's position and length to the callback; false when the recording is missing. */
+template <typename PerBlock>
+bool replayLv2Recording (const char* name, double sampleRate, PerBlock&& perBlock)
+{
+    std::ifstream file (hostFixturePath (name));
+
+    if (! file.is_open())
+        return false;
+
+    lv2::HostTimePosition entry;
+    std::string line;
+
+    while (std::getline (file, line))
+    {
+        std::istringstream fields (line);
+        std::string word, at;
+        int64_t offset = 0;
+        fields >> word;
+
+        if (word == "position")
+        {
+            fields >> at >> offset;
+            entry.apply (parseRecordedMessage (fields), (uint32_t) offset, sampleRate);
+            continue;
+        }
+
+        int count = 0;
+        uint32_t length = 0;
+        fields >> count >> at >> length;
+
+        for (int i = 0; i < count; ++i)
+        {
+            if (entry.getPosition().speed != 0.0)
+                perBlock (entry.getPosition(), length);
+
+            entry.advance (length, sampleRate);
+        }
+    }
+
+    return true;
 }
 } // namespace tandrel::testing

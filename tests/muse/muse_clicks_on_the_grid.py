@@ -51,6 +51,8 @@ CASES = [
     ("5-4-at-137-cycle-256",      [(0, 5, 4)], [(0, 437956)], 256, 4),
     ("2-2-at-90-cycle-128",       [(0, 2, 2)], [(0, 666667)], 128, 4),
     ("tempo-120-to-140-at-bar-3", [(0, 4, 4)], [(0, 500000), (3072, 428571)], 512, 7),
+    # Beats that fall between samples, at MusE's usual cycle: each click on the sample nearest its time.
+    ("3-4-at-97-cycle-512",       [(0, 3, 4)], [(0, 618557)], 512, 4),
 ]
 
 

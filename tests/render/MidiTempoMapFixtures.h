@@ -128,7 +128,7 @@ inline std::vector<GridClick> expectedBeatGrid (std::vector<SongEvent> song, int
             barEnd = meters[nextMeter].quarter;
 
         for (int beat = 0; barStart + beat * beatLength < barEnd - 1.0e-9; ++beat)
-            grid.push_back ({ (int64_t) std::floor (secondsAt (barStart + beat * beatLength) * sampleRate + 1.0e-7), beat == 0 });
+            grid.push_back ({ (int64_t) std::floor (secondsAt (barStart + beat * beatLength) * sampleRate + 0.5), beat == 0 });
 
         barStart = barEnd;
     }

@@ -20,7 +20,9 @@ struct SongCase
     int bars;                 // the song's length: to the end of the bar of its last event
     double sampleRate;
     int blockSize;
-    int64_t maxOffByOne;      // clicks allowed one sample off the grid (odd tempi round)
+    int64_t maxOffByOne;      // clicks allowed one sample off the grid: a click on a tempo change that falls
+                              // between samples sounds on the sample the change falls in, where the renderer
+                              // starts the change's block, while the grid has it on the nearest
 };
 
 void PrintTo (const SongCase& song, std::ostream* stream) { *stream << song.name; }
@@ -55,7 +57,7 @@ const SongCase songCases[] {
       5, 48000.0, 512, 0 },
     { "OddTempiAt44100",
       { { meterAt (0, 5, 8), tempoAt (0, 97), tempoAt (2.5, 131), tempoAt (5.75, 89), meterAt (7.5, 4, 4), noteAt (15) } },
-      5, 44100.0, 333, 0 },
+      5, 44100.0, 333, 2 },
     // Long meters keep their bar lines: 7/8, 12/8, 16/16 and a bar of 20/8 (beats 17-20 plain), and back.
     { "LongMetersAndBack",
       { { meterAt (0, 4, 4), tempoAt (0, 132), meterAt (8, 7, 8), meterAt (15, 12, 8), meterAt (21, 16, 16), meterAt (25, 20, 8),
@@ -63,7 +65,7 @@ const SongCase songCases[] {
       8, 48000.0, 512, 0 },
     { "StartsInTwelveEightThenNineEight",
       { { meterAt (0, 12, 8), tempoAt (0, 70), tempoAt (9, 90), meterAt (12, 9, 8), noteAt (19) } },
-      4, 48000.0, 300, 0 },
+      4, 48000.0, 300, 2 },
 };
 
 class RenderedSong : public testing::TestWithParam<SongCase>

@@ -94,10 +94,11 @@ struct ClickGrid
         return clicks;
     }
 
-    /** The sample (from the block start) a click sounds on: the floor of its distance in samples. */
+    /** The sample (from the block start) a click sounds on: the nearest to its distance in samples, the later of
+        two equally near. */
     double sampleOf (double clickPpq, double blockStartPpq, double sampleRate) const
     {
-        return std::floor ((clickPpq - blockStartPpq) * (60.0 / tempo) * sampleRate + scheduling::sampleSnap);
+        return std::floor ((clickPpq - blockStartPpq) * (60.0 / tempo) * sampleRate + 0.5);
     }
 
     /** The clicks a block of numSamples starting at blockStartPpq should schedule, in sample order. */

@@ -306,7 +306,7 @@ void ClickScheduler::appendSegmentEvents (const SlotGrid& slots, double segmentS
 
     lastBar = std::min (lastBar, firstBar + scheduling::maxBarsPerSegment);
 
-    // Membership is decided on the sample grid: a click belongs to the sample floor ((ppq - block start) * rate),
+    // Membership is decided on the sample grid: a click belongs to the sample nearest (ppq - block start) * rate,
     // and to this segment when that sample lies in the segment's samples.
     const auto toSample = [&] (double ppq)
     {

@@ -6,11 +6,6 @@
 namespace tandrel::scheduling
 {
 
-double getQuarterNotesPerBeat (bool hasTimeSignature, int denominator) noexcept
-{
-    return hasTimeSignature && denominator > 0 ? 4.0 / (double) denominator : 1.0;
-}
-
 bool barStartHoldsPosition (double positionPpq, bool hasLastBarStart, double lastBarStartPpq, double barLengthPpq) noexcept
 {
     return hasLastBarStart && std::isfinite (lastBarStartPpq)
@@ -60,12 +55,6 @@ ResetReason decideResetReason (bool callbackGap, bool wasPlaying, bool expectedP
     if (positionPpq < expectedNextPpq - tolerance)    return ResetReason::backwardDiscontinuity;
     if (positionPpq > expectedNextPpq + tolerance)    return ResetReason::forwardDiscontinuity;
     return ResetReason::none;
-}
-
-double getSamplePositionInBlock (double eventPpq, double blockStartPpq, double secondsPerQuarter,
-                                 double sampleRate) noexcept
-{
-    return std::floor ((eventPpq - blockStartPpq) * secondsPerQuarter * sampleRate + sampleSnap);
 }
 
 bool extrapolatePpq (double lastPpq, int64_t lastTimeInSamples, int64_t timeInSamples, double bpm,

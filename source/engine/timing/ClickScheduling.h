@@ -2,6 +2,7 @@
 
 #include "engine/timing/PlaybackGate.h"
 
+#include <cmath>
 #include <cstdint>
 
 /** The JUCE-free arithmetic of transport sync and click scheduling: pure functions the processor calls. */
@@ -19,11 +20,6 @@ inline constexpr double standaloneBpm = 120.0;
 /** Most bars one segment may plan: far above anything a real host produces, a guard against nonsense input. */
 inline constexpr int maxBarsPerSegment = 64;
 
-/** A click's position on the block's sample grid lies this close below a whole sample only through rounding
-    of the host's positions, so it is counted on that sample: clicks landing on a block boundary then belong to
-    exactly one of the two blocks. */
-inline constexpr double sampleSnap = 1.0e-4;
-
 /** Largest disagreement between a host's reported quarter-note position and its sample count that is taken
     for rounding rather than motion: twice the spread of a position rounded to 1/1920 of a quarter (Ardour),
     a fifth of a millisecond at 120 BPM. Within it a position that steps back or forward moves no click. */
@@ -34,8 +30,12 @@ inline constexpr double positionJitterPpq = 1.0 / 960.0;
     on by what the reports could not tell before: the clicks in between still sound. */
 inline constexpr double coarsestReportStepPpq = 1.0 / 96.0;
 
-/** Length of one pattern beat in quarter notes: 4 / denominator when the host reported a positive one, else 1. */
-double getQuarterNotesPerBeat (bool hasTimeSignature, int denominator) noexcept;
+/** Length of one pattern beat in quarter notes: 4 / denominator when the host reported a positive one, else 1.
+    Inline, as the next one: every block asks several times. */
+inline double getQuarterNotesPerBeat (bool hasTimeSignature, int denominator) noexcept
+{
+    return hasTimeSignature && denominator > 0 ? 4.0 / (double) denominator : 1.0;
+}
 
 /** The quarter-note position anchoring the bar grid: the host's last bar start when it is finite and the
     position lies within that bar, else the whole bars counted from quarter note 0. */
@@ -69,10 +69,15 @@ PlaybackGate decidePlaybackGate (const GateInputs& inputs) noexcept;
 ResetReason decideResetReason (bool callbackGap, bool wasPlaying, bool expectedPositionValid,
                                double positionPpq, double expectedNextPpq, double blockLengthPpq) noexcept;
 
-/** The sample, counted from the block's first, on which a click at eventPpq sounds:
-    floor ((event - blockStart) * seconds per quarter note * sample rate), as a double so that any input is safe. */
-double getSamplePositionInBlock (double eventPpq, double blockStartPpq, double secondsPerQuarter,
-                                 double sampleRate) noexcept;
+/** The sample, counted from the block's first, on which a click at eventPpq sounds: the nearest one to its exact
+    time (event - blockStart) * seconds per quarter note * sample rate, the later of two equally near, as a double
+    so that any input is safe. A click half a sample before a block's end sounds in the next block; which block
+    plays one near the boundary is decided by the placement of the block that comes first (see ClickScheduler). */
+inline double getSamplePositionInBlock (double eventPpq, double blockStartPpq, double secondsPerQuarter,
+                                        double sampleRate) noexcept
+{
+    return std::floor ((eventPpq - blockStartPpq) * secondsPerQuarter * sampleRate + 0.5);
+}
 
 /** Position of the host's ppq extrapolated from the last reported pair, when at most two seconds of sample time
     lie between them; returns false when it may not be extrapolated. */

@@ -20,6 +20,9 @@ struct ErrorBounds
     double highest = 0.0;
 };
 
+/** How many of a run's newest reports the ramp's curve is fitted to: the latest bound it most closely. */
+inline constexpr int rememberedReports = 32;
+
 /** One report of a run, as the ramp's curve is fitted to it. */
 struct Report
 {
@@ -31,29 +34,26 @@ struct Report
 /** expm1 (k t) / k, which is t where the rate is 0. */
 inline double grow (double rate, double t) noexcept { return rate == 0.0 ? t : std::expm1 (rate * t) / rate; }
 
-/** How fast grow() changes with the rate, over t squared: (x e^x - expm1 (x)) / x^2 for x = k t. */
-inline double growSlope (double x) noexcept
-{
-    if (std::abs (x) < 1.0e-4)
-        return 0.5 + x * (1.0 / 3.0 + x / 8.0);
-
-    return (x * std::exp (x) - std::expm1 (x)) / (x * x);
-}
-
 // Beyond |k t| = 30 the tempo would change a trillionfold within the span.
 inline constexpr double maxGrowth = 30.0;
 
+// grow (k, t) / t at the ends of that range: a curve advances at least t times the first, at most t times the
+// second (expm1 (-30) / -30 and expm1 (30) / 30).
+inline const double slowestGrowth = std::expm1 (-maxGrowth) / -maxGrowth;
+inline const double fastestGrowth = std::expm1 (maxGrowth) / maxGrowth;
+
 /** The rate whose curve from a tempo of quartersPerSample advances by this many quarter notes in t samples (as
     near as the range allows). The advance grows with the rate and bends upwards, so Newton's steps, kept within the
-    bracket, find it in a few. */
+    bracket, find it in a few. This runs for every remembered report of every curve a ramp search draws: each step
+    takes one exponential, shared by the advance and its slope. */
 inline double rateThrough (double quartersPerSample, double t, double advance) noexcept
 {
     auto low = -maxGrowth / t, high = maxGrowth / t;
 
-    if (! (quartersPerSample * grow (low, t) < advance))
+    if (! (quartersPerSample * t * slowestGrowth < advance))
         return low;
 
-    if (! (quartersPerSample * grow (high, t) > advance))
+    if (! (quartersPerSample * t * fastestGrowth > advance))
         return high;
 
     // Where the curve's first two terms (a tempo changing at a steady rate) put it.
@@ -61,13 +61,17 @@ inline double rateThrough (double quartersPerSample, double t, double advance) n
 
     for (int i = 0; i < 100; ++i)
     {
-        const auto miss = quartersPerSample * grow (guess, t) - advance;
+        const auto x = guess * t;
+        const auto grown = std::expm1 (x);
+        const auto miss = quartersPerSample * (guess == 0.0 ? t : grown / guess) - advance;
 
         if (miss == 0.0)
             return guess;
 
         (miss < 0.0 ? low : high) = guess;
-        auto better = guess - miss / (quartersPerSample * t * t * growSlope (guess * t));
+        // How fast the advance grows with the rate, over t squared: (x e^x - expm1 (x)) / x^2.
+        const auto slope = std::abs (x) < 1.0e-4 ? 0.5 + x * (1.0 / 3.0 + x / 8.0) : (x * (grown + 1.0) - grown) / (x * x);
+        auto better = guess - miss / (quartersPerSample * t * t * slope);
 
         if (! (better > low && better < high))
             better = 0.5 * (low + high);
@@ -84,7 +88,7 @@ inline double rateThrough (double quartersPerSample, double t, double advance) n
 /** Whether any rate in range advances a curve by an amount between these in t samples. */
 inline bool reachable (double quartersPerSample, double t, double lowestAdvance, double highestAdvance) noexcept
 {
-    return highestAdvance > quartersPerSample * grow (-maxGrowth / t, t) && lowestAdvance < quartersPerSample * grow (maxGrowth / t, t);
+    return highestAdvance > quartersPerSample * t * slowestGrowth && lowestAdvance < quartersPerSample * t * fastestGrowth;
 }
 
 } // namespace tandrel::rampcurve

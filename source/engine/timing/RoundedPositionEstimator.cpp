@@ -19,8 +19,7 @@ void RoundedPositionEstimator::forgetHost() noexcept
 {
     runValid = false;
     rampFollower.reset();
-    hostErrorKnown = false;
-    lowestHostError = highestHostError = 0.0;
+    hostError = {};
 }
 
 void RoundedPositionEstimator::noteGrid (double reportedPpq) noexcept
@@ -95,20 +94,13 @@ double RoundedPositionEstimator::estimate (double reportedPpq, int64_t timeInSam
     // where the ramp's curve no longer holds the reports.
     const auto steady = estimateSteady (reportedPpq, timeInSamples, bpm, sampleRate);
 
-    const TempoRampFollower::HostError hostError { hostErrorKnown, lowestHostError, highestHostError };
-
     const auto wasFollowing = rampFollower.isFollowing();
 
     if (TempoRampFollower::Followed ramp; rampFollower.follow (reportedPpq, timeInSamples, bpm, sampleRate, hostError, ramp))
     {
         // Before the ramp showed, its first cycles may have passed for a steady tempo and taught a wrong rounding.
         if (! wasFollowing)
-        {
-            const auto& before = rampFollower.getRunHostError();
-            hostErrorKnown = before.known;
-            lowestHostError = before.lowest;
-            highestHostError = before.highest;
-        }
+            hostError = rampFollower.getRunHostError();
 
         tempo = ramp.bpm;
         return lastEstimate = ramp.ppq;
@@ -188,27 +180,27 @@ double RoundedPositionEstimator::estimateSteady (double reportedPpq, int64_t tim
 
     if (withinTick && lowestError <= slack && highestError >= -slack)
     {
-        lowestHostError = hostErrorKnown ? std::min (lowestHostError, lowestError) : lowestError;
-        highestHostError = hostErrorKnown ? std::max (highestHostError, highestError) : highestError;
-        hostErrorKnown = true;
+        hostError.lowest = hostError.known ? std::min (hostError.lowest, lowestError) : lowestError;
+        hostError.highest = hostError.known ? std::max (hostError.highest, highestError) : highestError;
+        hostError.known = true;
         return lastEstimate = (double) timeInSamples * quartersPerSample;
     }
 
     // Where the run started lies between the bounds its reports and the host's error give.
-    const auto lowestStartBound = highest + (hostErrorKnown ? lowestHostError : -tick) - quartersPerSample;
-    const auto highestStartBound = lowest + (hostErrorKnown ? highestHostError : tick) + quartersPerSample;
+    const auto lowestStartBound = highest + (hostError.known ? hostError.lowest : -tick) - quartersPerSample;
+    const auto highestStartBound = lowest + (hostError.known ? hostError.highest : tick) + quartersPerSample;
 
     if (double placed = 0.0; tempoChangeKnown && placeAfterTempoChange (lowestStartBound, highestStartBound, quartersPerSample, placed))
         return lastEstimate = placed + advance;
 
     // Elsewhere the middle of the bounds, moved by the middle of the error the host has shown (half a tick for
     // a host that truncates, none for one that rounds). Never further from the report than its error reaches.
-    const auto bias = hostErrorKnown ? 0.5 * (lowestHostError + highestHostError) : 0.0;
+    const auto bias = hostError.known ? 0.5 * (hostError.lowest + hostError.highest) : 0.0;
     auto estimate = (lowest + highest) * 0.5 + bias + advance;
 
-    if (hostErrorKnown)
-        estimate = std::clamp (estimate, reportedPpq + lowestHostError - quartersPerSample,
-                               reportedPpq + highestHostError + quartersPerSample);
+    if (hostError.known)
+        estimate = std::clamp (estimate, reportedPpq + hostError.lowest - quartersPerSample,
+                               reportedPpq + hostError.highest + quartersPerSample);
 
     return lastEstimate = estimate;
 }

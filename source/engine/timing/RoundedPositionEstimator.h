@@ -59,9 +59,7 @@ public:
     double getTempo() const noexcept { return tempo; }
 
     /** What the reports have shown of the host's error (truth minus report), in quarter notes, once known. */
-    bool knowsHostError() const noexcept { return hostErrorKnown; }
-    double getLowestHostError() const noexcept { return lowestHostError; }
-    double getHighestHostError() const noexcept { return highestHostError; }
+    const TempoRampFollower::HostError& getHostError() const noexcept { return hostError; }
 
 private:
     double estimateSteady (double reportedPpq, int64_t timeInSamples, double bpm, double sampleRate) noexcept;
@@ -93,9 +91,7 @@ private:
     double lastEstimate = 0.0;
 
     // The host's error as the runs that lay on the sample line showed it.
-    bool hostErrorKnown = false;
-    double lowestHostError = 0.0;
-    double highestHostError = 0.0;
+    TempoRampFollower::HostError hostError;
 
     TempoRampFollower rampFollower;
     double tempo = 0.0;

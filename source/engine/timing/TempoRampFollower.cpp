@@ -21,12 +21,11 @@ bool TempoRampFollower::follow (double reportedPpq, int64_t sample, double bpm, 
         return false;
     }
 
-    if (! anchored || sampleRate != rate || sample <= lastSample || (double) (sample - anchorSample) > maxRunSamples)
+    if (mode == Mode::idle || sampleRate != rate || sample <= lastSample || (double) (sample - anchorSample) > maxRunSamples)
         return startRun (reportedPpq, sample, bpm, sampleRate, hostError);
 
-    const auto blockLength = (double) (sample - lastSample);
-    const auto t = (double) (sample - anchorSample);
-
+    const Block block { reportedPpq, sample, bpm, sampleRate, quartersPerSample, (double) (sample - anchorSample),
+                        (double) (sample - lastSample), carriesLastReportOn (reportedPpq, sample, quartersPerSample), hostError };
     const auto previousBpm = lastBpm;
 
     if (bpm != lastBpm)
@@ -35,34 +34,31 @@ bool TempoRampFollower::follow (double reportedPpq, int64_t sample, double bpm, 
         lastBpm = bpm;
     }
 
-    // A report that only carries the last one on at the reported tempo (a host that reports now and then, or
-    // the second piece of a cycle the host cut) tells nothing of the curve.
-    const auto carried = lastReportedPpq + (double) (sample - lastSample) * quartersPerSample;
-    const auto continuesLastReport = std::abs (reportedPpq - carried) <= 1.0e-9 * std::max (1.0, std::abs (carried));
     lastReportedPpq = reportedPpq;
 
-    if (lineValid)
-        return followLine (reportedPpq, sample, bpm, sampleRate, continuesLastReport, hostError, result);
+    if (mode == Mode::afterRamp)
+        return followLine (block, result);
 
     // A ramp ends where the host's tempo leaves the ramp's first one (a host that reports that tempo throughout),
     // or stops changing or falls behind the ramp's (a host that reports each cycle's tempo; once the ramp's start
     // is known, any new tempo may be its end): where the ramp reached the reported tempo before this report,
     // whichever rate the reports still allow.
-    const auto tempoSettled = bpm != anchorBpm && (previousBpm == anchorBpm || previousBpm == bpm || pinned || bending);
+    const auto onRamp = mode == Mode::rampFromAnchor || mode == Mode::rampFromLater;
+    const auto tempoSettled = bpm != anchorBpm && (previousBpm == anchorBpm || previousBpm == bpm || pinned || mode == Mode::rampFromLater);
 
-    if (following && tempoSettled && startLineAtRampEnd (t, quartersPerSample))
-        return followLine (reportedPpq, sample, bpm, sampleRate, continuesLastReport, hostError, result);
+    if (onRamp && tempoSettled && startLineAtRampEnd (block.t, quartersPerSample))
+        return followLine (block, result);
 
-    if (continuesLastReport)
+    if (block.continuesLastReport)
     {
-        if (! following)
+        if (! onRamp)
             return false;
 
         // Unless the ramp has the position elsewhere: then the host moved on at a steady tempo.
-        if (std::abs (reportedPpq - rampPpq (t)) <= bandTolerance())
+        if (std::abs (reportedPpq - rampPpq (block.t)) <= bandTolerance())
         {
             lastSample = sample;
-            return rampAt (t, blockLength, sampleRate, result);
+            return rampAt (block.t, block.length, sampleRate, result);
         }
     }
     else
@@ -70,19 +66,37 @@ bool TempoRampFollower::follow (double reportedPpq, int64_t sample, double bpm, 
         grid = reportgrids::narrowGrid (grid, reportedPpq);
     }
 
-    remember (t, reportedPpq, bpm);
-    lastSample = sample;
+    takeReport (block);
+
+    if (mode == Mode::rampFromLater)
+        return followBend (block, result);
+
+    return followFromAnchor (block, result);
+}
+
+bool TempoRampFollower::carriesLastReportOn (double reportedPpq, int64_t sample, double quartersPerSample) const noexcept
+{
+    // A report that only carries the last one on at the reported tempo (a host that reports now and then, or
+    // the second piece of a cycle the host cut) tells nothing of the curve.
+    const auto carried = lastReportedPpq + (double) (sample - lastSample) * quartersPerSample;
+    return std::abs (reportedPpq - carried) <= 1.0e-9 * std::max (1.0, std::abs (carried));
+}
+
+void TempoRampFollower::takeReport (const Block& block) noexcept
+{
+    remember (block.t, block.reportedPpq, block.bpm);
+    lastSample = block.sample;
 
     // Whatever the host's rounding, a report more than a step from the reported tempo's line rules it out.
     const auto tolerance = bandTolerance();
-    const auto steadyResidual = reportedPpq - t * anchorQuarters;
+    const auto steadyResidual = block.reportedPpq - block.t * anchorQuarters;
     steadyLowest = std::min (steadyLowest, steadyResidual);
     steadyHighest = std::max (steadyHighest, steadyResidual);
-    const auto offLine = std::abs (steadyResidual - anchorPpq) > tolerance || bpm != anchorBpm;
+    const auto offLine = std::abs (steadyResidual - anchorPpq) > tolerance || block.bpm != anchorBpm;
 
     // The band of the reports on the line, until the first that leaves it: a ramp that starts later starts before.
     if (firstOffLineT == 0.0 && offLine)
-        firstOffLineT = t;
+        firstOffLineT = block.t;
 
     if (firstOffLineT == 0.0)
     {
@@ -91,18 +105,18 @@ bool TempoRampFollower::follow (double reportedPpq, int64_t sample, double bpm, 
     }
 
     steadyRuledOut = steadyRuledOut || std::abs (steadyResidual - anchorPpq) > tolerance;
+}
 
-    if (bending)
-        return followBend (t, blockLength, sampleRate, result);
-
+bool TempoRampFollower::followFromAnchor (const Block& block, Followed& result) noexcept
+{
     // While the reported tempo holds the reports, nothing needs fitting: the rates are narrowed by the remembered
     // reports once it no longer does (or the host names another tempo), and by each report after that.
-    const auto looking = following || steadyRuledOut || bpm != anchorBpm;
+    const auto looking = mode == Mode::rampFromAnchor || steadyRuledOut || block.bpm != anchorBpm;
 
     if (pinned && looking)
     {
         if (pinnedNarrowed)
-            pinned = narrowPinnedRate (t, reportedPpq);
+            pinned = narrowPinnedRate (block.t, block.reportedPpq);
         else
             for (int i = 0; i < numReports && pinned; ++i)
                 pinned = narrowPinnedRate (reports[(size_t) i].t, reports[(size_t) i].ppq);
@@ -111,14 +125,14 @@ bool TempoRampFollower::follow (double reportedPpq, int64_t sample, double bpm, 
 
         // No curve from the anchor holds the reports: the ramp started later, on the line the run began on.
         if (! pinned)
-            return startBend (t, blockLength, sampleRate, reportedPpq, sample, bpm, hostError, result);
+            return startBend (block, result);
     }
 
     // A host that reports each cycle's tempo names the rate outright, where the positions allow it.
-    if (pinned && bpm != anchorBpm)
+    if (pinned && block.bpm != anchorBpm)
     {
-        const auto named = std::log (bpm / anchorBpm) / t;
-        const auto margin = tempoPrecision / t;
+        const auto named = std::log (block.bpm / anchorBpm) / block.t;
+        const auto margin = tempoPrecision / block.t;
 
         if (named + margin >= pinnedLow && named - margin <= pinnedHigh)
         {
@@ -129,34 +143,43 @@ bool TempoRampFollower::follow (double reportedPpq, int64_t sample, double bpm, 
     }
 
     // No ramp changes the tempo by a tenth within a cycle: that is a relocation.
-    if (pinned && ! following && std::abs (0.5 * (pinnedLow + pinnedHigh)) * blockLength > maxTempoChangePerCycle)
+    if (pinned && mode == Mode::onLine && std::abs (0.5 * (pinnedLow + pinnedHigh)) * block.length > maxTempoChangePerCycle)
         pinned = false;
 
     if (! looking)
         return false;
 
     if (pinned)
-    {
-        // The anchor lies on the curve: the ramp starts at the run's start.
-        if (! following && ! steadyRuledOut)
-            return false;
-
-        following = true;
-        k = 0.5 * (pinnedLow + pinnedHigh);
-        a = anchorPpq;
-        return rampAt (t, blockLength, sampleRate, result);
-    }
+        return followPinned (block, result);
 
     // A run that lay on the sample line has an exact anchor: where no curve from it holds the reports, the ramp
     // started later.
     if (onSampleLine)
-        return startBend (t, blockLength, sampleRate, reportedPpq, sample, bpm, hostError, result);
+        return startBend (block, result);
 
+    return followFitted (block, result);
+}
+
+bool TempoRampFollower::followPinned (const Block& block, Followed& result) noexcept
+{
+    // The anchor lies on the curve: the ramp starts at the run's start.
+    if (mode == Mode::onLine && ! steadyRuledOut)
+        return false;
+
+    mode = Mode::rampFromAnchor;
+    k = 0.5 * (pinnedLow + pinnedHigh);
+    a = anchorPpq;
+    return rampAt (block.t, block.length, block.sampleRate, result);
+}
+
+bool TempoRampFollower::followFitted (const Block& block, Followed& result) noexcept
+{
     // Elsewhere the anchor's own report is as rounded as the others: the curve that holds every report in the
     // narrowest band, that band no wider than the reports' step.
+    const auto tolerance = bandTolerance();
     const auto steadyBand = steadyHighest - steadyLowest;
 
-    if (! following && steadyBand <= tolerance)
+    if (mode == Mode::onLine && steadyBand <= tolerance)
         return false;
 
     double offset = 0.0;
@@ -164,16 +187,15 @@ bool TempoRampFollower::follow (double reportedPpq, int64_t sample, double bpm, 
     const auto rampBand = band (fittedRate, offset);
 
     if (! (rampBand <= tolerance))
-        return startBend (t, blockLength, sampleRate, reportedPpq, sample, bpm, hostError, result);
+        return startBend (block, result);
 
-    following = following || (numReports >= minReports && steadyBand > std::max (tolerance, 2.0 * rampBand));
-
-    if (! following)
+    if (mode == Mode::onLine && ! (numReports >= minReports && steadyBand > std::max (tolerance, 2.0 * rampBand)))
         return false;
 
+    mode = Mode::rampFromAnchor;
     k = fittedRate;
     a = offset;
-    return rampAt (t, blockLength, sampleRate, result);
+    return rampAt (block.t, block.length, block.sampleRate, result);
 }
 
 bool TempoRampFollower::rampAt (double t, double blockLength, double sampleRate, Followed& result) const noexcept
@@ -219,9 +241,7 @@ double TempoRampFollower::bandTolerance() const noexcept
 bool TempoRampFollower::startRun (double reportedPpq, int64_t sample, double bpm, double sampleRate, const HostError& hostError) noexcept
 {
     runHostError = hostError;
-    anchored = true;
-    following = false;
-    lineValid = false;
+    mode = Mode::onLine;
     anchorSample = lastSample = sample;
     anchorPpq = lastReportedPpq = reportedPpq;
     anchorBpm = lastBpm = bpm;
@@ -234,7 +254,6 @@ bool TempoRampFollower::startRun (double reportedPpq, int64_t sample, double bpm
     steadyLowest = steadyHighest = reportedPpq;
     firstOffLineT = 0.0;
     onLineLowest = onLineHighest = reportedPpq;
-    bending = false;
     rampStartT = 0.0;
     pinnedNarrowed = false;
     // Where the anchor lies on the sample line (a song that starts with the ramp, played from its start), it
@@ -279,18 +298,30 @@ double TempoRampFollower::fitRate (double tolerance) const noexcept
 
     auto lowRate = rampcurve::rateThrough (anchorQuarters, newest.t, newest.ppq - anchorPpq - 2.0 * tolerance);
     auto highRate = rampcurve::rateThrough (anchorQuarters, newest.t, newest.ppq - anchorPpq + 2.0 * tolerance);
+    // A golden-section search: each step keeps one of the two inner points and draws one band, not two.
     constexpr double golden = 0.6180339887498949;
     double unused = 0.0;
+    auto lower = highRate - golden * (highRate - lowRate), upper = lowRate + golden * (highRate - lowRate);
+    auto lowerBand = band (lower, unused), upperBand = band (upper, unused);
 
     for (int i = 0; i < 40 && highRate - lowRate > 0.0; ++i)
     {
-        const auto lower = highRate - golden * (highRate - lowRate);
-        const auto upper = lowRate + golden * (highRate - lowRate);
-
-        if (band (lower, unused) <= band (upper, unused))
+        if (lowerBand <= upperBand)
+        {
             highRate = upper;
+            upper = lower;
+            upperBand = lowerBand;
+            lower = highRate - golden * (highRate - lowRate);
+            lowerBand = band (lower, unused);
+        }
         else
+        {
             lowRate = lower;
+            lower = upper;
+            lowerBand = upperBand;
+            upper = lowRate + golden * (highRate - lowRate);
+            upperBand = band (upper, unused);
+        }
     }
 
     return 0.5 * (lowRate + highRate);
@@ -313,7 +344,7 @@ bool TempoRampFollower::startLineAtRampEnd (double t, double quartersPerSample) 
         allowed[1] = { 0.0, pinnedHigh };
         numAllowed = 2;
     }
-    else if (bending)
+    else if (mode == Mode::rampFromLater)
     {
         numAllowed = startSearch.getAllowed (allowed);
     }
@@ -364,7 +395,7 @@ bool TempoRampFollower::startLineAtRampEnd (double t, double quartersPerSample) 
 
     lineEarliest += (double) anchorSample;
     lineLatest += (double) anchorSample;
-    lineValid = true;
+    mode = Mode::afterRamp;
     lineSample = (double) anchorSample + endOffset;
     linePpq = endPpq;
     lineBpm = -1.0;   // taken by the first report on the line
@@ -372,12 +403,11 @@ bool TempoRampFollower::startLineAtRampEnd (double t, double quartersPerSample) 
     return true;
 }
 
-bool TempoRampFollower::startBend (double t, double blockLength, double sampleRate, double reportedPpq, int64_t sample, double bpm,
-                                   const HostError& hostError, Followed& result) noexcept
+bool TempoRampFollower::startBend (const Block& block, Followed& result) noexcept
 {
     // Until a report has left the line by more than a step, a run on the sample line waits for one.
     if (firstOffLineT == 0.0)
-        return onSampleLine ? false : startRun (reportedPpq, sample, bpm, sampleRate, hostError);
+        return onSampleLine ? false : startRun (block.reportedPpq, block.sample, block.bpm, block.sampleRate, block.hostError);
 
     // The line: exact where the run lies on the sample line, else within the host's error of its reports.
     if (onSampleLine)
@@ -393,42 +423,59 @@ bool TempoRampFollower::startBend (double t, double blockLength, double sampleRa
         lineSlack = std::max (0.0, 0.5 * (high - low));
     }
 
-    bending = true;
+    mode = Mode::rampFromLater;
     pinned = false;
-    following = true;
     startSearch.begin ({ a, anchorBpm, anchorQuarters, lineSlack }, firstOffLineT);
-    return followBend (t, blockLength, sampleRate, result) || startRun (reportedPpq, sample, bpm, sampleRate, hostError);
+
+    if (followBend (block, result))
+        return true;
+
+    // Still looking for the start, or no ramp from the line holds the reports: then a new run.
+    return mode == Mode::rampFromLater ? false : startRun (block.reportedPpq, block.sample, block.bpm, block.sampleRate, block.hostError);
 }
 
-bool TempoRampFollower::followBend (double t, double blockLength, double sampleRate, Followed& result) noexcept
+bool TempoRampFollower::followBend (const Block& block, Followed& result) noexcept
 {
-    const auto found = startSearch.narrow (reports.data(), numReports, newestReport(), errorBounds());
+    const auto outcome = startSearch.narrow (reports.data(), numReports, newestReport(), errorBounds(), block.length);
+
+    // While the start is looked for, and no ramp found before holds the newest report: a report on no grid is
+    // exact, so the block starts there at the reported tempo; rounded reports are left to the steady runs, which
+    // know the host's rounding (and place a tempo change, which is no ramp, on its tick).
+    if (outcome == RampStartSearch::Outcome::looking)
+    {
+        if (grid >= 0)
+            return false;
+
+        result.ppq = newestReport().ppq;
+        result.bpm = newestReport().bpm;
+        return true;
+    }
+
     rampStartT = startSearch.getStart();
     k = startSearch.getRate();
 
     // No ramp changes the tempo by a tenth within a cycle: that is a relocation.
-    if (! found || std::abs (k) * blockLength > maxTempoChangePerCycle)
+    if (outcome == RampStartSearch::Outcome::none || std::abs (k) * block.length > maxTempoChangePerCycle)
     {
-        bending = following = false;
-        anchored = false;
+        mode = Mode::idle;
         return false;
     }
 
-    return rampAt (t, blockLength, sampleRate, result);
+    return rampAt (block.t, block.length, block.sampleRate, result);
 }
 
-bool TempoRampFollower::followLine (double reportedPpq, int64_t sample, double bpm, double sampleRate, bool continuesLastReport,
-                                    const HostError& hostError, Followed& result) noexcept
+bool TempoRampFollower::followLine (const Block& block, Followed& result) noexcept
 {
-    const auto quartersPerSample = bpm / 60.0 / sampleRate;
+    const auto reportedPpq = block.reportedPpq;
+    const auto bpm = block.bpm;
 
     if (lineBpm < 0.0)
         lineBpm = bpm;
 
-    if (! continuesLastReport)
+    if (! block.continuesLastReport)
         grid = reportgrids::narrowGrid (grid, reportedPpq);
 
-    const auto position = linePpq + ((double) sample - lineSample) * quartersPerSample;
+    const auto position = linePpq + ((double) block.sample - lineSample) * block.quartersPerSample;
     const auto residual = reportedPpq - position;
     const auto tolerance = bandTolerance();
     lineLowest = lineReports == 0 ? residual : std::min (lineLowest, residual);
@@ -436,15 +483,15 @@ bool TempoRampFollower::followLine (double reportedPpq, int64_t sample, double b
     ++lineReports;
 
     if (bpm != lineBpm || std::abs (residual) > tolerance || lineHighest - lineLowest > tolerance)
-        return startRun (reportedPpq, sample, bpm, sampleRate, hostError);
+        return startRun (reportedPpq, block.sample, bpm, block.sampleRate, block.hostError);
 
     // How far the true line lies from this one: within what the ramp's rates allow, and within the host's error
     // of every report on it.
     const auto [lowestError, highestError] = errorBounds();
-    const auto low = std::max ((lineSample - lineLatest) * quartersPerSample, lineHighest + lowestError);
-    const auto high = std::min ((lineSample - lineEarliest) * quartersPerSample, lineLowest + highestError);
+    const auto low = std::max ((lineSample - lineLatest) * block.quartersPerSample, lineHighest + lowestError);
+    const auto high = std::min ((lineSample - lineEarliest) * block.quartersPerSample, lineLowest + highestError);
 
-    lastSample = sample;
+    lastSample = block.sample;
     result.ppq = position + (low <= high ? 0.5 * (low + high) : 0.0);
     result.bpm = bpm;
     return true;

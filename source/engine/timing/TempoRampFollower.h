@@ -68,18 +68,15 @@ public:
     };
 
     /** Whether the last report was followed as a ramp, or the tempo after one. */
-    bool isFollowing() const noexcept { return anchored && (following || lineValid); }
+    bool isFollowing() const noexcept
+    {
+        return mode == Mode::rampFromAnchor || mode == Mode::afterRamp || (mode == Mode::rampFromLater && startSearch.hasFoundAny());
+    }
 
     /** The host's error as it was known when the run began: what a steady tempo showed before the ramp. */
     const HostError& getRunHostError() const noexcept { return runHostError; }
 
-    void reset() noexcept
-    {
-        anchored = false;
-        following = false;
-        bending = false;
-        lineValid = false;
-    }
+    void reset() noexcept { mode = Mode::idle; }
 
     /** Takes the report of one block. True when the reports follow a ramp, or the tempo after one: then
         result holds the position at the block's first sample and the tempo over the block. */
@@ -87,7 +84,33 @@ public:
                  Followed& result) noexcept;
 
 private:
-    static constexpr int capacity = 32;
+    /** What the run's reports are followed as. A run starts on the line (startRun); leaves it for a ramp from its
+        anchor (followPinned, followFitted) or from a later point of the line (startBend); reaches the steady tempo
+        after the ramp (startLineAtRampEnd); and ends where its reports fit none of these. */
+    enum class Mode
+    {
+        idle,             // no run: the next report starts one
+        onLine,           // the reports lie on the reported tempo's line, as far as they tell
+        rampFromAnchor,   // a ramp from the run's anchor
+        rampFromLater,    // a ramp that starts later, on the line the run began on
+        afterRamp,        // the steady tempo the ramp reached
+    };
+
+    /** One report as the follower takes it. */
+    struct Block
+    {
+        double reportedPpq;
+        int64_t sample;
+        double bpm;
+        double sampleRate;
+        double quartersPerSample;
+        double t;        // samples since the run's anchor
+        double length;   // samples since the last report
+        bool continuesLastReport;
+        const HostError& hostError;
+    };
+
+    static constexpr int capacity = rampcurve::rememberedReports;
     static constexpr int minReports = 3;
     static constexpr double maxTempoChangePerCycle = 0.1;
     // A run far longer than any ramp: the curve's arithmetic stays in its exact range.
@@ -125,17 +148,25 @@ private:
         tempo and before this report: from there the position runs on at the new tempo. */
     bool startLineAtRampEnd (double t, double quartersPerSample) noexcept;
 
+    /** Whether a report only carries the last one on at the reported tempo. */
+    bool carriesLastReportOn (double reportedPpq, int64_t sample, double quartersPerSample) const noexcept;
+    /** Remembers a report that tells of the curve, and where it lies against the reported tempo's line. */
+    void takeReport (const Block& block) noexcept;
+
+    /** A ramp from the run's anchor: through the anchor where it lies on the sample line (pinned), else the curve
+        that holds every report in the narrowest band (fitted). */
+    bool followFromAnchor (const Block& block, Followed& result) noexcept;
+    bool followPinned (const Block& block, Followed& result) noexcept;
+    bool followFitted (const Block& block, Followed& result) noexcept;
+
     /** Takes up a ramp that starts later than the run, on the line its first reports lay on; a new run where there
         is no such line, or no such ramp holds the reports. */
-    bool startBend (double t, double blockLength, double sampleRate, double reportedPpq, int64_t sample, double bpm,
-                    const HostError& hostError, Followed& result) noexcept;
-    bool followBend (double t, double blockLength, double sampleRate, Followed& result) noexcept;
+    bool startBend (const Block& block, Followed& result) noexcept;
+    bool followBend (const Block& block, Followed& result) noexcept;
 
-    bool followLine (double reportedPpq, int64_t sample, double bpm, double sampleRate, bool continuesLastReport,
-                     const HostError& hostError, Followed& result) noexcept;
+    bool followLine (const Block& block, Followed& result) noexcept;
 
-    bool anchored = false;
-    bool following = false;
+    Mode mode = Mode::idle;
     bool steadyRuledOut = false;
     // The band of the run's reports around the reported tempo's line.
     double steadyLowest = 0.0;
@@ -176,12 +207,10 @@ private:
     double rampStartT = 0.0;
 
     // A ramp that starts later than the run, on its line (a + anchorQuarters t, known within lineSlack).
-    bool bending = false;
     double lineSlack = 0.0;
     RampStartSearch startSearch;
 
     // The steady tempo after the ramp: where the ramp reached it, and the band of the reports around it.
-    bool lineValid = false;
     double lineSample = 0.0;
     double linePpq = 0.0;
     double lineBpm = 0.0;

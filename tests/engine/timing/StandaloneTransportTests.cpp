@@ -6,7 +6,8 @@
 
 // The Standalone as a practice metronome: its own transport, played by the processor exactly as the
 // application's audio callback plays it, and every click compared with a grid worked out from the
-// musical facts alone (exact times of the beats, floored to the sample they fall in).
+// musical facts alone (exact times of the beats, on the nearest sample; a change's bar line on the sample it
+// falls in).
 
 using namespace tandrel::testing;
 using tandrel::BeatPattern;
@@ -51,21 +52,26 @@ namespace
         long double barTime = 0.0L;
         auto stretch = first;
         auto changed = false;
-        const auto sampleOf = [sampleRate] (long double seconds) { return (int64_t) std::floor (seconds * sampleRate + 1.0e-6L); };
+        const auto sampleOf = [sampleRate] (long double seconds) { return (int64_t) std::floor (seconds * sampleRate + 0.5L); };
+        // A change starts on the sample its bar line falls in, which has the change's exact position: the click on
+        // the change sounds there.
+        const auto sampleHolding = [sampleRate] (long double seconds) { return (int64_t) std::floor (seconds * sampleRate + 1.0e-6L); };
+        auto changeBar = -1;
 
         for (int bar = 0;; ++bar)
         {
-            if (! changed && sampleOf (barTime) >= changeRequestSample)
+            if (! changed && sampleHolding (barTime) >= changeRequestSample)
             {
                 stretch = second;
                 changed = true;
+                changeBar = bar;
             }
 
             const auto beatSeconds = (long double) stretch.meter.getQuarterNotesPerBeat() * 60.0L / stretch.bpm;
 
             for (int beat = 0; beat < stretch.meter.numerator; ++beat)
             {
-                const auto sample = sampleOf (barTime + beat * beatSeconds);
+                const auto sample = bar == changeBar && beat == 0 ? sampleHolding (barTime) : sampleOf (barTime + beat * beatSeconds);
 
                 if (sample >= stopSample)
                     return clicks;
