@@ -4,30 +4,28 @@
 
 namespace tandrel
 {
-namespace
+
+std::unique_ptr<juce::AudioFormatReader> createReaderForFile (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    std::unique_ptr<juce::AudioFormatReader> createReaderForFile (juce::AudioFormatManager& formats, const juce::File& file)
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
-        for (int i = 0; i < formats.getNumKnownFormats(); ++i)
-        {
-            auto* format = formats.getKnownFormat (i);
+        auto* format = formats.getKnownFormat (i);
 
-            if (format == nullptr || ! format->canHandleFile (file))
-                continue;
+        if (format == nullptr || ! format->canHandleFile (file))
+            continue;
 
-            auto stream = file.createInputStream();
+        auto stream = file.createInputStream();
 
-            if (stream == nullptr)
-                continue;
+        if (stream == nullptr)
+            continue;
 
-            // The format takes the stream and deletes it when it cannot read it.
-            if (auto* reader = format->createReaderFor (stream.release(), true))
-                return std::unique_ptr<juce::AudioFormatReader> (reader);
-        }
-
-        return {};
+        // The format takes the stream and deletes it when it cannot read it.
+        if (auto* reader = format->createReaderFor (stream.release(), true))
+            return std::unique_ptr<juce::AudioFormatReader> (reader);
     }
-} // namespace
+
+    return {};
+}
 
 juce::Result loadCustomSampleFile (juce::AudioFormatManager& formats, const juce::File& file, SamplePointer& result)
 {

@@ -33,26 +33,4 @@ juce::StringArray collectFormatExtensions (juce::AudioFormatManager& formats)
     return extensions;
 }
 
-std::unique_ptr<juce::AudioFormatReader> createReaderForFile (juce::AudioFormatManager& formats, const juce::File& file)
-{
-    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
-    {
-        auto* format = formats.getKnownFormat (i);
-
-        if (format == nullptr || ! format->canHandleFile (file))
-            continue;
-
-        auto stream = file.createInputStream();
-
-        if (stream == nullptr)
-            continue;
-
-        // The format takes the stream and deletes it when it cannot read it.
-        if (auto* reader = format->createReaderFor (stream.release(), true))
-            return std::unique_ptr<juce::AudioFormatReader> (reader);
-    }
-
-    return {};
-}
-
 } // namespace tandrel::ui

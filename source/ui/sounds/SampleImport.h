@@ -5,7 +5,7 @@
 #include <memory>
 
 //==============================================================================
-/** The file side of importing a custom sample: what the dialog offers and how a file is opened. */
+/** The file side of importing a custom sample: what the dialog offers (the engine opens the file). */
 namespace tandrel::ui
 {
 
@@ -15,8 +15,5 @@ juce::String makeImportFilePattern (const juce::StringArray& extensions);
 
 /** Every extension of every format registered in the manager, in registration order. */
 juce::StringArray collectFormatExtensions (juce::AudioFormatManager&);
-
-/** A reader from the first registered format that accepts the file's name and can read it, or null. */
-std::unique_ptr<juce::AudioFormatReader> createReaderForFile (juce::AudioFormatManager&, const juce::File&);
 
 } // namespace tandrel::ui

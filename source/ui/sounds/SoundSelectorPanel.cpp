@@ -1,6 +1,7 @@
 #include "ui/sounds/SoundSelectorPanel.h"
 
 #include "engine/sound/BundledSampleLibrary.h"
+#include "engine/sound/CustomSampleFile.h"
 #include "ui/style/AppStyle.h"
 #include "ui/sounds/SampleImport.h"
 #include "ui/sounds/SelectorPanelLayout.h"
@@ -401,7 +402,7 @@ void SoundSelectorPanel::completeCustomSampleImport (SoundRole role, bool applyT
     {
         error = "The selected audio file no longer exists.";
     }
-    else if (auto reader = tandrel::ui::createReaderForFile (processor.getFormatManager(), file); reader == nullptr)
+    else if (auto reader = tandrel::createReaderForFile (processor.getFormatManager(), file); reader == nullptr)
     {
         error = "Tandrel could not read that audio format.";
     }

@@ -1,4 +1,5 @@
 #include "engine/sound/BundledSampleLibrary.h"
+#include "engine/sound/CustomSampleFile.h"
 #include "ui/style/AppStyle.h"
 #include "ui/sounds/SampleImport.h"
 #include "ui/sounds/SelectorPanelLayout.h"
@@ -608,7 +609,7 @@ TEST_F (SelectorPanelTest, byDefaultTheProcessorDecidesAndItsMessageIsShown)
 
     SamplePointer unused;
     const auto expected = ClickTrackProcessor::createCustomSampleFromReader (
-        tandrel::ui::createReaderForFile (processor.getFormatManager(), file), file.getFileName(), nullptr, unused);
+        tandrel::createReaderForFile (processor.getFormatManager(), file), file.getFileName(), nullptr, unused);
     ASSERT_TRUE (expected.failed());
 
     chooseFromMenu (accent, 1002);
