@@ -1,9 +1,8 @@
 #include "lv2/WrappedBinary.h"
 
-#include <dlfcn.h>
+#include "entry/BinaryBesideEntry.h"
 
-#include <cstdio>
-#include <string>
+#include <dlfcn.h>
 
 namespace tandrel::lv2
 {
@@ -13,23 +12,10 @@ const WrappedBinary& WrappedBinary::get()
     static const WrappedBinary wrapped = []
     {
         WrappedBinary result;
-        Dl_info info {};
-
-        if (dladdr (reinterpret_cast<void*> (&WrappedBinary::get), &info) == 0 || info.dli_fname == nullptr)
-            return result;
-
-        std::string path (info.dli_fname);
-        path = path.substr (0, path.find_last_of ('/') + 1) + TANDREL_LV2_WRAPPED_BINARY;
-
-        // Never closed: hosts unload the entry while threads of the plug-in's framework may
-        // still be winding down inside this library.
-        auto* library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto* library = entry::openBinaryBesideEntry (reinterpret_cast<const void*> (&WrappedBinary::get), TANDREL_LV2_WRAPPED_BINARY);
 
         if (library == nullptr)
-        {
-            std::fprintf (stderr, "Tandrel: cannot load %s: %s\n", path.c_str(), dlerror());
             return result;
-        }
 
         using PluginFunction = const LV2_Descriptor* (*) (uint32_t);
         using EditorFunction = const LV2UI_Descriptor* (*) (uint32_t);
