@@ -27,75 +27,20 @@ done
 # exact silence before the next begins, so every click's first sample can be found.
 readonly count_in=1 beats=7 note=4 tempo_before=100 tempo_after=118
 
-work="$(mktemp -d "${HOME:-/tmp}/standalone-jack.XXXXXX")"
-export HOME="$work" XDG_CONFIG_HOME="$work/.config" XDG_DATA_HOME="$work/.local/share"
-export XDG_STATE_HOME="$work/.local/state" XDG_CACHE_HOME="$work/.cache"
-export TANDREL_DIAGNOSTICS_DIRECTORY="$work/logs"
-export TANDREL_SERVICE_BASE_URL="${TANDREL_SERVICE_BASE_URL:-https://127.0.0.1:9}"
-export TANDREL_WEB_HOST_URL="${TANDREL_WEB_HOST_URL:-https://127.0.0.1:9}"
-export GSETTINGS_BACKEND=memory JACK_NO_START_SERVER=1
+source "$here/standalone_session.sh"
+begin_standalone_session standalone-jack
+session_logs=(jackd app capture xvfb)
 # The window writes every bar and beat its display shows.
 export TANDREL_LOG_BEAT_DISPLAY=1
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME"
-
-pids=()
-stop_process() {   # a clean exit lets jackd take its entry out of JACK's shared registry
-    local pid=$1 signal=${2:-TERM}
-    kill -"$signal" "$pid" 2>/dev/null || return 0
-    for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null || true; return 0; }
-        sleep 0.1
-    done
-    kill -9 "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-}
-cleanup() {
-    local status=$?
-    for ((i=${#pids[@]}-1; i>=0; i--)); do
-        stop_process "${pids[$i]}"
-    done
-    if [ $status -ne 0 ]; then
-        for log in jackd app capture xvfb; do
-            echo "--- $log"; tail -n 40 "$work/$log.log" 2>/dev/null || true
-        done
-    fi
-    [[ -n "${TANDREL_KEEP_JACK_HOME:-}" ]] || rm -rf "$work"
-    exit $status
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; exit 1; }
-
-wait_for() {   # wait_for SECONDS WHAT COMMAND...
-    local deadline=$((SECONDS + $1)) what="$2"; shift 2
-    until "$@" > /dev/null 2>&1; do
-        [ $SECONDS -lt $deadline ] || fail "timed out waiting: $what"
-        sleep 0.1
-    done
-}
 
 source "$here/../host/private_jack_server.sh"
 start_private_jack_server tandrel-standalone 256 "$work/jackd.log" || fail "no JACK server"
 pids+=($jackd_pid)
 
-# The audio device as the Standalone's audio settings store it: JACK, playing to the server's
-# system ports, at the server's rate and block size.
 settings="$XDG_CONFIG_HOME/Tandrel.settings"
-cat > "$settings" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""
-                 audioDeviceRate="48000.0" audioDeviceBufferSize="256"/>
-  </VALUE>
-</PROPERTIES>
-XML
+write_jack_audio_settings
 
-# A display of our own, numbered by the server once it is ready (-displayfd).
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log")
-pids+=($!)
-read -r -t 30 display_number <&3 || fail "Xvfb did not start"
-export DISPLAY=":$display_number"
+start_virtual_display
 
 # Its transport lines on standard error are debug output, printed only when asked for.
 export TANDREL_DEBUG_OUTPUT=1

@@ -16,58 +16,14 @@ for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "SKIP: needs $tool (scripts/install-dependencies.sh installs it)."; exit 77; }
 done
 
-work="$(mktemp -d "${HOME:-/tmp}/standalone-dialogs.XXXXXX")"
-export HOME="$work" XDG_CONFIG_HOME="$work/.config" XDG_DATA_HOME="$work/.local/share"
-export XDG_STATE_HOME="$work/.local/state" XDG_CACHE_HOME="$work/.cache"
-export TANDREL_DIAGNOSTICS_DIRECTORY="$work/logs"
-export TANDREL_SERVICE_BASE_URL="${TANDREL_SERVICE_BASE_URL:-https://127.0.0.1:9}"
-export TANDREL_WEB_HOST_URL="${TANDREL_WEB_HOST_URL:-https://127.0.0.1:9}"
-export GSETTINGS_BACKEND=memory JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER="tandrel-none-$$"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME"
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/standalone_session.sh"
+begin_standalone_session standalone-dialogs
+export JACK_DEFAULT_SERVER="tandrel-none-$$"
 # The dialogs are the framework's own: a desktop's file dialog tool must not stand in for them.
 export PATH="$(printf '%s' "$PATH" | tr ':' '\n' | while read -r dir; do [[ -x "$dir/zenity" || -x "$dir/kdialog" ]] || printf '%s:' "$dir"; done)"
+show_on_failure() { find "$work" -maxdepth 2 -newer "$work/.config" -type f | grep -v '/logs/' || true; }
 
-pids=()
-stop_process() {
-    local pid=$1 signal=${2:-TERM}
-    kill -"$signal" "$pid" 2>/dev/null || return 0
-    for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null || true; return 0; }
-        sleep 0.1
-    done
-    kill -9 "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-}
-cleanup() {
-    local status=$?
-    for ((i=${#pids[@]}-1; i>=0; i--)); do
-        stop_process "${pids[$i]}"
-    done
-    if [ $status -ne 0 ]; then
-        for log in app xvfb; do
-            echo "--- $log"; tail -n 40 "$work/$log.log" 2>/dev/null || true
-        done
-        find "$work" -maxdepth 2 -newer "$work/.config" -type f | grep -v '/logs/' || true
-    fi
-    [[ -n "${TANDREL_KEEP_DIALOGS_HOME:-}" ]] || rm -rf "$work"
-    exit $status
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; exit 1; }
-
-wait_for() {   # wait_for SECONDS WHAT COMMAND...
-    local deadline=$((SECONDS + $1)) what="$2"; shift 2
-    until "$@" > /dev/null 2>&1; do
-        [ $SECONDS -lt $deadline ] || fail "timed out waiting: $what"
-        sleep 0.1
-    done
-}
-
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log")
-pids+=($!)
-read -r -t 30 display_number <&3 || fail "Xvfb did not start"
-export DISPLAY=":$display_number"
+start_virtual_display
 
 "$app" > "$work/app.log" 2>&1 &
 pids+=($!)
