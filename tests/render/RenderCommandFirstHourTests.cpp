@@ -16,16 +16,10 @@ namespace
 {
 using namespace tandrel::rendertesting;
 
-class RenderFirstHour : public testing::Test
+class RenderFirstHour : public RenderScratchFolderTest
 {
 protected:
-    juce::File folder = juce::File::createTempFile ("tandrel-render-first-hour");
-
-    RenderFirstHour() { folder.createDirectory(); }
-    ~RenderFirstHour() override { folder.deleteRecursively(); }
-
-    juce::File file (const char* name) const { return folder.getChildFile (name); }
-    juce::String path (const char* name) const { return file (name).getFullPathName(); }
+    RenderFirstHour() : RenderScratchFolderTest ("tandrel-render-first-hour") {}
 
     juce::StringArray withPaths (const juce::StringArray& arguments) const
     {

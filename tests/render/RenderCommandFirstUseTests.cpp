@@ -17,16 +17,10 @@ namespace
 {
 using namespace tandrel::rendertesting;
 
-class RenderFirstUse : public testing::Test
+class RenderFirstUse : public RenderScratchFolderTest
 {
 protected:
-    juce::File folder = juce::File::createTempFile ("tandrel-render-first-use");
-
-    RenderFirstUse() { folder.createDirectory(); }
-    ~RenderFirstUse() override { folder.deleteRecursively(); }
-
-    juce::File file (const char* name) const { return folder.getChildFile (name); }
-    juce::String path (const char* name) const { return file (name).getFullPathName(); }
+    RenderFirstUse() : RenderScratchFolderTest ("tandrel-render-first-use") {}
 
     /** The files in the folder, but for the given inputs. */
     int countOutputs (const juce::StringArray& inputs = {}) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <csignal>
@@ -159,6 +160,19 @@ private:
     int exitCode = -1;
     bool closed = false;
     juce::String output;
+};
+
+/** A test with a scratch folder of its own, removed afterwards, for the program's files. */
+class RenderScratchFolderTest : public testing::Test
+{
+protected:
+    explicit RenderScratchFolderTest (const char* prefix) : folder (juce::File::createTempFile (prefix)) { folder.createDirectory(); }
+    ~RenderScratchFolderTest() override { folder.deleteRecursively(); }
+
+    juce::File file (const char* name) const { return folder.getChildFile (name); }
+    juce::String path (const char* name) const { return file (name).getFullPathName(); }
+
+    juce::File folder;
 };
 
 } // namespace tandrel::rendertesting

@@ -15,28 +15,6 @@ using namespace tandrel::uitest;
 namespace
 {
     namespace Palette = AppStyle::Palette;
-
-    /** Bar 5 of 4/4 at 120 BPM: where the host stands, and the accent on its one heard msAgo ago. */
-    tandrel::BeatPosition bar5Beat1 (uint32_t nowMs, bool playing, double msAgo)
-    {
-        tandrel::BeatPosition p;
-        p.playing = playing;
-        p.hasPosition = true;
-        p.ppq = 16.0;
-        p.barStartPpq = 16.0;
-        p.barIndex = 4;
-        p.sample = 480000;
-        p.sampleRate = 48000.0;
-        p.processedAtMs = nowMs;
-
-        if (playing)
-        {
-            p.numRecentSlots = 1;
-            p.recentSlots[0] = { 480000 - (int64_t) (msAgo * 48.0), 4, 0, 0, true, tandrel::SubdivisionSound::accent };
-        }
-
-        return p;
-    }
 }
 
 TEST (EditorSnapshots, collapsedAndExpandedFromOneToSixteenBeats)

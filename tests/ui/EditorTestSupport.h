@@ -54,6 +54,28 @@ inline tandrel::BeatPattern patternOf (int beats)
 /** What an editor under test talks to instead of the network, the shared checker and the engine. */
 /** A settings file of the user's that no other test shares, in the build tree beside the test
     program: an editor under test never reads or writes the real user's settings. */
+/** Bar 5 of 4/4 at 120 BPM: where the transport stands, and the accent on its one heard msAgo ago. */
+inline tandrel::BeatPosition bar5Beat1 (uint32_t nowMs, bool playing, double msAgo)
+{
+    tandrel::BeatPosition p;
+    p.playing = playing;
+    p.hasPosition = true;
+    p.ppq = 16.0;
+    p.barStartPpq = 16.0;
+    p.barIndex = 4;
+    p.sample = 480000;
+    p.sampleRate = 48000.0;
+    p.processedAtMs = nowMs;
+
+    if (playing)
+    {
+        p.numRecentSlots = 1;
+        p.recentSlots[0] = { 480000 - (int64_t) (msAgo * 48.0), 4, 0, 0, true, tandrel::SubdivisionSound::accent };
+    }
+
+    return p;
+}
+
 inline juce::File freshUserSettingsFile()
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
