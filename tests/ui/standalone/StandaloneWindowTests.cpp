@@ -21,8 +21,11 @@ namespace
 
         ~StandaloneSettings() { folder.deleteRecursively(); }
 
+        // A folder of each test's own: ctest runs tests side by side, and the transport strip's
+        // tests keep their settings files in "test-standalone-settings".
         juce::File folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                .getParentDirectory().getChildFile ("test-standalone-settings");
+                                .getParentDirectory()
+                                .getChildFile ("test-standalone-window-" + juce::String (testing::UnitTest::GetInstance()->current_test_info()->name()));
         juce::PropertiesFile settings { folder.getChildFile ("Tandrel.settings"), juce::PropertiesFile::Options() };
     };
 

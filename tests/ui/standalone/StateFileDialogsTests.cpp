@@ -13,7 +13,8 @@ using tandrel::ui::StateFileDialogs;
 
 namespace
 {
-    /** A home folder of its own in the build tree for the test's length, with or without Documents. */
+    /** A home folder of its own in the build tree for the test's length, with or without Documents.
+        Each test has its own: ctest runs the tests of this file side by side. */
     struct ScratchHome
     {
         explicit ScratchHome (bool withDocuments)
@@ -35,7 +36,8 @@ namespace
         }
 
         juce::File folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                .getParentDirectory().getChildFile ("test-state-file-home");
+                                .getParentDirectory()
+                                .getChildFile ("test-state-file-home-" + juce::String (testing::UnitTest::GetInstance()->current_test_info()->name()));
         juce::String previous;
     };
 
