@@ -22,24 +22,6 @@ using namespace tandrel::uitest;
 
 namespace
 {
-    /** Counts what a host hears about state outside the parameters. */
-    struct SavedStateListener : juce::AudioProcessorListener
-    {
-        explicit SavedStateListener (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-        ~SavedStateListener() override { processor.removeListener (this); }
-
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            if (details.nonParameterStateChanged)
-                ++notifications;
-        }
-
-        juce::AudioProcessor& processor;
-        int notifications = 0;
-    };
-
     juce::Point<float> centreOf (const std::vector<tandrel::ui::PatternHitTarget>& targets, tandrel::ui::PatternAction action,
                                  int beat, int slot = -1)
     {

@@ -194,4 +194,22 @@ inline bool sameRgb (juce::Colour a, juce::Colour b, int tolerance = 6)
         && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
+/** Counts what a host hears about state outside the parameters. */
+struct SavedStateListener : juce::AudioProcessorListener
+{
+    explicit SavedStateListener (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~SavedStateListener() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++notifications;
+    }
+
+    juce::AudioProcessor& processor;
+    int notifications = 0;
+};
+
 } // namespace tandrel::uitest

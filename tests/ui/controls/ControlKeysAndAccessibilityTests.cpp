@@ -30,24 +30,6 @@ namespace
     const juce::KeyPress returnKey { juce::KeyPress::returnKey };
     const juce::KeyPress letter { 'a' };
 
-    /** Counts what a host hears about state outside the parameters. */
-    struct SavedStateListener : juce::AudioProcessorListener
-    {
-        explicit SavedStateListener (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-        ~SavedStateListener() override { processor.removeListener (this); }
-
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            if (details.nonParameterStateChanged)
-                ++notifications;
-        }
-
-        juce::AudioProcessor& processor;
-        int notifications = 0;
-    };
-
     /** A value control of the editor, where its value starts, and what each key makes of it. */
     struct ValueControlCase
     {
