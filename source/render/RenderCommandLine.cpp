@@ -486,8 +486,8 @@ namespace
                   return ok();
               } },
             { "File", "", "--list-clicks", "",
-              "print every click as CSV on standard output: bar, beat, sound, velocity, seconds and sample of the file; "
-              "OUTPUT may then be left out", {},
+              "print every click as CSV on standard output: bar, beat, sound, velocity, seconds and sample of the file, "
+              "and the tempo where it belongs (its bar's under a --trainer); OUTPUT may then be left out", {},
               [] (ParseState& state, const juce::String&, double) { state.settings.listClicks = true; return ok(); } },
             { "File", "-f", "--force", "", "replace OUTPUT if it exists (otherwise it is never overwritten)", {},
               [] (ParseState& state, const juce::String&, double) { state.settings.overwrite = true; return ok(); } },
