@@ -39,6 +39,7 @@ struct PracticeCase
     BeatPattern pattern;
     int swing, pocketMs;
     bool doubleTime;
+    std::optional<render::MeterChange> meterChange;
 };
 
 void PrintTo (const PracticeCase& c, std::ostream* stream) { *stream << c.name; }
@@ -53,7 +54,6 @@ struct ExpectedClick
 std::vector<ExpectedClick> expectedClicks (const PracticeCase& c, double sampleRate)
 {
     std::vector<ExpectedClick> clicks;
-    const auto quarterNotesPerBeat = 4.0 / c.denominator;
     const auto repeats = c.doubleTime ? 2 : 1;   // double time plays the bar twice, the count-in's too
     const auto leadIn = c.pocketMs < 0 ? (int64_t) std::ceil (-c.pocketMs * sampleRate / 1000.0) : 0;
     double barStartSeconds = 0.0;
@@ -62,29 +62,32 @@ std::vector<ExpectedClick> expectedClicks (const PracticeCase& c, double sampleR
     {
         const auto bpm = c.trainer ? trainerTempo (*c.trainer, bar) : c.bpm;
         const auto secondsPerQuarter = 60.0 / bpm;
+        const auto meter = c.meterChange && bar + 1 >= c.meterChange->bar ? c.meterChange->meter : Meter { c.numerator, c.denominator };
+        const auto quarterNotesPerBeat = 4.0 / meter.denominator;
         const auto silent = bar >= 0 && c.silentBars && bar % (c.silentBars->playedBars + c.silentBars->silentBars) >= c.silentBars->playedBars;
         const auto beatLength = quarterNotesPerBeat / repeats;
 
         for (int repeat = 0; repeat < repeats && ! silent; ++repeat)
-            for (int beat = 0; beat < c.numerator; ++beat)
+            for (int beat = 0; beat < meter.numerator; ++beat)
             {
-                // The count-in clicks the beats only.
-                const auto slots = bar < 0 ? 1 : (int) c.pattern[(size_t) beat].size();
+                // The count-in clicks the beats only, and so do the beats a meter change adds to the pattern.
+                const auto ownBeat = bar >= 0 && beat < (int) c.pattern.size();
+                const auto slots = ownBeat ? (int) c.pattern[(size_t) beat].size() : 1;
 
                 for (int slot = 0; slot < slots; ++slot)
                 {
-                    if (bar >= 0 && c.pattern[(size_t) beat][(size_t) slot] == SubdivisionSound::off)
+                    if (ownBeat && c.pattern[(size_t) beat][(size_t) slot] == SubdivisionSound::off)
                         continue;
 
                     const auto spacing = beatLength / slots;
                     const auto swung = bar >= 0 && (slots == 2 || slots == 4) && slot % 2 == 1 ? c.swing / 100.0 * spacing : 0.0;
-                    const auto ppqInBar = (repeat * c.numerator + beat) * beatLength + slot * spacing + swung;
+                    const auto ppqInBar = (repeat * meter.numerator + beat) * beatLength + slot * spacing + swung;
                     const auto seconds = barStartSeconds + ppqInBar * secondsPerQuarter + c.pocketMs / 1000.0;
                     clicks.push_back ({ leadIn + (int64_t) std::floor (seconds * sampleRate + 1.0e-6), bar });
                 }
             }
 
-        barStartSeconds += c.numerator * quarterNotesPerBeat * secondsPerQuarter;
+        barStartSeconds += meter.numerator * quarterNotesPerBeat * secondsPerQuarter;
     }
 
     std::sort (clicks.begin(), clicks.end(), [] (const auto& a, const auto& b) { return a.sample < b.sample; });
@@ -113,24 +116,26 @@ constexpr auto N = SubdivisionSound::normal;
 constexpr auto G = SubdivisionSound::ghost;
 constexpr auto off = SubdivisionSound::off;
 
-// A click that the pocket moves across a bar line where the tempo changes is left out of the trainer
-// cases: the processor converts the pocket at the tempo of the block it plays the click in, so
-// such a click comes out a few milliseconds off (or twice) in every host; the silent-bar cases
-// at one tempo cover clicks across bar lines.
+// No click of the trainer cases but a downbeat is moved by the pocket across a bar line where the
+// tempo changes: the processor converts the pocket at the tempo of the block it plays a click in,
+// so such a click sounds a few milliseconds off, twice or not at all, whatever drives it. The
+// silent-bar cases, at one tempo, move clicks across bar lines.
 const PracticeCase practiceCases[] {
-    { "TrainerFrom80To100By4Every2Bars", trainerOf (80, 100, 4, 2), {}, 0, 4, 4, 0, 12, beats (4, { N }), 0, 0, false },
+    { "TrainerFrom80To100By4Every2Bars", trainerOf (80, 100, 4, 2), {}, 0, 4, 4, 0, 12, beats (4, { N }), 0, 0, false, {} },
     { "TrainerAfterACountInWithSwingAndEarlyPocket", trainerOf (80, 100, 4, 2), {}, 0, 4, 4, 1, 14,
-      beats (4, { N, G }), 30, -100, false },
-    { "TrainerDoubleTimeLatePocketIn7_8", trainerOf (90, 110.5, 2.5, 1), {}, 0, 7, 8, 2, 11, beats (7, { N }), 0, 100, true },
+      beats (4, { N, G }), 30, -100, false, {} },
+    { "TrainerDoubleTimeLatePocketIn7_8", trainerOf (90, 110.5, 2.5, 1), {}, 0, 7, 8, 2, 11, beats (7, { N }), 0, 100, true, {} },
     { "TrainerFallingAndStartingOverIn16_4", trainerOf (100, 90, 5, 1, TrainerEnding::startOver), {}, 0, 16, 4, 1, 7,
-      beats (16, { N }), 0, 0, false },
-    { "SilentBars2To1", {}, SilentBars { 2, 1 }, 120, 4, 4, 0, 9, beats (4, { N }), 0, 0, false },
+      beats (16, { N }), 0, 0, false, {} },
+    { "SilentBars2To1", {}, SilentBars { 2, 1 }, 120, 4, 4, 0, 9, beats (4, { N }), 0, 0, false, {} },
     { "SilentBarsLatePocketDoubleTimeSwing", {}, SilentBars { 2, 1 }, 100, 4, 4, 1, 8,
-      beats (4, { N, G, N, G }), 45, 100, true },
-    { "SilentBarsEarlyPocketAfterCountIn", {}, SilentBars { 1, 2 }, 140, 4, 4, 2, 7, beats (4, { N, off, G }), 0, -100, false },
-    { "SilentBarsIn7_8AndSwing", {}, SilentBars { 3, 1 }, 96, 7, 8, 1, 8, beats (7, { N, G }), 40, -30, true },
-    { "SilentBarsIn16_4", {}, SilentBars { 1, 1 }, 180, 16, 4, 0, 4, beats (16, { N, G }), 0, 60, false },
-    { "TrainerWithSilentBarsAndACountIn", trainerOf (80, 100, 4, 2), SilentBars { 2, 1 }, 0, 4, 4, 2, 12, beats (4, { N }), 0, -100, false },
+      beats (4, { N, G, N, G }), 45, 100, true, {} },
+    { "SilentBarsEarlyPocketAfterCountIn", {}, SilentBars { 1, 2 }, 140, 4, 4, 2, 7, beats (4, { N, off, G }), 0, -100, false, {} },
+    { "SilentBarsIn7_8AndSwing", {}, SilentBars { 3, 1 }, 96, 7, 8, 1, 8, beats (7, { N, G }), 40, -30, true, {} },
+    { "SilentBarsIn16_4", {}, SilentBars { 1, 1 }, 180, 16, 4, 0, 4, beats (16, { N, G }), 0, 60, false, {} },
+    { "TrainerWithSilentBarsAndACountIn", trainerOf (80, 100, 4, 2), SilentBars { 2, 1 }, 0, 4, 4, 2, 12, beats (4, { N }), 0, -100, false, {} },
+    { "TrainerWithAMeterChangeTo7_8AndLatePocket", trainerOf (80, 100, 4, 2), {}, 0, 4, 4, 1, 12, beats (4, { N }), 0, 100, false,
+      render::MeterChange { 5, { 7, 8 } } },
 };
 
 class RenderedPractice : public testing::TestWithParam<PracticeCase>
@@ -152,6 +157,10 @@ protected:
         settings.swingAmount = c.swing;
         settings.pocketOffsetMs = c.pocketMs;
         settings.doubleTime = c.doubleTime;
+
+        if (c.meterChange)
+            settings.meterChanges = { *c.meterChange };
+
         return settings;
     }
 
