@@ -54,6 +54,8 @@ TEST_F (RenderPracticeCommand, badPracticeValuesAreRefusedWithOneLineNamingTheOp
         { { "--trainer-start-over", out },                "--trainer-start-over needs a --trainer to start over." },
         { { "--trainer", "80:100:0.1:64", out },          "The tempo trainer takes 12864 bars to play its target, more than 10000; give --bars or --seconds" },
         { { "--trainer", "80:100:4:2", "--meter-change", "13:3/4", out }, "The meter change at bar 13 lies after the last bar (12)." },
+        { { "--trainer", "20:400:100:1", "--trainer-start-over", "--signature", "1/16", "--seconds", "14400", out },
+          "With this tempo trainer 14400 s last more than 10000 bars; give fewer --seconds." },
         { { "--silent-bars", "2", out },                  "--silent-bars takes PLAYED:SILENT, 1 to 16 bars each, such as 2:1, not \"2\"." },
         { { "--silent-bars", "0:1", out },                "--silent-bars takes PLAYED:SILENT, 1 to 16 bars each, such as 2:1, not \"0:1\"." },
         { { "--silent-bars", "4:17", out },               "--silent-bars takes PLAYED:SILENT, 1 to 16 bars each, such as 2:1, not \"4:17\"." },
@@ -105,6 +107,14 @@ TEST_F (RenderPracticeCommand, theMapShowsEveryStepAtItsBarLineAndTheTrackEndsOn
     ASSERT_EQ (scaled.exitCode, 0) << scaled.output;
     EXPECT_TRUE (scaled.output.contains ("   11      1     54.772    50.00  4/4")) << scaled.output;
     EXPECT_TRUE (scaled.output.contains ("  end            64.372")) << scaled.output;
+
+    // --seconds cuts the climb short: steps only up to the end.
+    const auto cut = runRenderer ({ "--trainer", "80:100:4:2", "--seconds", "10", "--print-map" }, juce::ChildProcess::wantStdOut);
+    ASSERT_EQ (cut.exitCode, 0) << cut.output;
+    EXPECT_EQ (cut.output, "  Bar   Beat   Time (s)    Tempo  Meter\n"
+                           "    1      1      0.000    80.00  4/4\n"
+                           "    3      1      6.000    84.00  4/4\n"
+                           "  end            10.000\n");
 }
 
 TEST_F (RenderPracticeCommand, theClickListGivesEachClickItsBarsTempoAndListsNoClickOfASilentBar)
