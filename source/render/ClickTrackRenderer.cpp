@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tandrel::render
 {
@@ -198,6 +199,30 @@ TempoMap ClickTrackRenderer::createClock (const RenderSettings& settings, const 
     return TempoMap (settings.sampleRate, song.firstBpm, song.firstMeter, std::move (points));
 }
 
+std::vector<std::pair<int64_t, int64_t>> ClickTrackRenderer::findSilentStretches (int64_t pocketShift) const
+{
+    std::vector<std::pair<int64_t, int64_t>> stretches;
+
+    if (! settings.silentBars)
+        return stretches;
+
+    // Only the bars that start before the end of the track; the tail's mute takes over from there.
+    const auto& silentBars = *settings.silentBars;
+    const auto cycle = silentBars.playedBars + silentBars.silentBars;
+    const auto renderedBars = clock.getFirstBarIndexFrom (getEndPpq()) - settings.countInBars;
+
+    for (int64_t first = silentBars.playedBars; first < renderedBars; first += cycle)
+    {
+        const auto firstPlayedAfter = first + silentBars.silentBars;
+        const auto start = clock.getBarStartSample (settings.countInBars + first) + pocketShift;
+        const auto end = firstPlayedAfter < renderedBars ? clock.getBarStartSample (settings.countInBars + firstPlayedAfter) + pocketShift
+                                                         : std::numeric_limits<int64_t>::max();
+        stretches.push_back ({ start, end });
+    }
+
+    return stretches;
+}
+
 juce::Result ClickTrackRenderer::render (const BlockSink& sink, const ProgressCallback& progress, const ClickSink& clicks,
                                          LevelReport* levels) const
 {
@@ -250,6 +275,35 @@ juce::Result ClickTrackRenderer::render (const BlockSink& sink, const ProgressCa
     const auto countInEnd = settings.countInBars > 0 ? countInEndSample + pocketShift : -leadInSamples;
     const auto tailStart = mainEndSample + pocketShift;
 
+    // Silent bars start no click from where the pocket moves their first bar line to where it moves
+    // the next played bar's, the way the tail does: every click sounds or not with its own bar,
+    // and one that rings into a silent bar rings out. The mutes the state or preset set come back
+    // after each silent stretch.
+    const auto silentStretches = findSilentStretches (pocketShift);
+    auto nextStretch = silentStretches.begin();
+    const auto muteParameters = processor.getSettings().getMuteParameters();
+    std::vector<float> playedMuteValues;
+
+    for (auto* mute : muteParameters)
+        playedMuteValues.push_back (mute != nullptr ? static_cast<const juce::AudioProcessorParameter*> (mute)->getValue() : 0.0f);
+
+    const auto setMutes = [&] (bool silent)
+    {
+        for (size_t i = 0; i < muteParameters.size(); ++i)
+            if (auto* mute = muteParameters[i]; mute != nullptr)
+                mute->setValueNotifyingHost (silent ? 1.0f : playedMuteValues[i]);
+    };
+
+    const auto nextSilenceSwitchAfter = [&] (int64_t sample) -> int64_t
+    {
+        for (auto stretch = nextStretch; stretch != silentStretches.end(); ++stretch)
+            for (auto boundary : { stretch->first, stretch->second })
+                if (boundary > sample)
+                    return boundary;
+
+        return total;
+    };
+
     // Count-in bars click the beats only: the first accented, the others normal.
     if (settings.countInBars > 0)
         processor.setEditablePattern (createCountInPattern (song.firstMeter.numerator));
@@ -261,7 +315,8 @@ juce::Result ClickTrackRenderer::render (const BlockSink& sink, const ProgressCa
     {
         auto next = std::min (total, sample + settings.blockSize);
 
-        for (auto boundary : { clock.getNextBlockBoundary (sample).value_or (total), countInEnd, tailStart, (int64_t) 0 })
+        for (auto boundary : { clock.getNextBlockBoundary (sample).value_or (total), countInEnd, tailStart, nextSilenceSwitchAfter (sample),
+                               (int64_t) 0 })
             if (boundary > sample && boundary < next)
                 next = boundary;
 
@@ -295,6 +350,7 @@ juce::Result ClickTrackRenderer::render (const BlockSink& sink, const ProgressCa
             click.bar = barNumberAfterCountIn (barIndex, settings.countInBars);
             click.beat = 1.0 + std::max (0.0, placed - clock.getBarStartPpq (barIndex) - 1.0 / samplesPerQuarter)
                                  / barSegment.meter.getQuarterNotesPerBeat();
+            click.bpm = barSegment.bpm;
             click.sound = event.sound;
             click.gain = gain;
             clicks (click);
@@ -306,9 +362,17 @@ juce::Result ClickTrackRenderer::render (const BlockSink& sink, const ProgressCa
         if (sample == countInEnd && settings.countInBars > 0)
             processor.setEditablePattern (mainPattern);
 
+        if (nextStretch != silentStretches.end() && sample == nextStretch->first)
+            setMutes (true);
+
+        if (nextStretch != silentStretches.end() && sample == nextStretch->second)
+        {
+            setMutes (false);
+            ++nextStretch;
+        }
+
         if (sample == tailStart)
-            for (auto* mute : processor.getSettings().getMuteParameters())   // let the last clicks ring, start no new ones
-                setParameter (mute, 1.0f);
+            setMutes (true);   // let the last clicks ring, start no new ones
 
         const auto next = nextBoundaryAfter (sample);
         const auto length = (int) (next - sample);

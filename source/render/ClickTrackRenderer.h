@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace tandrel::render
 {
@@ -72,6 +73,9 @@ private:
     ClickTrackRenderer (const RenderSettings&, const std::pair<SongMap, juce::Result>& songAndResult);
     static TempoMap createClock (const RenderSettings&, const SongMap&);
     int getPocketOffsetMs() const;
+    /** Where each stretch of silent bars starts and ends in samples of the clock, both moved by the
+        pocket's shift (no end when the track ends in it). */
+    std::vector<std::pair<int64_t, int64_t>> findSilentStretches (int64_t pocketShift) const;
 
     RenderSettings settings;
     SongMap song;

@@ -81,6 +81,8 @@ namespace
         RenderSettings& settings;
         bool presetGiven = false;
         bool timingGiven = false;    // --tempo, --signature or a change on the command line
+        bool tempoGiven = false;     // --tempo or --tempo-change
+        bool trainerStartsOver = false;
         bool stop = false;           // --help and the lists ignore the rest
     };
 
@@ -190,6 +192,53 @@ namespace
         return bar;
     }
 
+    /** "START:TARGET:STEP:BARS", each number in the trainer's own range. */
+    juce::Result parseTrainer (const juce::String& value, RenderSettings& settings)
+    {
+        juce::StringArray fields;
+        fields.addTokens (value, ":", "");
+        std::vector<std::optional<double>> numbers;
+
+        for (const auto& field : fields)
+            numbers.push_back (parseNumber (field));
+
+        if (fields.size() != 4 || std::any_of (numbers.begin(), numbers.end(), [] (const auto& number) { return ! number; }))
+            return juce::Result::fail ("--trainer takes START:TARGET:STEP:BARS, such as 80:100:4:2 (from 80 to 100 BPM by 4 every 2 bars), not \""
+                                       + value + "\".");
+
+        struct Field { const char* noun; double minimum, maximum; bool wholeNumber; };
+        const Field ranges[] { { "a start tempo", TempoTrainer::minimumBpm, TempoTrainer::maximumBpm, false },
+                               { "a target tempo", TempoTrainer::minimumBpm, TempoTrainer::maximumBpm, false },
+                               { "a step", TempoTrainer::minimumStepBpm, TempoTrainer::maximumStepBpm, false },
+                               { "a number of bars per step", TempoTrainer::minimumBarsPerStep, TempoTrainer::maximumBarsPerStep, true } };
+
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const auto number = *numbers[i];
+            const auto& range = ranges[i];
+            const auto hasOneDecimal = std::abs (number * 10.0 - std::round (number * 10.0)) < 1.0e-6;
+            const auto fits = number >= range.minimum && number <= range.maximum
+                           && (range.wholeNumber ? number == std::floor (number) : hasOneDecimal);
+
+            if (! fits)
+                return juce::Result::fail ("--trainer takes " + juce::String (range.noun) + " from " + formatNumber (range.minimum) + " to "
+                                           + formatNumber (range.maximum) + (range.wholeNumber ? juce::String() : juce::String (" BPM, with at most one decimal"))
+                                           + ", not \"" + fields[(int) i].trim() + "\" in \"" + value + "\".");
+        }
+
+        TempoTrainer trainer;
+        trainer.startBpm = roundTrainerTempo (*numbers[0]);
+        trainer.targetBpm = roundTrainerTempo (*numbers[1]);
+        trainer.stepBpm = roundTrainerTempo (*numbers[2]);
+        trainer.barsPerStep = (int) *numbers[3];
+
+        if (const auto problem = trainer.findProblem())
+            return juce::Result::fail ("--trainer \"" + value + "\": " + juce::String (*problem));
+
+        settings.trainer = trainer;
+        return ok();
+    }
+
     template <typename Value>
     ApplyOption store (Value RenderSettings::*member)
     {
@@ -241,7 +290,12 @@ namespace
 
         std::vector<RenderOption> table {
             { "Timing", "-t", "--tempo", "BPM", "tempo, {range} (default 120)", tempoRange,
-              [] (ParseState& state, const juce::String&, double number) { state.settings.bpm = number; state.timingGiven = true; return ok(); } },
+              [] (ParseState& state, const juce::String&, double number)
+              {
+                  state.settings.bpm = number;
+                  state.timingGiven = state.tempoGiven = true;
+                  return ok();
+              } },
             { "Timing", "", "--tempo-change", "BAR:BPM",
               "a new tempo from the downbeat of bar BAR on (bar 1 is the first bar after the count-in), "
               "such as 9:140; may be given more than once", {},
@@ -255,7 +309,7 @@ namespace
                                                  + value + "\".");
 
                   state.settings.tempoChanges.push_back ({ *bar, *bpm });
-                  state.timingGiven = true;
+                  state.timingGiven = state.tempoGiven = true;
                   return ok();
               }, true },
             { "Timing", "-s", "--signature", "N/D", signatureHelp.toRawUTF8(), {},
@@ -304,8 +358,35 @@ namespace
                   state.settings.tempoMapFile = file;
                   return ok();
               } },
+            { "Timing", "", "--trainer", "START:TARGET:STEP:BARS",
+              "a practice tempo trainer in place of --tempo: bar 1 and the count-in at START BPM, then a STEP of BPM nearer "
+              "TARGET every BARS bars, at the bar line, holding TARGET once there; START and TARGET 20 to 400, STEP 0.1 to 100 BPM "
+              "(at most one decimal each), BARS 1 to 64, such as 80:100:4:2 (80 to 100 BPM by 4 every 2 bars). Without --bars "
+              "or --seconds the track ends when TARGET has played its BARS bars, one whole climb", {},
+              [] (ParseState& state, const juce::String& value, double) { return parseTrainer (value, state.settings); } },
+            { "Timing", "", "--trainer-start-over", "", "the --trainer goes back to START after TARGET's BARS bars and climbs again, "
+              "instead of holding TARGET", {},
+              [] (ParseState& state, const juce::String&, double) { state.trainerStartsOver = true; return ok(); } },
+            { "Timing", "", "--silent-bars", "PLAYED:SILENT",
+              "keep the time alone: PLAYED bars of clicks, then SILENT bars without any (counted all the same), over and over "
+              "from bar 1 (the count-in always plays), 1 to 16 bars each, such as 2:1. A click that rings into a silent bar "
+              "rings out; with a pocket, a click sounds or not with the bar it belongs to", {},
+              [] (ParseState& state, const juce::String& value, double)
+              {
+                  const auto played = parseInteger (value.upToFirstOccurrenceOf (":", false, false));
+                  const auto silent = parseInteger (value.fromFirstOccurrenceOf (":", false, false));
+                  const SilentBars bars { played.value_or (0), silent.value_or (0) };
+
+                  if (! value.contains (":") || ! played || ! silent || ! bars.isValid())
+                      return juce::Result::fail ("--silent-bars takes PLAYED:SILENT, " + juce::String (SilentBars::minimumBars) + " to "
+                                                 + juce::String (SilentBars::maximumBars) + " bars each, such as 2:1, not \"" + value + "\".");
+
+                  state.settings.silentBars = bars;
+                  return ok();
+              } },
             { "Timing", "", "--tempo-scale", "PERCENT",
-              "every tempo of the song times PERCENT, to practise it slower or faster, {range} (default 100)",
+              "every tempo of the song times PERCENT, to practise it slower or faster, {range} (default 100); "
+              "a --trainer's tempi too, the start, every step and the target alike",
               realRange (25.0, 400.0, "a tempo scale", "percent"), store (&RenderSettings::tempoScalePercent) },
             { "Timing", "", "--print-map", "", "print the tempo map as a table (bar, time, tempo, meter) and exit; needs no OUTPUT", {},
               setAction (RenderSettings::Action::printMap, false) },
@@ -405,8 +486,8 @@ namespace
                   return ok();
               } },
             { "File", "", "--list-clicks", "",
-              "print every click as CSV on standard output: bar, beat, sound, velocity, seconds and sample of the file; "
-              "OUTPUT may then be left out", {},
+              "print every click as CSV on standard output: bar, beat, sound, velocity, seconds and sample of the file, "
+              "and the tempo where it belongs (its bar's under a --trainer); OUTPUT may then be left out", {},
               [] (ParseState& state, const juce::String&, double) { state.settings.listClicks = true; return ok(); } },
             { "File", "-f", "--force", "", "replace OUTPUT if it exists (otherwise it is never overwritten)", {},
               [] (ParseState& state, const juce::String&, double) { state.settings.overwrite = true; return ok(); } },
@@ -798,6 +879,18 @@ juce::Result parseRenderArguments (const juce::StringArray& arguments, RenderSet
     if (settings.bars && settings.seconds)
         return juce::Result::fail ("Give either --bars or --seconds, not both.");
 
+    if (state.trainerStartsOver && ! settings.trainer)
+        return juce::Result::fail ("--trainer-start-over needs a --trainer to start over.");
+
+    if (settings.trainer)
+    {
+        if (state.trainerStartsOver)
+            settings.trainer->ending = TrainerEnding::startOver;
+
+        if (state.tempoGiven || settings.tempoMapFile)
+            return juce::Result::fail ("--trainer sets the tempo of every bar, so it takes no --tempo, --tempo-change or --tempo-map.");
+    }
+
     if (settings.tempoMapFile && state.timingGiven)
         return juce::Result::fail ("A --tempo-map holds the song's tempo and meter, so it takes no --tempo, --signature, --tempo-change or --meter-change.");
 
@@ -875,6 +968,8 @@ Examples
   tandrel-render --tempo 120 --tempo-change 9:140 --meter-change 17:6/8 --bars 24 click.wav
   tandrel-render --tempo-map song.mid --print-map
   tandrel-render --tempo-map song.mid --count-in 2 song-click.wav
+  tandrel-render --trainer 80:100:4:2 --count-in 1 trainer.wav
+  tandrel-render --tempo 90 --silent-bars 2:1 --bars 12 silent-bars.wav
 )";
     return text;
 }

@@ -2,6 +2,8 @@
 
 #include "engine/sound/LoadedSample.h"
 #include "model/BeatPattern.h"
+#include "model/SilentBars.h"
+#include "model/TempoTrainer.h"
 #include "render/TempoMap.h"
 
 #include <juce_core/juce_core.h>
@@ -43,10 +45,15 @@ struct RenderSettings
     std::optional<juce::File> tempoMapFile;
     /** Every tempo of the song times this, in percent: practice slower or faster. */
     double tempoScalePercent = 100.0;
+    /** A practice tempo for every bar after the count-in, in place of --tempo (--trainer). */
+    std::optional<TempoTrainer> trainer;
+    /** Bars played, then bars left silent, over and over from bar 1 (--silent-bars). */
+    std::optional<SilentBars> silentBars;
 
     /** Length of the click track after the count-in: whole bars, or seconds when set. Without
-        either, a MIDI tempo map runs to the end of the bar that holds its last event, and a
-        map from the command line runs for defaultBars. */
+        either, a MIDI tempo map runs to the end of the bar that holds its last event, a tempo
+        trainer until its target has played a step's bars (one whole climb), and a map from the
+        command line runs for defaultBars. */
     std::optional<int> bars;
     std::optional<double> seconds;
     static constexpr int defaultBars = 8;

@@ -20,6 +20,9 @@ struct RenderedClick
     /** Where in its bar it belongs, in the meter's beats from 1 (1.5 is the "and" of beat 1),
         before the pocket moves it. */
     double beat = 1.0;
+    /** The tempo where it belongs (before the pocket moved it), in quarter notes per minute: its
+        bar's tempo wherever tempi change at bar lines, as a trainer's do. */
+    double bpm = 120.0;
     SubdivisionSound sound = SubdivisionSound::normal;
     /** The gain it was played with: its sound's level, volume and the master. */
     float gain = 1.0f;

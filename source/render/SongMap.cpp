@@ -3,6 +3,7 @@
 #include "render/MidiTempoMapReader.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace tandrel::render
@@ -23,6 +24,11 @@ namespace
         return juce::Result::ok();
     }
 
+    juce::String formatSeconds (double seconds)
+    {
+        return juce::String (seconds, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " s";
+    }
+
     juce::Result checkBarIsRendered (int bar, const char* kind, const TempoMap& clock, const RenderSettings& settings, int lengthInBars)
     {
         const auto what = "The " + juce::String (kind) + " change at bar " + juce::String (bar);
@@ -30,8 +36,7 @@ namespace
         if (settings.seconds)
         {
             if (clock.getSecondsAtPpq (clock.getBarStartPpq (bar - 1)) >= *settings.seconds)
-                return juce::Result::fail (what + " lies after the end of the track ("
-                                           + juce::String (*settings.seconds, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " s).");
+                return juce::Result::fail (what + " lies after the end of the track (" + formatSeconds (*settings.seconds) + ").");
         }
         else if (bar > lengthInBars)
         {
@@ -50,6 +55,55 @@ namespace
         for (auto& change : song.changes)
             if (change.bpm)
                 *change.bpm *= factor;
+    }
+
+    /** A tempo change at every bar line where the trainer's tempo changes, up to the end of the
+        render; without --bars or --seconds the render ends once the target has played a step's
+        bars, which is also one whole climb of a trainer that starts over. */
+    juce::Result addTrainerTempi (const RenderSettings& settings, const TempoMap& meterClock, SongMap& song)
+    {
+        const auto& trainer = *settings.trainer;
+        song.firstBpm = trainer.startBpm;
+
+        if (! settings.bars && ! settings.seconds)
+        {
+            const auto climb = trainer.getNumberOfTempos() * trainer.barsPerStep;
+
+            if (climb > maxSongBars)
+                return juce::Result::fail ("The tempo trainer takes " + juce::String (climb) + " bars to play its target, more than "
+                                           + juce::String (maxSongBars) + "; give --bars or --seconds to render part of it.");
+
+            song.lengthInBars = (int) climb;
+        }
+
+        // Bar lengths come from the meters; their times from the trainer's tempi, scaled as they will be.
+        const auto scale = settings.tempoScalePercent / 100.0;
+        const auto lastChangingBar = trainer.ending == TrainerEnding::holdTarget ? trainer.getFirstBarAtTarget() : std::numeric_limits<int64_t>::max();
+        double barStartSeconds = 0.0;
+
+        for (int64_t bar = 1; bar <= lastChangingBar; ++bar)
+        {
+            if (settings.seconds)
+            {
+                barStartSeconds += (meterClock.getBarStartPpq (bar) - meterClock.getBarStartPpq (bar - 1)) * 60.0 / (trainer.getTempoOfBar (bar - 1) * scale);
+
+                if (barStartSeconds >= *settings.seconds)
+                    break;
+
+                if (bar >= maxSongBars)
+                    return juce::Result::fail ("With this tempo trainer " + formatSeconds (*settings.seconds) + " last more than " + juce::String (maxSongBars)
+                                               + " bars; give fewer --seconds.");
+            }
+            else if (bar >= song.lengthInBars)
+            {
+                break;
+            }
+
+            if (const auto bpm = trainer.getTempoOfBar (bar); bpm != trainer.getTempoOfBar (bar - 1))
+                song.changes.push_back ({ meterClock.getBarStartPpq (bar), bpm, {} });
+        }
+
+        return juce::Result::ok();
     }
 
     juce::Result createSongMapFromCommandLine (const RenderSettings& settings, SongMap& song)
@@ -88,6 +142,10 @@ namespace
         }
 
         const auto meterClock = song.createClock (settings.sampleRate);
+
+        if (settings.trainer)
+            if (auto result = addTrainerTempi (settings, meterClock, song); result.failed())
+                return result;
 
         for (const auto& change : tempoChanges)
         {

@@ -398,20 +398,21 @@ TEST_F (RenderFirstUse, theClicksAsMidiNotesAndAsAListFallWhereTheAudioClicks)
 
     // The list: one row per click, on the sample where the audio clicks.
     auto rows = juce::StringArray::fromLines (run.output.trim());
-    ASSERT_EQ (rows[0], "bar,beat,sound,velocity,seconds,sample");
+    ASSERT_EQ (rows[0], "bar,beat,sound,velocity,seconds,sample,tempo");
     rows.remove (0);
     ASSERT_EQ ((size_t) rows.size(), onsets.size());
 
     for (int i = 0; i < rows.size(); ++i)
-        EXPECT_EQ (rows[i].fromLastOccurrenceOf (",", false, false).getLargeIntValue(), onsets[(size_t) i]) << rows[i];
+        EXPECT_EQ (juce::StringArray::fromTokens (rows[i], ",", "")[5].getLargeIntValue(), onsets[(size_t) i]) << rows[i];
 
     // The count-in bar from the file's first sample (the early pocket's lead-in), then bar 1 with
-    // the swung "and" of its first beat, and the downbeat of the 3/4 bar after the tempo change.
-    EXPECT_EQ (rows[0], "0,1.000,accent,127,0.000000,0");
-    EXPECT_EQ (rows[1], "0,2.000,normal,61,0.500000,24000");
+    // the swung "and" of its first beat, and the downbeat of the 3/4 bar after the tempo change,
+    // each with the tempo where it belongs.
+    EXPECT_EQ (rows[0], "0,1.000,accent,127,0.000000,0,120.00");
+    EXPECT_EQ (rows[1], "0,2.000,normal,61,0.500000,24000,120.00");
     EXPECT_TRUE (rows[4].startsWith ("1,1.000,accent,127,2.000000,96000")) << rows[4];
     EXPECT_TRUE (rows[5].startsWith ("1,1.650,ghost,")) << rows[5];
-    EXPECT_TRUE (rows.contains ("3,1.000,accent,127,6.150000,295200")) << rows.joinIntoString ("\n");
+    EXPECT_TRUE (rows.contains ("3,1.000,accent,127,6.150000,295200,100.00")) << rows.joinIntoString ("\n");
 
     // The MIDI notes: the same clicks, each where the audio clicks to within half a tick.
     int ticksPerQuarter = 0;
