@@ -115,8 +115,20 @@ int VoicePool::findVoiceIndex (const Voice& voice) const noexcept
 
 void VoicePool::updateHiCutFilters() noexcept
 {
+    const auto rate = ranges::usableSampleRate (sampleRate);
+    const auto cutoffHz = (double) settings.getHiCutHz();
+
+    // Asked every block; the filters would find nothing new in the same two numbers (a NaN cutoff is
+    // never the same, so it reaches them every time, as it always did).
+    if (hiCutPassedOn && rate == hiCutRate && cutoffHz == hiCutHz)
+        return;
+
     for (auto& filter : hiCutFilters)
-        filter.setCutoff (ranges::usableSampleRate (sampleRate), (double) settings.getHiCutHz());
+        filter.setCutoff (rate, cutoffHz);
+
+    hiCutPassedOn = true;
+    hiCutRate = rate;
+    hiCutHz = cutoffHz;
 }
 
 void VoicePool::resetHiCutFilters() noexcept
