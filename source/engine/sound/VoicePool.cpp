@@ -239,8 +239,10 @@ namespace
     bool playFrames (VoicePool::Voice& voice, const SampleFrames& sample, float* const* outputs, int numChannels,
                      int startSample, int endSample, int64_t& writes) noexcept
     {
+        // A whole position inside the sample, tested by a round trip through an integer: std::floor is a
+        // library call on the x86-64 baseline, and this runs for every sounding voice every block.
         if (voice.increment == 1.0 && voice.fadeLength == 0 && voice.position >= 0.0
-            && voice.position == std::floor (voice.position))
+            && voice.position < (double) sample.numFrames && voice.position == (double) (int64_t) voice.position)
             return playFrameRun<fixedChannels> (voice, sample, outputs, numChannels, startSample, endSample, writes);
 
         if (voice.fadeLength > 0)

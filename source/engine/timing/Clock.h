@@ -54,12 +54,12 @@ public:
     uint32_t getMillisecondCounter() const noexcept override
     {
        #if JUCE_LINUX || JUCE_BSD
-        // The reading juce::Time::getMillisecondCounter makes, to the millisecond, without the shared
-        // bookkeeping it adds for JUCE's own callers: the audio thread reads this every block.
+        // The value juce::Time::getMillisecondCounter returns (whole milliseconds of the monotonic
+        // clock), without the shared bookkeeping it adds for JUCE's own callers: the audio thread
+        // reads this every block.
         timespec now {};
         clock_gettime (CLOCK_MONOTONIC, &now);
-        const auto microseconds = (int64_t) now.tv_sec * 1000000 + (int64_t) now.tv_nsec / 1000;
-        return (uint32_t) (microseconds / 1000);
+        return (uint32_t) ((int64_t) now.tv_sec * 1000 + (int64_t) now.tv_nsec / 1000000);
        #else
         return juce::Time::getMillisecondCounter();
        #endif
