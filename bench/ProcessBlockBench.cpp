@@ -1,9 +1,14 @@
 #include "PassThroughProcessor.h"
 #include "engine/plugin/ClickTrackProcessor.h"
+#include "engine/sound/HiCutFilter.h"
 #include "support/RollingPlayHead.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -102,7 +107,37 @@ namespace
         runBlocks (state, processor, playHead);
         processor.setPlayHead (nullptr);
     }
+
+    /** The hi-cut's stereo pair at the default cutoff over one block of clicks, added to a host signal:
+        the loop every sounding block runs (built for AVX2 as well where the loader can pick it). */
+    void hiCutPairOverOneBlock (benchmark::State& state)
+    {
+        const auto blockSize = (int) state.range (0);
+        std::array<tandrel::HiCutFilter, 2> filters;
+
+        for (auto& filter : filters)
+            filter.setCutoff (sampleRate, 20000.0);
+
+        std::vector<float> clicks ((size_t) blockSize), leftClicks, rightClicks;
+        std::vector<float> leftMix ((size_t) blockSize, 0.0f), rightMix ((size_t) blockSize, 0.0f);
+
+        for (int i = 0; i < blockSize; ++i)
+            clicks[(size_t) i] = 0.5f * std::sin ((float) i * 0.05f);
+
+        for (auto _ : state)
+        {
+            leftClicks = clicks;
+            rightClicks = clicks;
+            tandrel::HiCutFilter::processPairAndAdd (filters[0], leftClicks.data(), leftMix.data(),
+                                                     filters[1], rightClicks.data(), rightMix.data(), blockSize, false);
+            benchmark::DoNotOptimize (leftMix.data());
+            benchmark::DoNotOptimize (rightMix.data());
+        }
+
+        state.SetItemsProcessed (state.iterations() * blockSize);
+    }
 } // namespace
 
 BENCHMARK (tandrelWithSixteenVoicesRinging)->Arg (64)->Arg (512);
 BENCHMARK (passThrough)->Arg (64)->Arg (512);
+BENCHMARK (hiCutPairOverOneBlock)->Arg (64);

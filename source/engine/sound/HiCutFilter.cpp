@@ -152,6 +152,17 @@ void HiCutFilter::processGliding (float* samples, int numSamples) noexcept
     }
 }
 
+// Where the loader picks a function's version for the processor it runs on (ifunc), the pair is also
+// built for AVX: the same operations in their three-operand form, which spares the register copies the
+// two-operand SSE form needs, a fifth of the loop's instructions. Fused multiply-adds stay off, so every
+// value comes out to the bit as it does on a processor without AVX.
+#if defined (__x86_64__) && defined (__linux__) && defined (__GNUC__) && ! defined (__clang__)
+ #define TANDREL_ALSO_BUILT_FOR_AVX __attribute__ ((target_clones ("avx", "default")))
+#else
+ #define TANDREL_ALSO_BUILT_FOR_AVX
+#endif
+
+TANDREL_ALSO_BUILT_FOR_AVX
 void HiCutFilter::processPairAndAdd (HiCutFilter& first, float* firstClicks, float* firstMix,
                                      HiCutFilter& second, float* secondClicks, float* secondMix,
                                      int numSamples, bool firstMixIsClear) noexcept

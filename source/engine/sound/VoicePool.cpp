@@ -115,8 +115,20 @@ int VoicePool::findVoiceIndex (const Voice& voice) const noexcept
 
 void VoicePool::updateHiCutFilters() noexcept
 {
+    const auto rate = ranges::usableSampleRate (sampleRate);
+    const auto cutoffHz = (double) settings.getHiCutHz();
+
+    // Asked every block; the filters would find nothing new in the same two numbers (a NaN cutoff is
+    // never the same, so it reaches them every time, as it always did).
+    if (hiCutPassedOn && rate == hiCutRate && cutoffHz == hiCutHz)
+        return;
+
     for (auto& filter : hiCutFilters)
-        filter.setCutoff (ranges::usableSampleRate (sampleRate), (double) settings.getHiCutHz());
+        filter.setCutoff (rate, cutoffHz);
+
+    hiCutPassedOn = true;
+    hiCutRate = rate;
+    hiCutHz = cutoffHz;
 }
 
 void VoicePool::resetHiCutFilters() noexcept
@@ -227,8 +239,10 @@ namespace
     bool playFrames (VoicePool::Voice& voice, const SampleFrames& sample, float* const* outputs, int numChannels,
                      int startSample, int endSample, int64_t& writes) noexcept
     {
+        // A whole position inside the sample, tested by a round trip through an integer: std::floor is a
+        // library call on the x86-64 baseline, and this runs for every sounding voice every block.
         if (voice.increment == 1.0 && voice.fadeLength == 0 && voice.position >= 0.0
-            && voice.position == std::floor (voice.position))
+            && voice.position < (double) sample.numFrames && voice.position == (double) (int64_t) voice.position)
             return playFrameRun<fixedChannels> (voice, sample, outputs, numChannels, startSample, endSample, writes);
 
         if (voice.fadeLength > 0)

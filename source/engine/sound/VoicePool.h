@@ -112,6 +112,9 @@ private:
     juce::AudioBuffer<float> renderBuffer;
     /** The first for channel 0, the second for every other channel. */
     std::array<HiCutFilter, 2> hiCutFilters;
+    /** The rate and cutoff the filters were given last. */
+    bool hiCutPassedOn = false;
+    double hiCutRate = 0.0, hiCutHz = 0.0;
 };
 
 } // namespace tandrel

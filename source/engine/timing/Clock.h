@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <time.h>
+#endif
+
 namespace tandrel
 {
 
@@ -47,7 +51,20 @@ public:
 class SystemClock final : public Clock
 {
 public:
-    uint32_t getMillisecondCounter() const noexcept override        { return juce::Time::getMillisecondCounter(); }
+    uint32_t getMillisecondCounter() const noexcept override
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        // The value juce::Time::getMillisecondCounter returns (whole milliseconds of the monotonic
+        // clock), without the shared bookkeeping it adds for JUCE's own callers: the audio thread
+        // reads this every block.
+        timespec now {};
+        clock_gettime (CLOCK_MONOTONIC, &now);
+        return (uint32_t) ((int64_t) now.tv_sec * 1000 + (int64_t) now.tv_nsec / 1000000);
+       #else
+        return juce::Time::getMillisecondCounter();
+       #endif
+    }
+
     double getMillisecondCounterHiRes() const noexcept override     { return juce::Time::getMillisecondCounterHiRes(); }
     juce::int64 getCurrentTimeMillis() const noexcept override      { return juce::Time::currentTimeMillis(); }
 };

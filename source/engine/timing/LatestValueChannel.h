@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace tandrel
 {
@@ -33,12 +34,9 @@ public:
         sequence.store (start + 1, std::memory_order_relaxed);
         std::atomic_thread_fence (std::memory_order_release);
 
-        for (size_t i = 0; i < numWords; ++i)
-        {
-            uint64_t word = 0;
-            std::memcpy (&word, bytes + i * sizeof (uint64_t), bytesInWord (i));
-            words[i].store (word, std::memory_order_relaxed);
-        }
+        // Written out word by word at compile time: as a loop, counting and branching cost more than
+        // the copy itself (the audio thread publishes a few hundred bytes every block).
+        storeWords (bytes, std::make_index_sequence<numWords>());
 
         sequence.store (start + 2, std::memory_order_release);
     }
@@ -85,6 +83,20 @@ private:
     static constexpr size_t bytesInWord (size_t index) noexcept
     {
         return index + 1 < numWords ? sizeof (uint64_t) : sizeof (Value) - index * sizeof (uint64_t);
+    }
+
+    template <size_t index>
+    void storeWord (const unsigned char* bytes) noexcept
+    {
+        uint64_t word = 0;
+        std::memcpy (&word, bytes + index * sizeof (uint64_t), bytesInWord (index));
+        words[index].store (word, std::memory_order_relaxed);
+    }
+
+    template <size_t... indices>
+    void storeWords (const unsigned char* bytes, std::index_sequence<indices...>) noexcept
+    {
+        (storeWord<indices> (bytes), ...);
     }
 
     std::atomic<uint32_t> sequence { 0 };
