@@ -55,7 +55,7 @@ public:
 
     //==============================================================================
     int getHeaderHeight() const override;
-    void showHeard (const HeardBeat&) override;
+    void showHeard (const HeardBeat&, const HeardBar&) override;
     void showCountingIn (bool countingIn) override      { strip.showCountingIn (countingIn); }
     bool showsBarAndBeat() const override               { return largeCount.isVisible(); }
     int getCountInBarsOfRun() const override            { return strip.getCountInBarsOfRun(); }
