@@ -11,8 +11,8 @@ silent, over and over, until it was stopped. The recording began before the star
 transport's start is its first click.
 
 Every click must start within one sample of its beat's exact time (the bar lines placed by the
-tempos of the bars before them), no beat of a played bar may be missing and nothing may sound in a
-silent bar. The beat display's lines ("Tandrel beat display: bar 4 beat 2 playing silent") must count
+tempos of the bars before them) or of its "and" (the default pattern's ghost clicks), no beat of a
+played bar may be missing and nothing may sound in a silent bar. The beat display's lines ("Tandrel beat display: bar 4 beat 2 playing silent") must count
 every beat in order, the silent bars' too, and name exactly the silent bars silent.
 """
 import math
@@ -58,30 +58,46 @@ def main(argv):
         fail("only %d clicks were recorded" % len(onsets), onsets)
     first = onsets[0]
     run = beats_of_run(count_in, beats, note, start, target, step, bars_per_step, played, silent, rate, 200)
-    sounding = [exact for exact, _, _, is_silent in run if not is_silent]
+    # The default pattern plays a ghost click on the "and" of each beat of the music; the count-in plays
+    # beats only. A ghost that starts while the click before it still rings has no silence before it and
+    # is not found as a click of its own: the beats must all be heard, the "ands" may be.
+    beats_heard = [first + math.floor(exact + 1.0e-6) for exact, bar, _, is_silent in run if not is_silent]
+    ands = set()
+    for index, (exact, bar, beat, is_silent) in enumerate(run[:-1]):
+        if not is_silent and bar >= 1:
+            ands.add(first + math.floor((exact + run[index + 1][0]) / 2.0 + 0.5))
+    grid = sorted(set(beats_heard) | ands)
 
     worst = 0
     for index, onset in enumerate(onsets):
-        error = onset - (first + math.floor(sounding[index] + 1.0e-6))
-        worst = max(worst, abs(error))
-        if abs(error) > 1:
-            bar = next(b for exact, b, _, s in run if not s and exact >= sounding[index] - 1)
-            fail("click %d (bar %d) is %d samples off the tempo its bar should have" % (index, bar, error), onsets)
-    last_bar = max(b for exact, b, _, s in run if not s and exact <= sounding[len(onsets) - 1])
-    silent_heard = sorted({b for exact, b, _, s in run if s and exact <= onsets[-1] - first})
+        nearest = min(grid, key=lambda sample: abs(sample - onset))
+        worst = max(worst, abs(onset - nearest))
+        if abs(onset - nearest) > 1:
+            bar = max((b for exact, b, _, _ in run if first + exact <= onset + 1), default=0)
+            silent_bar = any(s for exact, b, _, s in run if b == bar)
+            fail("click %d at sample %d, in %s bar %d, is %d samples from the nearest beat its bar's tempo puts there"
+                 % (index, onset, "silent" if silent_bar else "played", bar, onset - nearest), onsets)
+    heard = set(onsets)
+    missing = [sample for sample in beats_heard if sample <= onsets[-1] and not any(abs(sample - o) <= 1 for o in heard)]
+    if missing:
+        fail("no click on the beats at samples %s" % missing[:6], onsets)
+    last_bar = max(b for exact, b, _, s in run if not s and first + exact <= onsets[-1] + 1)
+    silent_heard = sorted({b for exact, b, _, s in run if s and first + exact <= onsets[-1]})
     if not silent_heard:
         fail("the run stopped before a silent bar", onsets)
 
-    # Each bar's spacing, as heard: the tempo the trainer gave it.
+    # Each played bar's beat spacing as recorded (its first two beats' clicks): the tempo the trainer gave it.
+    def heard_at(sample):
+        return next((o for o in onsets if abs(o - sample) <= 1), None)
     spacing = []
-    index = 0
     for exact, bar, beat, is_silent in run:
-        if is_silent or index + 1 >= len(onsets):
+        if is_silent or beat != 1 or bar < 1:
             continue
-        if beat == 1 and index + 1 < len(onsets):
-            spacing.append("bar %d: %.2f BPM" % (bar, rate * 60.0 * 4.0 / note / (onsets[index + 1] - onsets[index])))
-        index += 1
-    print("OK: %d clicks to bar %d, every one within %d sample(s) of its bar's tempo; silent bars %s silent"
+        second = next((e for e, b, k, _ in run if b == bar and k == 2), None)
+        one, two = heard_at(first + math.floor(exact + 1.0e-6)), heard_at(first + math.floor(second + 1.0e-6)) if second else None
+        if one is not None and two is not None:
+            spacing.append("bar %d: %.2f BPM" % (bar, rate * 60.0 * 4.0 / note / (two - one)))
+    print("OK: %d clicks to bar %d, every one within %d sample(s) of its bar's tempo; bars %s silent"
           % (len(onsets), last_bar, worst, silent_heard))
     print("    " + ", ".join(spacing))
 
@@ -99,10 +115,10 @@ def main(argv):
         first_difference = next((i for i, (a, b) in enumerate(zip(shown, expected)) if a != b), min(len(shown), len(expected)))
         fail("the beat display showed %s ... where the beats were %s ..."
              % (shown[first_difference:first_difference + 4], expected[first_difference:first_difference + 4]), [])
-    # Up to the last click heard the display missed nothing (the stop may come before the next beat shows).
-    beats_heard = next(i for i, (exact, _, _, _) in enumerate(run) if exact >= sounding[len(onsets) - 1]) + 1
-    if len(shown) < beats_heard:
-        fail("the beat display showed %d beats, %d were played" % (len(shown), beats_heard), [])
+    # Up to the last beat played the display missed nothing (the stop may come before the next beat shows).
+    played_beats = sum(1 for exact, _, _, _ in run if first + exact <= onsets[-1])
+    if len(shown) < played_beats:
+        fail("the beat display showed %d beats, %d were played" % (len(shown), played_beats), [])
     print("OK: the beat display counted %d beats, bar %d %d to bar %d %d, and named bars %s silent"
           % (len(shown), shown[0][0], shown[0][1], shown[-1][0], shown[-1][1], sorted({b for b, _, s in shown if s})))
 

@@ -64,6 +64,8 @@ public:
     /** The space bar starts and stops the transport. */
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
+    /** Keys given back inside the header go up to the window, never to a practice control (see KeysStayWithWindow). */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override { return std::make_unique<KeysStayWithWindow>(); }
 
     /** Margins and gaps of the header at 1x. */
     static constexpr int marginX = 24;

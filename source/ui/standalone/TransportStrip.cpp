@@ -249,6 +249,11 @@ void TransportStrip::showCountingIn (bool countingInOnAudioThread)
     }
 }
 
+std::unique_ptr<juce::ComponentTraverser> TransportStrip::createKeyboardFocusTraverser()
+{
+    return std::make_unique<KeysStayWithWindow>();
+}
+
 //==============================================================================
 void TransportStrip::paint (juce::Graphics& g)
 {

@@ -15,6 +15,17 @@ namespace tandrel::ui
 
 //==============================================================================
 /**
+    Tab order as usual, but no first control to hand the keys to: a menu or the tempo field that gives
+    the keys back hands them up to the window (the editor), rather than to the first practice control,
+    which the space bar would then press instead of starting the transport.
+*/
+struct KeysStayWithWindow : juce::KeyboardFocusTraverser
+{
+    juce::Component* getDefaultComponent (juce::Component*) override { return nullptr; }
+};
+
+//==============================================================================
+/**
     The Standalone's transport controls, shown above the editor's rows only in the Standalone:
     start / stop, the tempo, tap tempo, the meter (1-16 beats over 1, 2, 4, 8 or 16) and the count-in
     (none, one or two bars), and below them the practice tools (the tempo trainer and silent bars).
@@ -86,6 +97,7 @@ public:
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
 private:
     void setTempo (double bpm);
