@@ -437,6 +437,8 @@ namespace
         std::optional<tandrel::TempoTrainer> trainer;
         std::optional<tandrel::SilentBars> silent;
         double plainBpm = 100.0;
+        /** A meter asked for while playing, and the bar (counted from the run's first) it starts at. */
+        std::optional<std::pair<int, TransportMeter>> meterChange;
     };
 
     /** The clicks a run should play from sample 0: each bar at the tempo the trainer gives it (the count-in at
@@ -453,17 +455,20 @@ namespace
         {
             const auto music = bar - run.countInBars;
             const auto bpm = run.trainer.has_value() ? run.trainer->getTempoOfBar (music) : run.plainBpm;
-            const auto tempoChanged = bar > 0 && bpm != previousBpm;
+            const auto meterChanged = run.meterChange.has_value() && bar == run.meterChange->first;
+            const auto meter = run.meterChange.has_value() && bar >= run.meterChange->first ? run.meterChange->second : run.meter;
+            const auto tempoChanged = bar > 0 && (bpm != previousBpm || meterChanged);
             previousBpm = bpm;
-            const auto barSeconds = (long double) run.meter.getQuarterNotesPerBar() * 60.0L / bpm;
+            const auto barSeconds = (long double) meter.getQuarterNotesPerBar() * 60.0L / bpm;
 
             if (! (run.silent.has_value() && run.silent->isSilent (music)))
             {
                 tandrel::CreateBarPlaybackPlanOptions options;
                 const auto countIn = bar < run.countInBars;
-                options.pattern = countIn ? tandrel::createCountInPattern (run.meter.numerator) : run.pattern;
+                options.pattern = countIn ? tandrel::createCountInPattern (meter.numerator)
+                                          : BeatPattern (run.pattern.begin(), run.pattern.begin() + meter.numerator);
                 options.tempoBpm = run.doubleTime ? bpm * 2.0 : bpm;
-                options.quarterNotesPerBeat = run.meter.getQuarterNotesPerBeat();
+                options.quarterNotesPerBeat = meter.getQuarterNotesPerBeat();
                 options.globalTimingOffsetMs = run.pocketMs;
 
                 options.timingPattern = tandrel::createSwingTimingPattern (options.pattern, countIn ? 0 : run.swing);
@@ -519,9 +524,38 @@ namespace
         std::uniform_int_distribution<int> sizes (1, 2048);
         int64_t processed = 0;
 
+        // A meter change is asked for halfway through the bar before it.
+        const auto meterRequestAt = [&]() -> int64_t
+        {
+            if (! run.meterChange.has_value())
+                return -1;
+
+            auto before = run;
+            before.meterChange.reset();
+            before.pocketMs = 0;
+            before.silent.reset();
+            const auto beforeClicks = expectedPracticeClicks (before, sampleRate, run.meterChange->first);
+            return beforeClicks.empty() ? 0 : beforeClicks.back() - 10;
+        }();
+        auto meterAsked = false;
+
         while (processed < end)
         {
-            const auto size = sizes (random);
+            auto size = sizes (random);
+
+            if (! meterAsked && meterRequestAt >= 0)
+            {
+                if (processed >= meterRequestAt)
+                {
+                    transport.setMeter (run.meterChange->second);
+                    meterAsked = true;
+                }
+                else if (processed + size > meterRequestAt)
+                {
+                    size = (int) (meterRequestAt - processed);
+                }
+            }
+
             engineClock().counterMs += (uint32_t) (size * 1000 / (int) sampleRate);
             standalone.play (size);
             processed += size;
@@ -572,6 +606,11 @@ TEST (StandalonePractice, everyBarPlaysItsTrainerTempoAndSilentBarsStaySilent)
         { "both, 6/8, pocket +100 ms", { 6, 8 }, 0, beatsOf (6, { S::ghost }), 100, 0, false, climb, tandrel::SilentBars { 1, 2 } },
         { "falling and starting over, swing, 4/4", { 4, 4 }, 1, beatsOf (4, { S::normal, S::ghost }), 0, 40, false, startingOver, tandrel::SilentBars { 3, 1 } },
         { "double time, 5/4", { 5, 4 }, 1, beatsOf (5, { S::ghost }), -20, 0, true, climb, tandrel::SilentBars { 1, 1 } },
+        // The meter changes at the bar line after it is asked for; the trainer and the cycle count on.
+        { "4/4 into 7/8 at bar 6", { 4, 4 }, 1, beatsOf (16, { S::ghost }), 0, 0, false, climb, tandrel::SilentBars { 2, 1 }, 100.0,
+          std::pair { 6, TransportMeter { 7, 8 } } },
+        { "7/8 into 3/4 at bar 4, pocket -100 ms", { 7, 8 }, 2, beatsOf (16, { S::normal, S::ghost }), -100, 0, false, climb,
+          tandrel::SilentBars { 1, 2 }, 100.0, std::pair { 4, TransportMeter { 3, 4 } } },
     };
 
     for (const auto& run : runs)
