@@ -162,12 +162,12 @@ void TransportStrip::setOutputPlaying (bool playing)
 
 void TransportStrip::tap (double timeSeconds)
 {
-    // The taps are the clicks the user hears: beats of the meter's note value, so in 6/8 they are
-    // eighth notes and the tempo, in quarter notes, is half their rate.
     // The trainer sets the tempo while it is on.
     if (transport.isTrainerOn())
         return;
 
+    // The taps are the clicks the user hears: beats of the meter's note value, so in 6/8 they are
+    // eighth notes and the tempo, in quarter notes, is half their rate.
     if (const auto tapsPerMinute = tapTempo.tap (timeSeconds))
         setTempo (*tapsPerMinute * transport.getMeter().getQuarterNotesPerBeat());
 }
