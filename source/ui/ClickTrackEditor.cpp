@@ -457,10 +457,11 @@ void ClickTrackEditor::followTransport (uint32_t nowMs)
 
     // The bar and beat show once: in the header when it shows them, else beside the pattern switch.
     auto& beatDisplay = secondRow->getBeatDisplay();
-    beatDisplay.show (heard, countInBars);
+    const auto heardBar = tandrel::ui::findHeardBar (snapshot.standaloneBars, heard);
+    beatDisplay.show (heard, countInBars, heardBar);
 
     if (header != nullptr)
-        header->showHeard (heard);
+        header->showHeard (heard, heardBar);
 
     beatDisplay.setVisible (header == nullptr || ! header->isVisible() || ! header->showsBarAndBeat());
 

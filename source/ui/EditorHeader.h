@@ -24,8 +24,8 @@ public:
     /** The height it takes above the rows at 1x, its own margins included. */
     virtual int getHeaderHeight() const = 0;
 
-    /** Shows what is heard now. */
-    virtual void showHeard (const HeardBeat&) = 0;
+    /** Shows what is heard now: the beat, and the bar as the Standalone's own transport played it. */
+    virtual void showHeard (const HeardBeat&, const HeardBar&) = 0;
 
     /** Shows whether the engine is playing a count-in now. */
     virtual void showCountingIn (bool countingIn) = 0;

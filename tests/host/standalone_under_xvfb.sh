@@ -78,12 +78,12 @@ launch "$work/first.log"
 transport_line "$work/first.log" "" | head -n 1 | grep -qF "stopped tempo=120.0 meter=4/4 countIn=0" \
     || fail "the first launch does not open stopped at the defaults: $(transport_line "$work/first.log" "")"
 
-# The + button of the tempo field: in the window's content (the editor, 749 × 560 for the
+# The + button of the tempo field: in the window's content (the editor, 749 × 590 for the
 # Standalone's collapsed window with its output line and large count), 238 pixels from the left
 # and 62 from the top, below the window's own frame and title bar.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 border=$(( (WIDTH - 749) / 2 ))
-content_top=$(( HEIGHT - border - 560 ))
+content_top=$(( HEIGHT - border - 590 ))
 xdotool mousemove --window "$window" $(( border + 238 )) $(( content_top + 62 )) click 1
 wait_for "the new tempo is written to the settings file" grep -qF 'name="transportTempo" val="121.0"' "$settings"
 quit

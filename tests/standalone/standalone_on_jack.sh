@@ -53,11 +53,11 @@ window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Tandrel$' | he
 xdotool windowfocus --sync "$window"
 wait_for 30 "the Standalone's JACK ports" sh -c 'jack_lsp | grep -qx Tandrel:out_1'
 
-# The window's content: the editor, 749 wide, 560 high with the output line, the transport strip
+# The window's content: the editor, 749 wide, 590 high with the output line, the transport strip
 # and the large count above the rows.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 border=$(( (WIDTH - 749) / 2 ))
-content_top=$(( HEIGHT - border - 560 ))
+content_top=$(( HEIGHT - border - 590 ))
 click_at() { xdotool mousemove --window "$window" $(( border + $1 )) $(( content_top + $2 )) click 1; }
 
 # The strip's controls, at 1x, on its middle line (y 62): the tempo number, the beats per bar and

@@ -55,13 +55,13 @@ window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Tandrel$' | he
 [[ -n "$window" ]] || fail "no Tandrel window"
 xdotool windowfocus --sync "$window"
 
-# The warning band across the output line: the window's content is the editor, 749 wide and 560
+# The warning band across the output line: the window's content is the editor, 749 wide and 590
 # high (the header with the large count, above the rows), with the line 24 high at (24, 12); its
 # middle, right of the text and left of the button, is the band alone.
 band_is_shown() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
     local border=$(( (WIDTH - 749) / 2 ))
-    local top=$(( Y + HEIGHT - border - 560 ))
+    local top=$(( Y + HEIGHT - border - 590 ))
     import -window root "$work/screen.png"
     convert "$work/screen.png" -crop "100x10+$(( X + border + 24 + 470 ))+$(( top + 12 + 7 ))" +repage \
         -format '%[fx:int(255*mean.r)] %[fx:int(255*mean.g)] %[fx:int(255*mean.b)]' info: > "$work/band.txt"

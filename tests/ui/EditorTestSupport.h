@@ -97,6 +97,8 @@ struct EditorWorld
     tandrel::BeatPosition beatPosition;
     /** Whether the audio thread is playing the Standalone's count-in. */
     bool countingIn = false;
+    /** The Standalone's bars as the audio thread played them last (tempo, silence). */
+    std::array<tandrel::StandaloneBar, 2> standaloneBars {};
     uint32_t nowMs = 100000;
 
     ClickTrackEditor::Connections connections()
@@ -112,6 +114,7 @@ struct EditorWorld
             tandrel::EngineSnapshot snapshot;
             snapshot.beat = beatPosition;
             snapshot.countingIn = countingIn;
+            snapshot.standaloneBars = standaloneBars;
             return snapshot;
         };
         c.readMilliseconds = [this] { return nowMs; };

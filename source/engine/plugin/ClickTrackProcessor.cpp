@@ -129,21 +129,30 @@ void ClickTrackProcessor::processStandaloneBlock (juce::AudioBuffer<float>& buff
 {
     // Each part of the block sees one tempo, one meter and one pattern, as in a host that cuts its blocks at
     // tempo-map changes; the parts are views into the buffer, so nothing is copied or allocated.
+    // Each bar's clicks play its pattern (the count-in's, the user's, or none in a silent bar) from where its
+    // first click would sound to where the next bar's first one would: the pocket moves those places, and a
+    // click stays with the bar it was placed in.
     const auto numSamples = buffer.getNumSamples();
     const auto& mainPattern = editablePattern.readForAudio();
+    const auto pocketSamples = tandrel::clampGlobalTimingOffsetMs (settings.getPocketOffsetMs()) / 1000.0 * currentSampleRate;
     auto start = 0;
 
     do
     {
-        const auto length = standaloneTransport.beginSegment (numSamples - start);
+        const auto transportLength = standaloneTransport.beginSegment (numSamples - start);
         const auto position = standaloneTransport.getPosition();
+        const auto clickBars = standaloneTransport.findClickBars (pocketSamples, transportLength);
+        const auto length = clickBars.length;
         auto capture = positionTracker.captureStandaloneTransport (position, time.nowMs);
         capture.hasPlayHead = getPlayHead() != nullptr;
         juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
 
         publishing.countingIn = position.countingIn;
-        const auto& pattern = position.countingIn ? countInPatterns[(size_t) juce::jlimit (0, tandrel::maxPatternBeats, position.meter.numerator)]
-                                                  : mainPattern;
+        publishStandaloneBar (position);
+        using BarClicks = tandrel::StandaloneTransport::BarClicks;
+        const auto& pattern = clickBars.clicks == BarClicks::countIn ? countInPatterns[(size_t) juce::jlimit (0, tandrel::maxPatternBeats, position.meter.numerator)]
+                            : clickBars.clicks == BarClicks::silent  ? silentBarPattern
+                                                                     : mainPattern;
         processCapturedBlock (part, capture, time, pattern);
         standaloneTransport.advance (length);
         start += length;
@@ -151,6 +160,22 @@ void ClickTrackProcessor::processStandaloneBlock (juce::AudioBuffer<float>& buff
         time.callbackGap = false;
     }
     while (start < numSamples);
+}
+
+void ClickTrackProcessor::publishStandaloneBar (const tandrel::StandaloneTransport::Position& position) noexcept
+{
+    auto& bars = publishing.standaloneBars;
+
+    if (! position.playing || position.sample == 0)
+        bars = {};
+
+    if (! position.playing)
+        return;
+
+    if (bars[1].barIndex != position.barIndex)
+        bars[0] = bars[1];
+
+    bars[1] = { position.barIndex, position.bpm, position.silentBar };
 }
 
 void ClickTrackProcessor::processCapturedBlock (juce::AudioBuffer<float>& buffer, const HostCaptureResult& capture,

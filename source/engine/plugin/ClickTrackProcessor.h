@@ -208,6 +208,8 @@ private:
     bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
     /** Plays the Standalone's own transport, the block cut wherever the transport changes. */
     void processStandaloneBlock (juce::AudioBuffer<float>&, tandrel::HostPositionTracker::BlockTime);
+    /** Tells the editor the tempo of the Standalone's bar and whether it is silent. */
+    void publishStandaloneBar (const tandrel::StandaloneTransport::Position&) noexcept;
     /** Gates, schedules and renders one block, or one part of one, from what was just captured. */
     void processCapturedBlock (juce::AudioBuffer<float>&, const HostCaptureResult&, tandrel::HostPositionTracker::BlockTime,
                                const std::shared_ptr<const tandrel::BeatPattern>& pattern);
@@ -226,6 +228,9 @@ private:
     tandrel::StandaloneTransport standaloneTransport;
     /** The count-in pattern of every meter, made before the audio thread needs one. */
     std::array<std::shared_ptr<const tandrel::BeatPattern>, tandrel::maxPatternBeats + 1> countInPatterns;
+    /** What the Standalone's silent bars play: every beat of the longest pattern, without a sound. */
+    const std::shared_ptr<const tandrel::BeatPattern> silentBarPattern
+        = std::make_shared<const tandrel::BeatPattern> ((size_t) tandrel::maxPatternBeats, std::vector<tandrel::SubdivisionSound> { tandrel::SubdivisionSound::off });
     tandrel::ClickScheduler scheduler { settings };
     tandrel::VoicePool voices { settings, sampleBank };
     tandrel::BeatPositionTracker beatPosition;

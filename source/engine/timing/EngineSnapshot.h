@@ -4,10 +4,20 @@
 #include "engine/timing/HostTransportState.h"
 #include "engine/timing/LatestValueChannel.h"
 
+#include <array>
 #include <cstdint>
 
 namespace tandrel
 {
+
+/** A bar the Standalone's own transport played: the tempo it played, and whether silent bars silenced it. */
+struct StandaloneBar
+{
+    /** Counted as BeatPosition::barIndex; -1 for none. */
+    int64_t barIndex = -1;
+    double bpm = 0.0;
+    bool silent = false;
+};
 
 /** What the audio thread tells the editor after each block it processed (or each part of one),
     published whole so that no reader mixes two blocks. */
@@ -25,6 +35,9 @@ struct EngineSnapshot
     bool doubleTimeActive = false;
     /** The Standalone's count-in bars are playing. */
     bool countingIn = false;
+    /** The Standalone's bar at the block's first sample (the second) and the bar before it, so that the
+        editor finds the one being heard; none while stopped. */
+    std::array<StandaloneBar, 2> standaloneBars {};
 };
 
 using EngineSnapshotChannel = LatestValueChannel<EngineSnapshot>;

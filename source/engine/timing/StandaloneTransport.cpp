@@ -6,6 +6,12 @@
 namespace tandrel
 {
 
+namespace
+{
+    /** Bars looked ahead for a change of silence within one block: far more than fit in one. */
+    constexpr int64_t mostBarsSearched = 64;
+} // namespace
+
 //==============================================================================
 double StandaloneTransport::clampBpm (double bpm) noexcept
 {
@@ -31,6 +37,43 @@ void StandaloneTransport::setMeter (TransportMeter meter) noexcept
         requestedMeter.store (packMeter (meter));
 }
 
+TempoTrainer StandaloneTransport::clampTrainer (TempoTrainer trainer) noexcept
+{
+    const TempoTrainer defaults;
+    const auto tempo = [] (double bpm, double fallback, double low, double high)
+    { return roundTrainerTempo (std::clamp (std::isfinite (bpm) ? bpm : fallback, low, high)); };
+
+    trainer.startBpm = tempo (trainer.startBpm, defaults.startBpm, TempoTrainer::minimumBpm, TempoTrainer::maximumBpm);
+    trainer.targetBpm = tempo (trainer.targetBpm, defaults.targetBpm, TempoTrainer::minimumBpm, TempoTrainer::maximumBpm);
+    trainer.stepBpm = tempo (trainer.stepBpm, defaults.stepBpm, TempoTrainer::minimumStepBpm, TempoTrainer::maximumStepBpm);
+    trainer.barsPerStep = std::clamp (trainer.barsPerStep, TempoTrainer::minimumBarsPerStep, TempoTrainer::maximumBarsPerStep);
+    trainer.ending = trainer.ending == TrainerEnding::startOver ? TrainerEnding::startOver : TrainerEnding::holdTarget;
+    return trainer;
+}
+
+void StandaloneTransport::setTrainer (bool on, TempoTrainer trainer) noexcept
+{
+    requestedTrainer.store (packTrainer (on, clampTrainer (trainer)));
+}
+
+bool StandaloneTransport::isTrainerOn() const noexcept        { return (requestedTrainer.load() & 1u) != 0; }
+TempoTrainer StandaloneTransport::getTrainer() const noexcept { return unpackTrainer (requestedTrainer.load()); }
+
+void StandaloneTransport::setSilentBars (bool on, SilentBars bars) noexcept
+{
+    bars.playedBars = std::clamp (bars.playedBars, SilentBars::minimumBars, SilentBars::maximumBars);
+    bars.silentBars = std::clamp (bars.silentBars, SilentBars::minimumBars, SilentBars::maximumBars);
+    requestedSilentBars.store (packSilentBars (on, bars));
+}
+
+bool StandaloneTransport::areSilentBarsOn() const noexcept     { return (requestedSilentBars.load() & 1u) != 0; }
+SilentBars StandaloneTransport::getSilentBars() const noexcept { return unpackSilentBars (requestedSilentBars.load()); }
+
+double StandaloneTransport::getStartingTempo() const noexcept
+{
+    return isTrainerOn() ? getTrainer().startBpm : getTempo();
+}
+
 void StandaloneTransport::start() noexcept
 {
     startCount.fetch_add (1);
@@ -52,6 +95,36 @@ TransportMeter StandaloneTransport::unpackMeter (uint32_t packed) noexcept
     return { (int) (packed >> 8), (int) (packed & 0xffu) };
 }
 
+uint64_t StandaloneTransport::packTrainer (bool on, const TempoTrainer& trainer) noexcept
+{
+    // Tempos and the step in tenths of a BPM: 12, 12 and 10 bits; the bars per step in 7, the ending in 1.
+    const auto tenths = [] (double bpm) { return (uint64_t) std::llround (bpm * 10.0); };
+    return (on ? 1u : 0u) | (tenths (trainer.startBpm) << 1) | (tenths (trainer.targetBpm) << 13)
+         | (tenths (trainer.stepBpm) << 25) | ((uint64_t) trainer.barsPerStep << 35)
+         | ((trainer.ending == TrainerEnding::startOver ? 1ull : 0ull) << 42);
+}
+
+TempoTrainer StandaloneTransport::unpackTrainer (uint64_t packed) noexcept
+{
+    TempoTrainer trainer;
+    trainer.startBpm = (double) ((packed >> 1) & 0xfffu) / 10.0;
+    trainer.targetBpm = (double) ((packed >> 13) & 0xfffu) / 10.0;
+    trainer.stepBpm = (double) ((packed >> 25) & 0x3ffu) / 10.0;
+    trainer.barsPerStep = (int) ((packed >> 35) & 0x7fu);
+    trainer.ending = ((packed >> 42) & 1u) != 0 ? TrainerEnding::startOver : TrainerEnding::holdTarget;
+    return trainer;
+}
+
+uint32_t StandaloneTransport::packSilentBars (bool on, SilentBars bars) noexcept
+{
+    return (on ? 1u : 0u) | ((uint32_t) bars.playedBars << 1) | ((uint32_t) bars.silentBars << 6);
+}
+
+SilentBars StandaloneTransport::unpackSilentBars (uint32_t packed) noexcept
+{
+    return { (int) ((packed >> 1) & 0x1fu), (int) ((packed >> 6) & 0x1fu) };
+}
+
 //==============================================================================
 void StandaloneTransport::prepare (double newSampleRate) noexcept
 {
@@ -67,14 +140,60 @@ void StandaloneTransport::startRun (uint32_t startNumber) noexcept
     runNumber = startNumber;
     sample = 0;
     countInBars = requestedCountInBars.load();
+    adoptPractice (0, true);
     segment = {};
-    segment.bpm = requestedBpm.load();
+    segment.bpm = getTempoOfBar (0);
     segment.meter = getMeter();
 }
 
-bool StandaloneTransport::changeRequested() const noexcept
+void StandaloneTransport::adoptPractice (int64_t bar, bool atStart) noexcept
 {
-    return requestedBpm.load() != segment.bpm || getMeter() != segment.meter;
+    // The tools count from the first bar after the count-in, or from the bar line a change was taken at.
+    const auto firstBar = std::max (bar, (int64_t) countInBars);
+
+    if (const auto word = requestedTrainer.load(); atStart || word != practice.trainerWord)
+    {
+        practice.trainerWord = word;
+        practice.trainerOn = (word & 1u) != 0;
+        practice.trainer = unpackTrainer (word);
+        practice.trainerFirstBar = firstBar;
+    }
+
+    if (const auto word = requestedSilentBars.load(); atStart || word != practice.silentWord)
+    {
+        // The bars before the change keep the cycle they were played in: a late click of a silent bar stays silent.
+        practice.previousSilentOn = ! atStart && practice.silentOn;
+        practice.previousSilentBars = practice.silentBars;
+        practice.previousSilentFirstBar = practice.silentFirstBar;
+        practice.silentChangeBar = bar;
+        practice.silentWord = word;
+        practice.silentOn = (word & 1u) != 0;
+        practice.silentBars = unpackSilentBars (word);
+        practice.silentFirstBar = firstBar;
+    }
+}
+
+bool StandaloneTransport::practiceChangeRequested() const noexcept
+{
+    return requestedTrainer.load() != practice.trainerWord || requestedSilentBars.load() != practice.silentWord;
+}
+
+double StandaloneTransport::getTempoOfBar (int64_t bar) const noexcept
+{
+    return practice.trainerOn ? practice.trainer.getTempoOfBar (bar - practice.trainerFirstBar) : requestedBpm.load();
+}
+
+bool StandaloneTransport::isBarSilent (int64_t bar) const noexcept
+{
+    if (bar < practice.silentChangeBar)
+        return practice.previousSilentOn && practice.previousSilentBars.isSilent (bar - practice.previousSilentFirstBar);
+
+    return practice.silentOn && practice.silentBars.isSilent (bar - practice.silentFirstBar);
+}
+
+bool StandaloneTransport::changeDueAfter (int64_t bar) const noexcept
+{
+    return practiceChangeRequested() || getMeter() != segment.meter || getTempoOfBar (bar + 1) != segment.bpm;
 }
 
 double StandaloneTransport::getSamplesPerBar() const noexcept
@@ -105,7 +224,17 @@ void StandaloneTransport::applyChangesOnBarLine() noexcept
 {
     const auto bars = getBarsIntoSegment();
 
-    if (bars == 0 || getBarLineSample (bars) != sample || ! changeRequested())
+    if (bars == 0 || getBarLineSample (bars) != sample)
+        return;
+
+    const auto bar = segment.firstBar + bars;
+
+    if (practiceChangeRequested())
+        adoptPractice (bar, false);
+
+    const auto bpm = getTempoOfBar (bar);
+
+    if (bpm == segment.bpm && getMeter() == segment.meter)
         return;
 
     // The new tempo and meter start on this bar line, at its exact time.
@@ -113,7 +242,7 @@ void StandaloneTransport::applyChangesOnBarLine() noexcept
     static_cast<TempoSegment&> (next) = segment.continuedAt (segment.startPpq + (double) bars * segment.meter.getQuarterNotesPerBar(), sampleRate);
     next.startSample = sample;
     next.firstBar = segment.firstBar + bars;
-    next.bpm = requestedBpm.load();
+    next.bpm = bpm;
     next.meter = getMeter();
     segment = next;
 }
@@ -152,7 +281,7 @@ int StandaloneTransport::beginSegment (int maxSamples) noexcept
     // is cut there so that each part sees one tempo, one meter and one pattern.
     int64_t length = maxSamples;
 
-    if (changeRequested() || bar + 1 == countInBars)
+    if (changeDueAfter (bar) || bar + 1 == countInBars)
         length = std::min (length, getBarLineSample (bars + 1) - sample);
 
     return (int) std::max ((int64_t) 1, length);
@@ -188,7 +317,62 @@ StandaloneTransport::Position StandaloneTransport::getPosition() const noexcept
     position.barIndex = segment.firstBar + (int64_t) bars;
     position.barStartPpq = segment.startPpq + bars * barLength;
     position.countingIn = segment.firstBar + getBarsIntoSegment() < countInBars;
+    position.silentBar = isBarSilent (position.barIndex);
     return position;
+}
+
+StandaloneTransport::BarClicks StandaloneTransport::getBarClicks (int64_t bar) const noexcept
+{
+    if (bar < countInBars)
+        return BarClicks::countIn;
+
+    return isBarSilent (bar) ? BarClicks::silent : BarClicks::pattern;
+}
+
+StandaloneTransport::ClickBars StandaloneTransport::findClickBars (double pocketSamples, int maxSamples) const noexcept
+{
+    ClickBars bars;
+    bars.length = std::max (maxSamples, 0);
+
+    if (! playing || bars.length == 0 || ! std::isfinite (pocketSamples))
+        return bars;
+
+    // The clicks of a bar (counted from the segment's first) start on the sample its pocket-shifted bar line
+    // is placed on, or later; a sample earlier keeps the arithmetic of the two placements from ever
+    // disagreeing, and no click of the bar before lies that near.
+    const auto samplesPerBar = getSamplesPerBar();
+    const auto firstSampleOf = [&] (int64_t barsIntoSegment)
+    {
+        const auto exact = segment.getExactSampleAtPpq (segment.startPpq + (double) barsIntoSegment * segment.meter.getQuarterNotesPerBar(), sampleRate);
+        return (int64_t) std::floor (exact + pocketSamples + 0.5) - 1;
+    };
+
+    auto current = (int64_t) std::floor (((double) sample - pocketSamples - segment.exactStartSample) / samplesPerBar);
+
+    while (firstSampleOf (current + 1) <= sample)
+        ++current;
+
+    while (firstSampleOf (current) > sample)
+        --current;
+
+    bars.clicks = getBarClicks (segment.firstBar + current);
+
+    // The next bar whose clicks play something else, within reach.
+    for (auto next = current + 1; next <= current + mostBarsSearched; ++next)
+    {
+        const auto offset = firstSampleOf (next) - sample;
+
+        if (offset >= bars.length)
+            break;
+
+        if (getBarClicks (segment.firstBar + next) != bars.clicks)
+        {
+            bars.length = (int) std::max ((int64_t) 1, offset);
+            break;
+        }
+    }
+
+    return bars;
 }
 
 void StandaloneTransport::advance (int numSamples) noexcept

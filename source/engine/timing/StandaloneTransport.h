@@ -1,6 +1,8 @@
 #pragma once
 
+#include "model/SilentBars.h"
 #include "model/TempoSegment.h"
+#include "model/TempoTrainer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,8 +19,13 @@ using TransportMeter = Meter;
     The Standalone application's own transport, in place of a host: a tempo, a meter, an optional
     count-in, and start and stop.
 
-    The message thread asks (setTempo, setMeter, setCountInBars, start, stop) through atomics; the
-    audio thread plays. A run always starts on a downbeat at quarter note 0, the count-in bars first.
+    Two practice tools ride on it: a tempo trainer, whose tempo for each bar takes the place of the plain
+    tempo, and silent bars, played bars and silent bars over and over. Both count their bars from the
+    first bar after the count-in; switched on, or given new numbers, while a run plays, they start again
+    from the next bar line. The count-in plays the trainer's start tempo and is never silent.
+
+    The message thread asks (setTempo, setMeter, setCountInBars, setTrainer, setSilentBars, start, stop)
+    through atomics; the audio thread plays. A run always starts on a downbeat at quarter note 0, the count-in bars first.
     A new tempo or meter asked for while running takes over at the next bar line, so no bar is ever
     broken; stop is heard at the next block. Time moves only by the samples processed.
 
@@ -61,6 +68,23 @@ public:
     void setCountInBars (int bars) noexcept;
     int getCountInBars() const noexcept              { return requestedCountInBars.load(); }
 
+    /** The tempo trainer, on or off, its numbers clamped to the trainer's ranges (tempos and step to tenths).
+        Taken at the next bar line (at once while stopped); its numbers are kept while it is off. */
+    void setTrainer (bool on, TempoTrainer trainer) noexcept;
+    bool isTrainerOn() const noexcept;
+    TempoTrainer getTrainer() const noexcept;
+    /** The trainer's numbers in range; anything that is not a number gives the default's. */
+    static TempoTrainer clampTrainer (TempoTrainer) noexcept;
+
+    /** Silent bars, on or off, with played and silent bars each clamped to 1..16. Taken at the next bar
+        line (at once while stopped); the numbers are kept while off. */
+    void setSilentBars (bool on, SilentBars bars) noexcept;
+    bool areSilentBarsOn() const noexcept;
+    SilentBars getSilentBars() const noexcept;
+
+    /** The tempo a run started now plays first: the trainer's start while it is on, else the tempo. */
+    double getStartingTempo() const noexcept;
+
     /** Starts a run from a downbeat (the count-in first); a start while running starts again. */
     void start() noexcept;
     /** Stops at the next block: the clicks stop at once. */
@@ -90,6 +114,24 @@ public:
         /** The bar holding ppq, counted from the run's first bar (the count-in's first), and its start. */
         int64_t barIndex = 0;
         double barStartPpq = 0.0;
+        /** Silent bars leave that bar silent. */
+        bool silentBar = false;
+    };
+
+    /** What the clicks of a bar play: the count-in's, the pattern, or nothing (a silent bar). */
+    enum class BarClicks
+    {
+        countIn,
+        pattern,
+        silent
+    };
+
+    /** Where the clicks of the bars sound when the pocket moves them: what they play, and for how many
+        samples from the current one on that stays so. */
+    struct ClickBars
+    {
+        BarClicks clicks = BarClicks::pattern;
+        int length = 0;
     };
 
     /** Forgets the run being played (a running transport starts again from a downbeat). */
@@ -102,6 +144,13 @@ public:
     /** The position at the current sample. */
     Position getPosition() const noexcept;
 
+    /** Which bar's clicks sound from the current sample on when every click sounds pocketSamples after
+        its place (negative: before), and what they play, up to maxSamples: a click belongs to the bar it
+        was placed in, so the downbeat after silent bars (or after the count-in) sounds early with a
+        negative pocket, and the last clicks of a played bar sound after its bar line with a positive one.
+        Bars beyond the current tempo's are reckoned at that tempo, as the click scheduler places them. */
+    ClickBars findClickBars (double pocketSamples, int maxSamples) const noexcept;
+
     /** Moves on by the samples just processed. */
     void advance (int numSamples) noexcept;
 
@@ -112,9 +161,35 @@ private:
         int64_t firstBar = 0;
     };
 
+    /** The practice tools as the audio thread plays them, and the bar they count from. */
+    struct Practice
+    {
+        uint64_t trainerWord = 0;
+        uint32_t silentWord = 0;
+        bool trainerOn = false;
+        bool silentOn = false;
+        TempoTrainer trainer;
+        SilentBars silentBars;
+        int64_t trainerFirstBar = 0;
+        int64_t silentFirstBar = 0;
+        /** The silent-bar cycle before the last change, for the bars before it. */
+        bool previousSilentOn = false;
+        SilentBars previousSilentBars;
+        int64_t previousSilentFirstBar = 0;
+        int64_t silentChangeBar = 0;
+    };
+
     void startRun (uint32_t startNumber) noexcept;
     void applyChangesOnBarLine() noexcept;
-    bool changeRequested() const noexcept;
+    /** Takes the practice tools asked for, counting from the given bar (never before the count-in's end). */
+    void adoptPractice (int64_t bar, bool atStart) noexcept;
+    bool practiceChangeRequested() const noexcept;
+    /** Whether the bar line after the given bar brings a change (tempo, meter, practice). */
+    bool changeDueAfter (int64_t bar) const noexcept;
+    /** The tempo a bar of the run plays (the trainer's, or the tempo asked for). */
+    double getTempoOfBar (int64_t bar) const noexcept;
+    bool isBarSilent (int64_t bar) const noexcept;
+    BarClicks getBarClicks (int64_t bar) const noexcept;
     double getSamplesPerBar() const noexcept;
     /** The sample a bar line of the segment (counted from its start) falls in. */
     int64_t getBarLineSample (int64_t barsIntoSegment) const noexcept;
@@ -122,11 +197,18 @@ private:
     int64_t getBarsIntoSegment() const noexcept;
     static uint32_t packMeter (TransportMeter) noexcept;
     static TransportMeter unpackMeter (uint32_t) noexcept;
+    // Each tool in one word, so that its numbers never tear: the lowest bit says on.
+    static uint64_t packTrainer (bool on, const TempoTrainer&) noexcept;
+    static TempoTrainer unpackTrainer (uint64_t) noexcept;
+    static uint32_t packSilentBars (bool on, SilentBars) noexcept;
+    static SilentBars unpackSilentBars (uint32_t) noexcept;
 
     // Asked for by the message thread.
     std::atomic<double> requestedBpm { defaultBpm };
     std::atomic<uint32_t> requestedMeter { packMeter ({}) };   // one word, so numerator and denominator never tear
     std::atomic<int> requestedCountInBars { 0 };
+    std::atomic<uint64_t> requestedTrainer { packTrainer (false, {}) };
+    std::atomic<uint32_t> requestedSilentBars { packSilentBars (false, {}) };
     std::atomic<bool> runRequested { false };
     std::atomic<uint32_t> startCount { 0 };
 
@@ -141,6 +223,7 @@ private:
     int64_t sample = 0;
     int countInBars = 0;
     Segment segment;
+    Practice practice;
 };
 
 } // namespace tandrel

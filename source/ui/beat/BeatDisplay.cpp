@@ -23,7 +23,7 @@ BeatDisplay::BeatDisplay (Size sizeToUse)
 
 BeatDisplay::~BeatDisplay() = default;
 
-bool BeatDisplay::show (const HeardBeat& heard, int countInBars)
+bool BeatDisplay::show (const HeardBeat& heard, int countInBars, const HeardBar& bar, bool showTempo)
 {
     Shown next;
 
@@ -36,6 +36,10 @@ bool BeatDisplay::show (const HeardBeat& heard, int countInBars)
     }
 
     next.lit = heard.playing;
+    next.silent = bar.known && bar.silent && heard.hasPosition;
+
+    if (showTempo && bar.known && size == Size::large)
+        next.tempo = juce::String (bar.bpm, 1);
     next.flash = accentFlashLevel (heard);
 
     if (next == shown)
@@ -49,7 +53,8 @@ bool BeatDisplay::show (const HeardBeat& heard, int countInBars)
 
 juce::String BeatDisplay::describe() const
 {
-    return "bar " + shown.bar + " beat " + shown.beat + (shown.lit ? " playing" : " stopped");
+    return "bar " + shown.bar + " beat " + shown.beat + (shown.lit ? " playing" : " stopped")
+         + (shown.silent ? " silent" : "") + (shown.tempo.isNotEmpty() ? " tempo " + shown.tempo : "");
 }
 
 void BeatDisplay::paint (juce::Graphics& g)
@@ -76,9 +81,30 @@ void BeatDisplay::paint (juce::Graphics& g)
     const auto captionArea = inner.removeFromTop (captionHeight);
     const AppStyle::TextStyle captionStyle { large ? 13.0f : AppStyle::smallTextHeight, Palette::textMuted,
                                              juce::Justification::centred, 1 };
-    UiHelpers::drawText (g, shown.countIn ? "COUNT-IN" : "BAR " + middleDot() + " BEAT", captionArea, captionStyle, 1);
+    const auto caption = shown.countIn ? juce::String ("COUNT-IN") : shown.silent ? juce::String ("SILENT BAR") : "BAR " + middleDot() + " BEAT";
+    UiHelpers::drawText (g, caption, captionArea, captionStyle, 1);
 
-    const auto ink = shown.lit ? Palette::textPrimary : Palette::textMuted;
+    // The trainer's tempo stands at the right of the large count and a silent bar says so at its left,
+    // both clear of the bar and beat.
+    if (large && (shown.tempo.isNotEmpty() || shown.silent))
+    {
+        const auto sideWidth = juce::jmin (150.0f, inner.getWidth() / 4.0f);
+        auto tempoArea = inner.removeFromRight (sideWidth);
+        auto silentArea = inner.removeFromLeft (sideWidth);
+
+        if (shown.tempo.isNotEmpty())
+        {
+            UiHelpers::drawText (g, "BPM", tempoArea.removeFromBottom (16.0f), { 13.0f, Palette::textMuted, juce::Justification::centred, 1 }, 1);
+            UiHelpers::drawText (g, shown.tempo, tempoArea, { juce::jmin (tempoArea.getHeight(), 40.0f), shown.lit ? Palette::textPrimary : Palette::textMuted,
+                                                               juce::Justification::centred, 1 }, 1);
+        }
+
+        if (shown.silent)
+            UiHelpers::drawText (g, "SILENT", silentArea, { 26.0f, Palette::textSecondary, juce::Justification::centred, 1 }, 1);
+    }
+
+    // A silent bar keeps its count, dimmed, so that the player counts on with it.
+    const auto ink = shown.lit && ! shown.silent ? Palette::textPrimary : Palette::textMuted;
     const AppStyle::TextStyle countStyle { juce::jmin (inner.getHeight(), large ? 84.0f : 26.0f), ink,
                                            juce::Justification::centred, 1 };
     UiHelpers::drawText (g, shown.bar + " " + middleDot() + " " + shown.beat, inner, countStyle, 1);

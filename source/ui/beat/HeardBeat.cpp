@@ -57,6 +57,15 @@ HeardBeat findHeardBeat (const BeatPosition& position, uint32_t nowMs, int laten
     return heard;
 }
 
+HeardBar findHeardBar (const std::array<StandaloneBar, 2>& playedBars, const HeardBeat& heard) noexcept
+{
+    if (! heard.playing || playedBars[1].barIndex < 0)
+        return {};
+
+    const auto& bar = playedBars[0].barIndex == heard.barIndex ? playedBars[0] : playedBars[1];
+    return { true, bar.bpm, bar.silent };
+}
+
 float accentFlashLevel (const HeardBeat& heard) noexcept
 {
     if (! heard.playing || ! heard.slot.has_value() || ! heard.slot->audible

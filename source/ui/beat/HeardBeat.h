@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/timing/BeatPositionTracker.h"
+#include "engine/timing/EngineSnapshot.h"
 
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,22 @@ struct HeardBeat
     bool operator== (const HeardBeat&) const noexcept;
     bool operator!= (const HeardBeat& other) const noexcept { return ! operator== (other); }
 };
+
+/** The Standalone's bar being heard, as its transport played it. */
+struct HeardBar
+{
+    /** A bar of the Standalone's transport is heard: the rest means something. */
+    bool known = false;
+    double bpm = 0.0;
+    bool silent = false;
+
+    bool operator== (const HeardBar& other) const noexcept { return known == other.known && bpm == other.bpm && silent == other.silent; }
+    bool operator!= (const HeardBar& other) const noexcept { return ! operator== (other); }
+};
+
+/** Of the bars the audio thread played last, the one heard: the heard beat's bar when it is one of them,
+    else the latest (nothing while nothing is heard). */
+HeardBar findHeardBar (const std::array<StandaloneBar, 2>& playedBars, const HeardBeat&) noexcept;
 
 /** A block older than this means the audio has stopped coming: nothing is playing any more. */
 inline constexpr uint32_t heardBeatStaleMs = 500;

@@ -88,9 +88,11 @@ int StandaloneHeader::getHeaderHeight() const
     return marginTop + AudioOutputLine::height + lineToStripGap + TransportStrip::height + count + marginBottom;
 }
 
-void StandaloneHeader::showHeard (const HeardBeat& heard)
+void StandaloneHeader::showHeard (const HeardBeat& heard, const HeardBar& bar)
 {
-    largeCount.show (heard, strip.getCountInBarsOfRun());
+    const auto trainerPlays = strip.getTransport().isTrainerOn();
+    largeCount.show (heard, strip.getCountInBarsOfRun(), bar, trainerPlays);
+    strip.showHeardTempo (bar.known ? std::optional<double> (bar.bpm) : std::nullopt);
 }
 
 bool StandaloneHeader::keyPressed (const juce::KeyPress& key)

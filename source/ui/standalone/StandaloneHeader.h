@@ -55,7 +55,7 @@ public:
 
     //==============================================================================
     int getHeaderHeight() const override;
-    void showHeard (const HeardBeat&) override;
+    void showHeard (const HeardBeat&, const HeardBar&) override;
     void showCountingIn (bool countingIn) override      { strip.showCountingIn (countingIn); }
     bool showsBarAndBeat() const override               { return largeCount.isVisible(); }
     int getCountInBarsOfRun() const override            { return strip.getCountInBarsOfRun(); }
@@ -64,6 +64,8 @@ public:
     /** The space bar starts and stops the transport. */
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
+    /** Keys given back inside the header go up to the window, never to a practice control (see KeysStayWithWindow). */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override { return std::make_unique<KeysStayWithWindow>(); }
 
     /** Margins and gaps of the header at 1x. */
     static constexpr int marginX = 24;

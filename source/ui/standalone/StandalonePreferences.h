@@ -10,7 +10,8 @@ namespace tandrel::ui
 //==============================================================================
 /**
     What the Standalone application remembers across launches in its own settings file, apart
-    from the plug-in state: the transport's tempo, meter and count-in, and the window size. A
+    from the plug-in state: the transport's tempo, meter and count-in, its tempo trainer and silent
+    bars, and the window size. A
     saved plug-in project never holds them.
 
     Values are checked on the way in: anything missing, damaged or out of range gives the
@@ -23,9 +24,9 @@ public:
     /** Reads and writes the given set, which the caller keeps; a null set remembers nothing. */
     explicit StandalonePreferences (juce::PropertySet* settingsToUse) : settings (settingsToUse) {}
 
-    /** Sets the transport's tempo, meter and count-in to the remembered ones. */
+    /** Sets the transport's tempo, meter, count-in, trainer and silent bars to the remembered ones. */
     void restoreTransport (tandrel::StandaloneTransport&) const;
-    /** Remembers the transport's tempo, meter and count-in. */
+    /** Remembers the transport's tempo, meter, count-in, trainer and silent bars. */
     void storeTransport (const tandrel::StandaloneTransport&);
 
     /** The remembered window size in percent (one of the offered sizes), 100 when none is. */
@@ -41,6 +42,15 @@ public:
     static constexpr const char* tempoKey = "transportTempo";
     static constexpr const char* meterKey = "transportMeter";
     static constexpr const char* countInKey = "transportCountInBars";
+    static constexpr const char* trainerOnKey = "trainerOn";
+    static constexpr const char* trainerStartKey = "trainerStartTempo";
+    static constexpr const char* trainerTargetKey = "trainerTargetTempo";
+    static constexpr const char* trainerStepKey = "trainerStep";
+    static constexpr const char* trainerBarsKey = "trainerBarsPerStep";
+    static constexpr const char* trainerEndingKey = "trainerEnding";
+    static constexpr const char* silentBarsOnKey = "silentBarsOn";
+    static constexpr const char* playedBarsKey = "silentBarsPlayed";
+    static constexpr const char* silentBarsKey = "silentBarsSilent";
     static constexpr const char* scaleKey = "windowScalePercent";
     static constexpr const char* largeCountKey = "showLargeCount";
 

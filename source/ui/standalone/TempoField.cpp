@@ -126,9 +126,12 @@ void TempoField::paint (juce::Graphics& g)
 
     auto text = area.reduced (4.0f, 2.0f);
     const auto unitArea = text.removeFromBottom (unitTextHeight + 1.0f);
+    // Disabled, it shows what something else (the trainer) plays.
+    const auto editable = isEnabled();
     UiHelpers::drawText (g, juce::String (tempo, 1), text,
-                         { numberTextHeight, Palette::textPrimary, juce::Justification::centred, 0 }, 1);
-    UiHelpers::drawText (g, "BPM", unitArea, { unitTextHeight, Palette::textSecondary, juce::Justification::centred, 0 }, 1);
+                         { numberTextHeight, editable ? Palette::textPrimary : Palette::textSecondary, juce::Justification::centred, 0 }, 1);
+    UiHelpers::drawText (g, editable ? "BPM" : "BPM " + juce::String::charToString ((juce::juce_wchar) 0x00B7) + " TRAINER", unitArea,
+                         { unitTextHeight, Palette::textSecondary, juce::Justification::centred, 0 }, 1);
 }
 
 //==============================================================================
@@ -148,6 +151,13 @@ void TempoField::mouseDrag (const juce::MouseEvent& event)
     dragged = true;
     const auto perPixel = event.mods.isShiftDown() ? fineBpmPerPixel : bpmPerPixel;
     request (std::round ((tempoAtDragStart + pixels * perPixel) * 10.0) / 10.0);
+}
+
+void TempoField::enablementChanged()
+{
+    setTooltip (isEnabled() ? "Tempo in quarter notes per minute. Drag up or down (Shift: finely), or click to type."
+                            : "The tempo the trainer plays now; switch the trainer off to set the tempo yourself.");
+    repaint();
 }
 
 void TempoField::mouseUp (const juce::MouseEvent& event)

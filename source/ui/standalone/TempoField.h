@@ -53,6 +53,7 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void enablementChanged() override;
 
     static constexpr int buttonWidth = 28;
 

@@ -91,9 +91,11 @@ TransportStrip::TransportStrip (tandrel::StandaloneTransport& transportToControl
     styleLabel (countInLabel);
     slashLabel.setJustificationType (juce::Justification::centred);
 
+    practiceRow.onChange = [this] { changed(); };
+
     for (auto* child : std::initializer_list<juce::Component*> { &startStopButton, &tempoField, &tapButton, &meterLabel,
                                                                  &beatsSelector, &slashLabel, &noteValueSelector,
-                                                                 &countInLabel, &countInSelector })
+                                                                 &countInLabel, &countInSelector, &practiceRow })
         addAndMakeVisible (child);
 
     refreshFromTransport();
@@ -110,10 +112,16 @@ void TransportStrip::useSettings (StandalonePreferences settingsToUse)
 juce::String TransportStrip::describe() const
 {
     const auto meter = transport.getMeter();
-    return juce::String ("Tandrel standalone transport: ") + (transport.isStartRequested() ? "running" : "stopped")
+    const auto line = juce::String ("Tandrel standalone transport: ") + (transport.isStartRequested() ? "running" : "stopped")
          + " tempo=" + juce::String (transport.getTempo(), 1)
          + " meter=" + juce::String (meter.numerator) + "/" + juce::String (meter.denominator)
          + " countIn=" + juce::String (transport.getCountInBars());
+    const auto trainer = transport.getTrainer();
+    const auto silent = transport.getSilentBars();
+    return line + " trainer=" + (transport.isTrainerOn() ? "on" : "off") + " " + PracticeNumber::format ((float) trainer.startBpm)
+         + "-" + PracticeNumber::format ((float) trainer.targetBpm) + "/" + PracticeNumber::format ((float) trainer.stepBpm)
+         + "x" + juce::String (trainer.barsPerStep) + (trainer.ending == tandrel::TrainerEnding::startOver ? " startOver" : " hold")
+         + " silentBars=" + (transport.areSilentBarsOn() ? "on " : "off ") + juce::String (silent.playedBars) + ":" + juce::String (silent.silentBars);
 }
 
 //==============================================================================
@@ -154,6 +162,10 @@ void TransportStrip::setOutputPlaying (bool playing)
 
 void TransportStrip::tap (double timeSeconds)
 {
+    // The trainer sets the tempo while it is on.
+    if (transport.isTrainerOn())
+        return;
+
     // The taps are the clicks the user hears: beats of the meter's note value, so in 6/8 they are
     // eighth notes and the tempo, in quarter notes, is half their rate.
     if (const auto tapsPerMinute = tapTempo.tap (timeSeconds))
@@ -162,6 +174,9 @@ void TransportStrip::tap (double timeSeconds)
 
 void TransportStrip::setTempo (double bpm)
 {
+    if (transport.isTrainerOn())
+        return;
+
     transport.setTempo (bpm);
     changed();
 }
@@ -189,7 +204,7 @@ void TransportStrip::changed()
 void TransportStrip::refreshFromTransport()
 {
     const auto meter = transport.getMeter();
-    tempoField.setTempo (transport.getTempo());
+    showTempo();
     beatsSelector.setSelectedId (meter.numerator, juce::dontSendNotification);
     noteValueSelector.setSelectedId (meter.denominator, juce::dontSendNotification);
     countInSelector.setSelectedId (transport.getCountInBars() + 1, juce::dontSendNotification);
@@ -199,6 +214,26 @@ void TransportStrip::refreshFromTransport()
     startStopButton.setToggleState (running, juce::dontSendNotification);
 
     showCountingIn (audioCountingIn);
+    practiceRow.refreshFromTransport();
+}
+
+void TransportStrip::showHeardTempo (std::optional<double> bpm)
+{
+    if (bpm != heardTempo)
+    {
+        heardTempo = bpm;
+        showTempo();
+    }
+}
+
+void TransportStrip::showTempo()
+{
+    // While the trainer is on, the field shows what it plays: the bar heard while running, its start before.
+    const auto trainerOn = transport.isTrainerOn();
+    const auto heard = trainerOn && transport.isStartRequested() && heardTempo.has_value();
+    tempoField.setTempo (heard ? *heardTempo : transport.getStartingTempo());
+    tempoField.setEnabled (! trainerOn);
+    tapButton.setEnabled (! trainerOn);
 }
 
 void TransportStrip::showCountingIn (bool countingInOnAudioThread)
@@ -214,6 +249,11 @@ void TransportStrip::showCountingIn (bool countingInOnAudioThread)
     }
 }
 
+std::unique_ptr<juce::ComponentTraverser> TransportStrip::createKeyboardFocusTraverser()
+{
+    return std::make_unique<KeysStayWithWindow>();
+}
+
 //==============================================================================
 void TransportStrip::paint (juce::Graphics& g)
 {
@@ -227,7 +267,8 @@ void TransportStrip::paint (juce::Graphics& g)
 
 void TransportStrip::resized()
 {
-    auto area = getLocalBounds().reduced (0, 2);
+    auto area = getLocalBounds().removeFromTop (topRowHeight).reduced (0, 2);
+    practiceRow.setBounds (getLocalBounds().removeFromBottom (PracticeRow::height));
     const auto place = [&area] (juce::Component& component, int width, int gapAfter)
     {
         component.setBounds (area.removeFromLeft (width));

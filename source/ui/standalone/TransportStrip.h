@@ -2,6 +2,7 @@
 
 #include "engine/timing/StandaloneTransport.h"
 #include "engine/timing/TapTempo.h"
+#include "ui/standalone/PracticeRow.h"
 #include "ui/standalone/StandalonePreferences.h"
 #include "ui/standalone/TempoField.h"
 
@@ -14,13 +15,29 @@ namespace tandrel::ui
 
 //==============================================================================
 /**
+    Tab order as usual, but no first control to hand the keys to: a menu or the tempo field that gives
+    the keys back hands them up to the window (the editor), rather than to the first practice control,
+    which the space bar would then press instead of starting the transport.
+*/
+struct KeysStayWithWindow : juce::KeyboardFocusTraverser
+{
+    juce::Component* getDefaultComponent (juce::Component*) override { return nullptr; }
+};
+
+//==============================================================================
+/**
     The Standalone's transport controls, shown above the editor's rows only in the Standalone:
     start / stop, the tempo, tap tempo, the meter (1-16 beats over 1, 2, 4, 8 or 16) and the count-in
-    (none, one or two bars). What the user sets goes to the transport at once (the audio thread
-    applies a new tempo or meter at the next bar line) and to the Standalone's own settings.
+    (none, one or two bars), and below them the practice tools (the tempo trainer and silent bars).
+    What the user sets goes to the transport at once (the audio thread applies a new tempo or meter
+    at the next bar line) and to the Standalone's own settings.
 
-    No control takes the keyboard focus: the window keeps the keys, and the space bar starts and
-    stops the transport (the editor hands it to toggleRunning).
+    While the trainer is on, it sets the tempo: the tempo field shows the tempo playing (the trainer's
+    start while stopped) and neither it nor Tap can change it; switched off, the tempo is the user's again.
+
+    No control of the top row takes the keyboard focus: the window keeps the keys, and the space bar
+    starts and stops the transport (the editor hands it to toggleRunning). The practice tools are
+    reached with Tab, as the editor's own controls are.
 */
 class TransportStrip : public juce::Component
 {
@@ -48,6 +65,8 @@ public:
     /** The editor's frame: whether the audio thread's last block played the count-in, which lights
         the count-in while a run started here counts in. */
     void showCountingIn (bool countingInOnAudioThread);
+    /** The editor's frame: the tempo of the bar being heard, if any; the tempo field shows it while the trainer plays. */
+    void showHeardTempo (std::optional<double> bpm);
 
     void setTapClock (TapClock clock) { tapClock = std::move (clock); }
     /** Called whenever the user changes something, after the transport has it. */
@@ -67,18 +86,24 @@ public:
     juce::ComboBox& getBeatsSelector() noexcept      { return beatsSelector; }
     juce::ComboBox& getNoteValueSelector() noexcept  { return noteValueSelector; }
     juce::ComboBox& getCountInSelector() noexcept    { return countInSelector; }
+    PracticeRow& getPracticeRow() noexcept           { return practiceRow; }
+    tandrel::StandaloneTransport& getTransport() noexcept { return transport; }
 
-    /** Height of the strip in the editor at 1x. */
-    static constexpr int height = 40;
+    /** Height of the top row, of the gap below it, and of the strip in the editor at 1x. */
+    static constexpr int topRowHeight = 40;
+    static constexpr int rowGap = 4;
+    static constexpr int height = topRowHeight + rowGap + PracticeRow::height;
 
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
 private:
     void setTempo (double bpm);
     void applyMeter();
     void changed();
+    void showTempo();
 
     tandrel::StandaloneTransport& transport;
     StandalonePreferences preferences { nullptr };
@@ -88,6 +113,7 @@ private:
     bool outputPlaying = false;
     bool audioCountingIn = false;
     int countInBarsOfRun = 0;
+    std::optional<double> heardTempo;
 
     juce::TextButton startStopButton { "Start" };
     TempoField tempoField;
@@ -98,6 +124,7 @@ private:
     juce::ComboBox noteValueSelector;
     juce::Label countInLabel { {}, "Count-in" };
     juce::ComboBox countInSelector;
+    PracticeRow practiceRow { transport };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransportStrip)
 };

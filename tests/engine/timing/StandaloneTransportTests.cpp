@@ -1,7 +1,11 @@
 #include "support/FakeHost.h"
 
+#include "model/BarPlaybackPlan.h"
+#include "model/CountInPattern.h"
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 // The Standalone as a practice metronome: its own transport, played by the processor exactly as the
@@ -413,4 +417,327 @@ TEST (StandaloneTransport, takesTempoAndMeterRequestsWithinRange)
         transport.setCountInBars (asked);
         EXPECT_EQ (transport.getCountInBars(), expected);
     }
+}
+
+//==============================================================================
+// Practice tools: a tempo trainer and silent bars, each bar checked against the tempo it should have.
+
+namespace
+{
+    /** A run's practice setup and its sound: meter, count-in, pattern, feel. */
+    struct PracticeRun
+    {
+        const char* name;
+        TransportMeter meter;
+        int countInBars;
+        BeatPattern pattern;
+        int pocketMs = 0;
+        int swing = 0;
+        bool doubleTime = false;
+        std::optional<tandrel::TempoTrainer> trainer;
+        std::optional<tandrel::SilentBars> silent;
+        double plainBpm = 100.0;
+        /** A meter asked for while playing, and the bar (counted from the run's first) it starts at. */
+        std::optional<std::pair<int, TransportMeter>> meterChange;
+    };
+
+    /** The clicks a run should play from sample 0: each bar at the tempo the trainer gives it (the count-in at
+        its start tempo), the bar's slots where the model's plan of that bar at that tempo puts them, each on the
+        sample nearest its exact time; none in a silent bar, whatever the pocket does to their times. A bar line
+        where the tempo changes lies on the sample it falls in, and a click exactly on it sounds there. */
+    std::vector<int64_t> expectedPracticeClicks (const PracticeRun& run, double sampleRate, int bars)
+    {
+        std::vector<int64_t> clicks;
+        long double barTime = 0.0L;
+        double previousBpm = 0.0;
+
+        for (int bar = 0; bar < bars; ++bar)
+        {
+            const auto music = bar - run.countInBars;
+            const auto bpm = run.trainer.has_value() ? run.trainer->getTempoOfBar (music) : run.plainBpm;
+            const auto meterChanged = run.meterChange.has_value() && bar == run.meterChange->first;
+            const auto meter = run.meterChange.has_value() && bar >= run.meterChange->first ? run.meterChange->second : run.meter;
+            const auto tempoChanged = bar > 0 && (bpm != previousBpm || meterChanged);
+            previousBpm = bpm;
+            const auto barSeconds = (long double) meter.getQuarterNotesPerBar() * 60.0L / bpm;
+
+            if (! (run.silent.has_value() && run.silent->isSilent (music)))
+            {
+                tandrel::CreateBarPlaybackPlanOptions options;
+                const auto countIn = bar < run.countInBars;
+                options.pattern = countIn ? tandrel::createCountInPattern (meter.numerator)
+                                          : BeatPattern (run.pattern.begin(), run.pattern.begin() + meter.numerator);
+                options.tempoBpm = run.doubleTime ? bpm * 2.0 : bpm;
+                options.quarterNotesPerBeat = meter.getQuarterNotesPerBeat();
+                options.globalTimingOffsetMs = run.pocketMs;
+
+                options.timingPattern = tandrel::createSwingTimingPattern (options.pattern, countIn ? 0 : run.swing);
+
+                const auto plan = tandrel::createBarPlaybackPlan (options);
+                // Double time plays the count-in twice as fast too.
+                const auto halves = run.doubleTime ? 2 : 1;
+
+                for (int half = 0; half < halves; ++half)
+                    for (const auto& slot : plan.audioEvents)
+                    {
+                        const auto time = barTime + half * barSeconds / 2 + slot.startSeconds;
+                        const auto onChange = tempoChanged && half == 0 && slot.startSeconds == 0.0;
+                        const auto sample = onChange ? (int64_t) std::floor (time * sampleRate + 1.0e-6L)
+                                                     : (int64_t) std::floor (time * sampleRate + 0.5L);
+
+                        // A run starts on its first sample: an early downbeat cannot sound before it.
+                        if (sample >= 0)
+                            clicks.push_back (sample);
+                    }
+            }
+
+            barTime += barSeconds;
+        }
+
+        std::sort (clicks.begin(), clicks.end());
+        return clicks;
+    }
+
+    /** Plays a run in blocks of random sizes up to the given bar (at the slowest tempo) and compares every
+        click heard with the expected ones, to the sample. */
+    void checkPracticeRun (const PracticeRun& run, double sampleRate, int bars, unsigned seed)
+    {
+        SCOPED_TRACE (run.name);
+        StandaloneHarness standalone (sampleRate);
+        auto& transport = standalone.transport();
+        standalone.useGhostBeats (run.meter);
+        standalone.processor().setEditablePattern (run.pattern);
+        auto& settings = standalone.processor().getSettings();
+        settings.setPocketOffsetMs (run.pocketMs);
+        settings.setSwingAmount (run.swing);
+        settings.setDoubleTimeEnabled (run.doubleTime);
+        transport.setTempo (run.plainBpm);
+        transport.setCountInBars (run.countInBars);
+        transport.setTrainer (run.trainer.has_value(), run.trainer.value_or (tandrel::TempoTrainer {}));
+        transport.setSilentBars (run.silent.has_value(), run.silent.value_or (tandrel::SilentBars {}));
+        transport.start();
+
+        // Long enough for every bar asked for; the clicks after it are not compared.
+        auto expected = expectedPracticeClicks (run, sampleRate, bars + 4);
+        const auto end = expected.empty() ? (int64_t) sampleRate : expected.back();
+        std::mt19937 random (seed);
+        std::uniform_int_distribution<int> sizes (1, 2048);
+        int64_t processed = 0;
+
+        // A meter change is asked for halfway through the bar before it.
+        const auto meterRequestAt = [&]() -> int64_t
+        {
+            if (! run.meterChange.has_value())
+                return -1;
+
+            auto before = run;
+            before.meterChange.reset();
+            before.pocketMs = 0;
+            before.silent.reset();
+            const auto beforeClicks = expectedPracticeClicks (before, sampleRate, run.meterChange->first);
+            return beforeClicks.empty() ? 0 : beforeClicks.back() - 10;
+        }();
+        auto meterAsked = false;
+
+        while (processed < end)
+        {
+            auto size = sizes (random);
+
+            if (! meterAsked && meterRequestAt >= 0)
+            {
+                if (processed >= meterRequestAt)
+                {
+                    transport.setMeter (run.meterChange->second);
+                    meterAsked = true;
+                }
+                else if (processed + size > meterRequestAt)
+                {
+                    size = (int) (meterRequestAt - processed);
+                }
+            }
+
+            engineClock().counterMs += (uint32_t) (size * 1000 / (int) sampleRate);
+            standalone.play (size);
+            processed += size;
+        }
+
+        const auto lastBarEnd = expectedPracticeClicks (run, sampleRate, bars);
+        const auto limit = lastBarEnd.empty() ? 0 : lastBarEnd.back();
+        std::vector<int64_t> heard;
+
+        for (const auto& click : findClicks (standalone.output))
+            if (click.sample <= limit)
+                heard.push_back (click.sample);
+
+        expected.erase (std::remove_if (expected.begin(), expected.end(), [limit] (int64_t s) { return s > limit; }), expected.end());
+        // Matched in order, so that a missing or extra click is named where it is rather than shifting the rest.
+        size_t h = 0, e = 0;
+        auto reported = 0;
+
+        while ((h < heard.size() || e < expected.size()) && reported < 8)
+        {
+            if (h < heard.size() && e < expected.size() && heard[h] == expected[e])
+            {
+                ++h, ++e;
+                continue;
+            }
+
+            ++reported;
+
+            if (e >= expected.size() || (h < heard.size() && heard[h] < expected[e]))
+                ADD_FAILURE() << "a click heard at sample " << heard[h++] << " where none should sound";
+            else
+                ADD_FAILURE() << "no click at sample " << expected[e++] << (h < heard.size() ? " (next heard at " + std::to_string (heard[h]) + ")" : "");
+        }
+    }
+
+    BeatPattern beatsOf (int beats, std::vector<S> slots) { return BeatPattern ((size_t) beats, slots); }
+} // namespace
+
+TEST (StandalonePractice, everyBarPlaysItsTrainerTempoAndSilentBarsStaySilent)
+{
+    const tandrel::TempoTrainer climb { 80.0, 100.0, 4.0, 2, tandrel::TrainerEnding::holdTarget };
+    const tandrel::TempoTrainer startingOver { 120.0, 110.5, 3.5, 1, tandrel::TrainerEnding::startOver };
+
+    const PracticeRun runs[] {
+        { "80 to 100 by 4 every 2 bars after a bar of count-in", { 4, 4 }, 1, beatsOf (4, { S::ghost }), 0, 0, false, climb, std::nullopt },
+        { "2:1 silent bars, two bars of count-in, 3/4", { 3, 4 }, 2, beatsOf (3, { S::ghost }), 0, 0, false, std::nullopt, tandrel::SilentBars { 2, 1 } },
+        { "both, 7/8, pocket -100 ms", { 7, 8 }, 1, beatsOf (7, { S::ghost }), -100, 0, false, climb, tandrel::SilentBars { 2, 1 } },
+        { "both, 6/8, pocket +100 ms", { 6, 8 }, 0, beatsOf (6, { S::ghost }), 100, 0, false, climb, tandrel::SilentBars { 1, 2 } },
+        { "falling and starting over, swing, 4/4", { 4, 4 }, 1, beatsOf (4, { S::normal, S::ghost }), 0, 40, false, startingOver, tandrel::SilentBars { 3, 1 } },
+        { "double time, 5/4", { 5, 4 }, 1, beatsOf (5, { S::ghost }), -20, 0, true, climb, tandrel::SilentBars { 1, 1 } },
+        // The meter changes at the bar line after it is asked for; the trainer and the cycle count on.
+        { "4/4 into 7/8 at bar 6", { 4, 4 }, 1, beatsOf (16, { S::ghost }), 0, 0, false, climb, tandrel::SilentBars { 2, 1 }, 100.0,
+          std::pair { 6, TransportMeter { 7, 8 } } },
+        { "7/8 into 3/4 at bar 4, pocket -100 ms", { 7, 8 }, 2, beatsOf (16, { S::normal, S::ghost }), -100, 0, false, climb,
+          tandrel::SilentBars { 1, 2 }, 100.0, std::pair { 4, TransportMeter { 3, 4 } } },
+    };
+
+    for (const auto& run : runs)
+        checkPracticeRun (run, 48000.0, 14, 3);
+}
+
+TEST (StandalonePractice, aClickBelongsToTheBarItWasPlacedInWhateverThePocket)
+{
+    // Sixteen sixteenth notes at 100 BPM, four slots each: 37.5 ms apart, so a pocket of 100 ms carries the
+    // first three slots of a bar before its bar line, or the last two after the next one.
+    for (const auto pocket : { -100, 100, -37, 55 })
+    {
+        const PracticeRun run { "16/16, four slots a beat", { 16, 16 }, 1, beatsOf (16, { S::accent, S::ghost, S::normal, S::ghost }),
+                                pocket, 0, false, std::nullopt, tandrel::SilentBars { 2, 1 } };
+        SCOPED_TRACE (pocket);
+        checkPracticeRun (run, 48000.0, 9, 7);
+    }
+}
+
+TEST (StandalonePractice, theTrainerChangesTempoOnlyAtBarLinesAndPositionsStayExact)
+{
+    StandaloneHarness standalone (48000.0);
+    auto& transport = standalone.transport();
+    standalone.useGhostBeats ({ 3, 4 });
+    transport.setCountInBars (1);
+    transport.setTrainer (true, { 80.0, 100.0, 4.0, 2, tandrel::TrainerEnding::holdTarget });
+    EXPECT_DOUBLE_EQ (transport.getStartingTempo(), 80.0);
+    transport.start();
+
+    // Bar lines at the exact times of the trainer's tempos: 3 quarters each.
+    const double tempos[] { 80, 80, 80, 84, 84, 88, 88, 92, 92, 96, 96, 100, 100, 100 };
+    std::vector<double> barLines { 0.0 };
+
+    for (const auto bpm : tempos)
+        barLines.push_back (barLines.back() + 3.0 * 60.0 / bpm * 48000.0);
+
+    int64_t processed = 0;
+    std::mt19937 random (9);
+    std::uniform_int_distribution<int> sizes (1, 1500);
+
+    while (processed < (int64_t) barLines.back())
+    {
+        const auto size = sizes (random);
+        standalone.play (size);
+        processed += size;
+
+        const auto state = standalone.processor().getHostTransportState();
+        const auto bar = (size_t) std::floor (state.lastBarStartPpq / 3.0 + 0.5);
+        ASSERT_LT (bar, std::size (tempos));
+        // Every block plays its bar's tempo, and a bar start holds the position.
+        EXPECT_DOUBLE_EQ (state.bpm, tempos[bar]) << "bar " << bar;
+        EXPECT_LE (state.lastBarStartPpq, state.ppqPosition);
+        EXPECT_LT (state.ppqPosition - state.lastBarStartPpq, 3.0);
+    }
+
+    // The downbeats sound on the samples the bar lines fall in (a change's) or nearest them.
+    const auto clicks = findClicks (standalone.output);
+    for (size_t bar = 1; bar < std::size (tempos); ++bar)
+    {
+        const auto changed = tempos[bar] != tempos[bar - 1];
+        const auto want = (int64_t) std::floor (barLines[bar] + (changed ? 1.0e-6 : 0.5));
+        EXPECT_TRUE (std::any_of (clicks.begin(), clicks.end(), [want] (const HeardClick& c) { return c.sample == want; })) << "bar " << bar;
+    }
+}
+
+TEST (StandalonePractice, switchedOnWhilePlayingItStartsAtTheNextBarLineAndOffGivesThePlainTempoBack)
+{
+    StandaloneHarness standalone (48000.0);
+    auto& transport = standalone.transport();
+    standalone.useGhostBeats ({ 4, 4 });
+    transport.setTempo (120.0);
+    transport.start();
+
+    const auto barSamples = 4 * 24000;   // 2 s at 120
+    standalone.play (barSamples + 1000);   // into bar 1
+
+    transport.setTrainer (true, { 60.0, 90.0, 10.0, 1, tandrel::TrainerEnding::holdTarget });
+    transport.setSilentBars (true, { 1, 1 });
+    standalone.play (barSamples - 2000);
+    EXPECT_DOUBLE_EQ (standalone.processor().getHostTransportState().bpm, 120.0) << "bar 1 plays on at its tempo";
+
+    // Bar 2: the trainer's start, and the first played bar of the cycle; bar 3 silent at 70.
+    standalone.play (2000);
+    const auto bar2 = standalone.processor().getStandaloneTransport().getPosition();
+    EXPECT_EQ (bar2.barIndex, 2);
+    EXPECT_DOUBLE_EQ (bar2.bpm, 60.0);
+    EXPECT_FALSE (bar2.silentBar);
+
+    standalone.play (4 * 48000);   // bar 2 at 60 is 4 s long
+    const auto bar3 = standalone.processor().getStandaloneTransport().getPosition();
+    EXPECT_EQ (bar3.barIndex, 3);
+    EXPECT_DOUBLE_EQ (bar3.bpm, 70.0);
+    EXPECT_TRUE (bar3.silentBar);
+
+    transport.setTrainer (false, transport.getTrainer());
+    transport.setSilentBars (false, transport.getSilentBars());
+    standalone.play ((int) (4 * 60.0 / 70.0 * 48000.0));
+    const auto bar4 = standalone.processor().getStandaloneTransport().getPosition();
+    EXPECT_EQ (bar4.barIndex, 4);
+    EXPECT_DOUBLE_EQ (bar4.bpm, 120.0);
+    EXPECT_FALSE (bar4.silentBar);
+}
+
+TEST (StandalonePractice, keepsTheNumbersInTheirRanges)
+{
+    struct Case { tandrel::TempoTrainer asked; tandrel::TempoTrainer expected; };
+    const Case cases[] {
+        { { 80.0, 100.0, 4.0, 2 }, { 80.0, 100.0, 4.0, 2 } },
+        { { 10.0, 500.0, 0.01, 0 }, { 20.0, 400.0, 0.1, 1 } },
+        { { 87.04, 133.25, 250.0, 65, tandrel::TrainerEnding::startOver }, { 87.0, 133.3, 100.0, 64, tandrel::TrainerEnding::startOver } },
+        { { std::nan (""), std::nan (""), std::nan (""), 4 }, { 80.0, 100.0, 4.0, 4 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        StandaloneTransport transport;
+        transport.setTrainer (true, c.asked);
+        EXPECT_TRUE (transport.isTrainerOn());
+        EXPECT_EQ (transport.getTrainer(), c.expected) << c.asked.startBpm << " " << c.asked.barsPerStep;
+        EXPECT_TRUE (transport.getTrainer().isValid());
+    }
+
+    StandaloneTransport transport;
+    transport.setSilentBars (true, { 0, 17 });
+    EXPECT_TRUE (transport.areSilentBarsOn());
+    EXPECT_EQ (transport.getSilentBars(), (tandrel::SilentBars { 1, 16 }));
+    transport.setSilentBars (false, { 16, 1 });
+    EXPECT_FALSE (transport.areSilentBarsOn());
+    EXPECT_EQ (transport.getSilentBars(), (tandrel::SilentBars { 16, 1 }));
 }

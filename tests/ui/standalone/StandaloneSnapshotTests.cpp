@@ -13,12 +13,13 @@ namespace
 {
     namespace Palette = AppStyle::Palette;
 
-    /** The header at 1x: the output line at (24, 12), the strip at (24, 42), the large count at
-        (24, 92), 701 × 112, and the rows from 216 down. */
+    /** The header at 1x: the output line at (24, 12), the strip at (24, 42) with its practice row at
+        (24, 86), the large count at (24, 122), 701 × 112, and the rows from 246 down. */
     constexpr int lineTop = 12;
     constexpr int stripTop = 42;
-    constexpr int countTop = 92;
-    constexpr int headerWithCount = 216;
+    constexpr int practiceTop = 86;
+    constexpr int countTop = 122;
+    constexpr int headerWithCount = 246;
 }
 
 TEST (StandaloneSnapshots, withItsTransportStrip)
@@ -117,4 +118,102 @@ TEST (StandaloneSnapshots, withThePatternEditorOpenInA720PixelWindow)
         EXPECT_LE (renderAtOneToOne (*standalone.editor).getHeight(), 692) << beats;
         standalone->setPatternEditorVisible (false);
     }
+}
+
+TEST (StandaloneSnapshots, theStripWithTheTrainerAndSilentBarsOn)
+{
+    CapturedDiagnosticLines quiet;
+    EditorWorld world;
+    world.update.status = tandrel::UpdateStatus::upToDate;
+    StandaloneEditor standalone (world);
+    auto& transport = standalone.transport();
+    transport.setTrainer (true, { 80.0, 100.0, 4.0, 2, tandrel::TrainerEnding::holdTarget });
+    transport.setSilentBars (true, { 2, 1 });
+    standalone.strip().refreshFromTransport();
+    standalone.strip().toggleRunning();
+
+    // Bar 5 heard at 88 BPM, the trainer's third tempo.
+    world.beatPosition = bar5Beat1 (world.nowMs, true, 300.0);
+    world.standaloneBars = { tandrel::StandaloneBar { 3, 84.0, false }, tandrel::StandaloneBar { 4, 88.0, false } };
+    standalone->showFrame();
+    writeSnapshot (*standalone.editor, "editor-standalone-practice");
+    const auto image = renderAtOneToOne (*standalone.editor);
+
+    // Both switches are lit, at the practice row's left and right.
+    auto& row = standalone.strip().getPracticeRow();
+    const auto inRow = [&] (juce::Component& c) { return c.getBounds().getCentre() + juce::Point<int> (24, practiceTop); };
+    const auto trainer = inRow (row.getTrainerSwitch()), silent = inRow (row.getSilentBarsSwitch());
+    EXPECT_TRUE (sameRgb (image.getPixelAt (trainer.x - 30, trainer.y), Palette::selectedFill, 12));
+    EXPECT_TRUE (sameRgb (image.getPixelAt (silent.x - 40, silent.y), Palette::selectedFill, 12));
+    // The tempo field shows the tempo playing and takes no tempo; the large count shows it too.
+    EXPECT_FALSE (standalone.strip().getTempoField().isEnabled());
+    EXPECT_DOUBLE_EQ (standalone.strip().getTempoField().getTempo(), 88.0);
+    EXPECT_FALSE (standalone.strip().getTapButton().isEnabled());
+    EXPECT_EQ (standalone.header->getLargeCount().describe(), "bar 5 beat 1 playing tempo 88.0");
+    EXPECT_EQ (image.getHeight(), 344 + headerWithCount);
+
+    // Stopped, it shows the tempo the next start plays: the trainer's start.
+    standalone.strip().toggleRunning();
+    world.beatPosition = bar5Beat1 (world.nowMs, false, 0.0);
+    world.standaloneBars = {};
+    standalone->showFrame();
+    EXPECT_DOUBLE_EQ (standalone.strip().getTempoField().getTempo(), 80.0);
+
+    // Switched off, the tempo is the user's again.
+    row.getTrainerSwitch().press();
+    EXPECT_FALSE (transport.isTrainerOn());
+    EXPECT_TRUE (standalone.strip().getTempoField().isEnabled());
+    EXPECT_DOUBLE_EQ (standalone.strip().getTempoField().getTempo(), 120.0);
+}
+
+TEST (StandaloneSnapshots, aSilentBarKeepsItsCountDimmedAndSaysSo)
+{
+    CapturedDiagnosticLines quiet;
+    EditorWorld world;
+    world.update.status = tandrel::UpdateStatus::upToDate;
+    StandaloneEditor standalone (world);
+    standalone.transport().setSilentBars (true, { 2, 1 });
+    standalone.strip().refreshFromTransport();
+    standalone.strip().toggleRunning();
+
+    // Bar 5 (index 4) heard, its beat 2 a silent slot: the audio thread played it silent.
+    world.beatPosition = bar5Beat1 (world.nowMs, true, 300.0);
+    world.beatPosition.recentSlots[0].beatIndex = 1;
+    world.beatPosition.recentSlots[0].audible = false;
+    world.standaloneBars = { tandrel::StandaloneBar { 3, 120.0, false }, tandrel::StandaloneBar { 4, 120.0, true } };
+    standalone->showFrame();
+    writeSnapshot (*standalone.editor, "editor-standalone-large-count-silent-bar");
+    EXPECT_EQ (standalone.header->getLargeCount().describe(), "bar 5 beat 2 playing silent");
+    EXPECT_TRUE (standalone.header->getLargeCount().isSilentBar());
+    const auto silent = renderAtOneToOne (*standalone.editor);
+
+    // The next bar is played: the same count in dark ink again.
+    world.standaloneBars = { tandrel::StandaloneBar { 4, 120.0, true }, tandrel::StandaloneBar { 5, 120.0, false } };
+    world.beatPosition.barIndex = 5;
+    world.beatPosition.recentSlots[0].barIndex = 5;
+    world.beatPosition.recentSlots[0].audible = true;
+    standalone->showFrame();
+    EXPECT_EQ (standalone.header->getLargeCount().describe(), "bar 6 beat 2 playing");
+    const auto played = renderAtOneToOne (*standalone.editor);
+
+    // The darkest ink in the count's middle: muted in the silent bar, the primary text colour after it.
+    const auto darkest = [] (const juce::Image& image)
+    {
+        auto value = 1.0f;
+        for (int x = 24 + 250; x < 24 + 450; ++x)
+            for (int y = countTop + 30; y < countTop + 100; ++y)
+                value = juce::jmin (value, image.getPixelAt (x, y).getBrightness());
+        return value;
+    };
+    EXPECT_GT (darkest (silent), darkest (played) + 0.1f);
+
+    // With the pattern editor open the small display shows the silent bar the same way.
+    world.standaloneBars = { tandrel::StandaloneBar { 5, 120.0, false }, tandrel::StandaloneBar { 6, 120.0, true } };
+    world.beatPosition.barIndex = 6;
+    world.beatPosition.recentSlots[0].barIndex = 6;
+    standalone->setPatternEditorVisible (true);
+    standalone->showFrame();
+    EXPECT_TRUE (standalone->getSecondRow().getBeatDisplay().isVisible());
+    EXPECT_EQ (standalone->getSecondRow().getBeatDisplay().describe(), "bar 7 beat 2 playing silent");
+    standalone->setPatternEditorVisible (false);
 }

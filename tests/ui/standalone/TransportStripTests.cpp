@@ -70,8 +70,9 @@ TEST (TransportStrip, onlyTheStandaloneHasOne)
     EXPECT_EQ (plugin->getHeader(), nullptr);
     ASSERT_EQ (standalone->getHeader(), standalone.header.get());
     EXPECT_EQ (standalone.header->getParentComponent(), standalone.editor.get());
-    // The output line, the strip and the large count below them, which a new Standalone shows.
-    const auto above = 12 + 24 + 6 + 40 + 10 + tandrel::ui::BeatDisplay::largeHeight + 12;
+    // The output line, the strip (its top row and practice row) and the large count below them, which a
+    // new Standalone shows.
+    const auto above = 12 + 24 + 6 + 40 + 4 + 26 + 10 + tandrel::ui::BeatDisplay::largeHeight + 12;
     EXPECT_EQ (standalone->getHeight(), plugin->getHeight() + above);
     // The rows keep their places relative to one another, below the strip.
     EXPECT_EQ (standalone->getFirstRow().getY(), plugin->getFirstRow().getY() + above);
@@ -109,14 +110,25 @@ TEST (TransportStrip, theSpaceBarStartsAndStopsAndNoOtherKeyReachesAControl)
     EXPECT_FALSE (transport.isStartRequested());
     EXPECT_EQ (standalone.strip().getStartStopButton().getButtonText(), "Start");
 
-    // The window holds the keys; no control of the strip (or of the rows) takes them.
+    // The window holds the keys; no control of the strip's top row takes them. The practice row's are
+    // reached with Tab, as the rows' controls are, and a click never gives them the keys.
     EXPECT_TRUE (standalone->getWantsKeyboardFocus());
     juce::Array<juce::Component*> components;
     collectDescendants (standalone.strip(), components);
     ASSERT_TRUE (components.contains (&standalone.strip().getStartStopButton()));
+    auto& practice = standalone.strip().getPracticeRow();
 
     for (auto* component : components)
-        EXPECT_FALSE (component->getWantsKeyboardFocus()) << typeid (*component).name() << " " << component->getName();
+    {
+        if (practice.isParentOf (component) && component->getWantsKeyboardFocus())
+        {
+            EXPECT_FALSE (component->getMouseClickGrabsKeyboardFocus()) << component->getTitle();
+        }
+        else if (component != &practice)
+        {
+            EXPECT_FALSE (component->getWantsKeyboardFocus()) << typeid (*component).name() << " " << component->getName();
+        }
+    }
 }
 
 TEST (TransportStrip, theTempoButtonsStepByOneOrByATenthWithShift)
@@ -257,7 +269,7 @@ TEST (TransportStrip, settingsSurviveARestartAndNeverReachThePluginState)
         first.processor->getStateInformation (stateBefore);
         // An empty settings file: the defaults.
         EXPECT_EQ (lines.startingWith ("Tandrel standalone transport:"),
-                   juce::StringArray ("Tandrel standalone transport: stopped tempo=120.0 meter=4/4 countIn=0"));
+                   juce::StringArray ("Tandrel standalone transport: stopped tempo=120.0 meter=4/4 countIn=0 trainer=off 80-100/4x2 hold silentBars=off 4:4"));
 
         first.strip().getTempoField().step (1, true);
         first.strip().getBeatsSelector().setSelectedId (6, juce::sendNotificationSync);
@@ -282,7 +294,7 @@ TEST (TransportStrip, settingsSurviveARestartAndNeverReachThePluginState)
     EXPECT_EQ (second->getUserScalePercent(), 150);
     EXPECT_FALSE (second.transport().isStartRequested());
     EXPECT_EQ (lines.startingWith ("Tandrel standalone transport:"),
-               juce::StringArray ("Tandrel standalone transport: stopped tempo=120.1 meter=6/8 countIn=2"));
+               juce::StringArray ("Tandrel standalone transport: stopped tempo=120.1 meter=6/8 countIn=2 trainer=off 80-100/4x2 hold silentBars=off 4:4"));
 
     // The plug-in windows' shared size setting was left alone.
     EXPECT_FALSE (world.userSettingsFile.existsAsFile());
@@ -320,5 +332,134 @@ TEST (TransportStrip, damagedSettingsGiveTheDefaults)
         EXPECT_EQ (transport.getMeter(), c.expectedMeter) << c.meter;
         EXPECT_EQ (transport.getCountInBars(), c.expectedCountIn) << c.countIn;
         EXPECT_EQ (preferences.getScalePercent(), c.expectedScale) << c.scale;
+    }
+}
+
+//==============================================================================
+TEST (TransportStrip, thePracticeControlsAnswerToKeysAndScreenReadersWithinTheirRanges)
+{
+    CapturedDiagnosticLines lines;
+    EditorWorld world;
+    StandaloneEditor standalone (world);
+    auto& transport = standalone.transport();
+    auto& row = standalone.strip().getPracticeRow();
+    const auto key = [] (tandrel::ui::FocusableControl& control, int code, juce::ModifierKeys mods = {})
+    { return control.keyPressed (juce::KeyPress (code, mods, 0)); };
+
+    // The switches: Space or Return switches them, and a screen reader reads and switches them.
+    EXPECT_FALSE (transport.isTrainerOn());
+    EXPECT_TRUE (key (row.getTrainerSwitch(), juce::KeyPress::spaceKey));
+    EXPECT_TRUE (transport.isTrainerOn());
+    const auto trainerHandler = row.getTrainerSwitch().createAccessibilityHandler();
+    EXPECT_TRUE (trainerHandler->getCurrentState().isChecked());
+    EXPECT_TRUE (trainerHandler->getActions().invoke (juce::AccessibilityActionType::toggle));
+    EXPECT_FALSE (transport.isTrainerOn());
+    EXPECT_TRUE (key (row.getSilentBarsSwitch(), juce::KeyPress::returnKey));
+    EXPECT_TRUE (transport.areSilentBarsOn());
+    EXPECT_TRUE (key (row.getStartOverSwitch(), juce::KeyPress::spaceKey));
+    EXPECT_EQ (transport.getTrainer().ending, tandrel::TrainerEnding::startOver);
+
+    // The numbers: a step per arrow key (Shift: a tenth of a BPM), Home and End at the model's ranges.
+    struct Case { tandrel::ui::PracticeNumber* number; std::function<double()> read; double up; double fineUp; double lowest; double highest; };
+    const Case cases[] {
+        { &row.getStartTempo(), [&] { return transport.getTrainer().startBpm; }, 81.0, 81.1, 20.0, 400.0 },
+        { &row.getTargetTempo(), [&] { return transport.getTrainer().targetBpm; }, 101.0, 101.1, 20.0, 400.0 },
+        { &row.getStep(), [&] { return transport.getTrainer().stepBpm; }, 5.0, 5.1, 0.1, 100.0 },
+        { &row.getBarsPerStep(), [&] { return (double) transport.getTrainer().barsPerStep; }, 3.0, 4.0, 1.0, 64.0 },
+        { &row.getPlayedBars(), [&] { return (double) transport.getSilentBars().playedBars; }, 5.0, 6.0, 1.0, 16.0 },
+        { &row.getSilentBars(), [&] { return (double) transport.getSilentBars().silentBars; }, 5.0, 6.0, 1.0, 16.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.number->getTitle());
+        EXPECT_TRUE (key (*c.number, juce::KeyPress::upKey));
+        EXPECT_NEAR (c.read(), c.up, 1.0e-9);
+        EXPECT_TRUE (key (*c.number, juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier));
+        EXPECT_NEAR (c.read(), c.fineUp, 1.0e-9);
+        EXPECT_TRUE (key (*c.number, juce::KeyPress::endKey));
+        EXPECT_NEAR (c.read(), c.highest, 1.0e-9);
+        EXPECT_TRUE (key (*c.number, juce::KeyPress::upKey));
+        EXPECT_NEAR (c.read(), c.highest, 1.0e-9) << "past the end";
+        EXPECT_TRUE (key (*c.number, juce::KeyPress::homeKey));
+        EXPECT_NEAR (c.read(), c.lowest, 1.0e-9);
+
+        // A screen reader's value is held to the range and the step, too.
+        const auto handler = c.number->createAccessibilityHandler();
+        ASSERT_NE (handler->getValueInterface(), nullptr);
+        handler->getValueInterface()->setValue (1000.0);
+        EXPECT_NEAR (c.read(), c.highest, 1.0e-9);
+        handler->getValueInterface()->setValue (-5.0);
+        EXPECT_NEAR (c.read(), c.lowest, 1.0e-9);
+        EXPECT_TRUE (transport.getTrainer().isValid());
+        EXPECT_TRUE (transport.getSilentBars().isValid());
+    }
+
+    // The tempo tap and field leave a running trainer's tempo alone.
+    row.getTrainerSwitch().press();
+    ASSERT_TRUE (transport.isTrainerOn());
+    for (int i = 0; i < 4; ++i)
+        standalone.strip().tap (i * 0.5);
+    EXPECT_DOUBLE_EQ (transport.getTempo(), 120.0);
+}
+
+TEST (TransportStrip, theTrainerAndSilentBarsSurviveARestartAndDamagedOnesGiveTheDefaults)
+{
+    CapturedDiagnosticLines lines;
+    EditorWorld world;
+    SettingsFile settings;
+
+    {
+        auto file = settings.open();
+        StandaloneEditor first (world, file.get());
+        auto& row = first.strip().getPracticeRow();
+        row.getTrainerSwitch().press();
+        row.getStartTempo().setValueInOwnEdit (87.5f);
+        row.getTargetTempo().setValueInOwnEdit (60.0f);
+        row.getStep().setValueInOwnEdit (2.5f);
+        row.getBarsPerStep().setValueInOwnEdit (8.0f);
+        row.getStartOverSwitch().press();
+        row.getSilentBarsSwitch().press();
+        row.getPlayedBars().setValueInOwnEdit (3.0f);
+        row.getSilentBars().setValueInOwnEdit (16.0f);
+    }
+
+    lines.clear();
+    auto file = settings.open();
+    StandaloneEditor second (world, file.get());
+    EXPECT_TRUE (second.transport().isTrainerOn());
+    EXPECT_EQ (second.transport().getTrainer(), (tandrel::TempoTrainer { 87.5, 60.0, 2.5, 8, tandrel::TrainerEnding::startOver }));
+    EXPECT_TRUE (second.transport().areSilentBarsOn());
+    EXPECT_EQ (second.transport().getSilentBars(), (tandrel::SilentBars { 3, 16 }));
+    EXPECT_EQ (lines.startingWith ("Tandrel standalone transport:"),
+               juce::StringArray ("Tandrel standalone transport: stopped tempo=120.0 meter=4/4 countIn=0 trainer=on 87.5-60/2.5x8 startOver silentBars=on 3:16"));
+
+    struct Case { const char* on; const char* start; const char* step; const char* bars; const char* played; const char* silent;
+                  bool expectedOn; tandrel::TempoTrainer expectedTrainer; tandrel::SilentBars expectedCycle; };
+    const Case cases[] {
+        { "1", "90", "3", "4", "2", "1", true, { 90.0, 100.0, 3.0, 4 }, { 2, 1 } },
+        { "yes", "19", "0", "65", "0", "17", false, { 80.0, 100.0, 4.0, 2 }, { 4, 4 } },
+        { "", "nan", "1e9", "2.5", "x", "-1", false, { 80.0, 100.0, 4.0, 2 }, { 4, 4 } },
+        { "1", "400", "100", "64", "16", "16", true, { 400.0, 100.0, 100.0, 64 }, { 16, 16 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::PropertySet stored;
+        using Keys = tandrel::ui::StandalonePreferences;
+        for (const auto* key : { Keys::trainerOnKey, Keys::silentBarsOnKey })
+            stored.setValue (key, c.on);
+        stored.setValue (Keys::trainerStartKey, c.start);
+        stored.setValue (Keys::trainerStepKey, c.step);
+        stored.setValue (Keys::trainerBarsKey, c.bars);
+        stored.setValue (Keys::playedBarsKey, c.played);
+        stored.setValue (Keys::silentBarsKey, c.silent);
+
+        StandaloneTransport transport;
+        tandrel::ui::StandalonePreferences (&stored).restoreTransport (transport);
+        EXPECT_EQ (transport.isTrainerOn(), c.expectedOn) << c.on;
+        EXPECT_EQ (transport.getTrainer(), c.expectedTrainer) << c.start << " " << c.step << " " << c.bars;
+        EXPECT_EQ (transport.areSilentBarsOn(), c.expectedOn) << c.on;
+        EXPECT_EQ (transport.getSilentBars(), c.expectedCycle) << c.played << " " << c.silent;
     }
 }
