@@ -84,6 +84,8 @@ void BarPlanCache::reserve()
         entry.plan.audioEvents.reserve (maxSlots);
     }
 
+    keptPlan.slotEvents.reserve (maxSlots);
+
     fillSpareRows (spareBeats, pattern.size() + entries[0].options.pattern.size() + entries[1].options.pattern.size(),
                    rowsPerKind);
     fillSpareRows (spareOffsets,
@@ -154,6 +156,26 @@ const BarPlaybackPlan& BarPlanCache::getPlan (bool doubleTime, double tempoBpm, 
     entry.patternVersion = patternVersion;
     entry.swingAmount = swingAmount;
     return entry.plan;
+}
+
+const BarPlaybackPlan* BarPlanCache::keepPlan (uint64_t revision)
+{
+    for (const auto& entry : entries)
+    {
+        if (! entry.valid || entry.revision != revision)
+            continue;
+
+        // Only the slots are read from a kept plan; assign reuses the reserved capacity.
+        keptPlan.barNumber = entry.plan.barNumber;
+        keptPlan.secondsPerBeat = entry.plan.secondsPerBeat;
+        keptPlan.muted = entry.plan.muted;
+        keptPlan.slotEvents.assign (entry.plan.slotEvents.begin(), entry.plan.slotEvents.end());
+        keptPlan.audioEvents.clear();
+        keptPocketOffsetMs = entry.options.globalTimingOffsetMs;
+        return &keptPlan;
+    }
+
+    return nullptr;
 }
 
 void BarPlanCache::clear()

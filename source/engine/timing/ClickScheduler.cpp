@@ -13,6 +13,8 @@ namespace
     constexpr double secondsPerMinute = 60.0;
     /** The tempo a segment assumes when the host gave none (the gate lets no such block sound). */
     constexpr double fallbackBpm = 120.0;
+    /** Far below any distance between two slots, far above the rounding of a place computed in two ways. */
+    constexpr double samePlacePpq = 1.0e-7;
 } // namespace
 
 ClickScheduler::ClickScheduler (const ClickSettings& settingsToRead)
@@ -29,6 +31,7 @@ void ClickScheduler::reset()
     doubleTimeSwitchPpq = 0.0;
     eventCount = 0;
     previousBlock = {};
+    carried = {};
     continuesPreviousBlock = false;
 
     planCache.reserve();
@@ -74,12 +77,27 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
     {
         const auto blockStart = state.ppqPosition;
         const auto blockEnd = blockStart + numSamples / sampleRate * state.bpm / secondsPerMinute;
+        const auto secondsPerQuarter = secondsPerMinute / (state.hasTempo ? state.bpm : fallbackBpm);
 
         // Slots the previous block did not play and that lie before this block's start fell into a gap; when
         // the gap is no wider than a host's reports may be rounded they still sound, on the first sample.
         continuesPreviousBlock = previousBlock.valid;
         const auto previousEnd = previousBlock.startPpq + previousBlock.numSamples / sampleRate / previousBlock.secondsPerQuarter;
-        catchUpMissedSlots = continuesPreviousBlock && blockStart - previousEnd <= scheduling::coarsestReportStepPpq;
+        auto catchUpWindowPpq = scheduling::coarsestReportStepPpq;
+
+        if (continuesPreviousBlock && secondsPerQuarter != previousBlock.secondsPerQuarter)
+        {
+            // A host that changed tempo inside its last block starts this one where the new tempo took it.
+            catchUpWindowPpq += std::abs (1.0 / secondsPerQuarter - 1.0 / previousBlock.secondsPerQuarter)
+                              * previousBlock.numSamples / sampleRate;
+            carryGridAcrossTempoChange (blockStart, sampleRate);
+        }
+        else if (carried.active)
+        {
+            playedUpTo = previousBlock.lastPassed;
+        }
+
+        catchUpMissedSlots = continuesPreviousBlock && blockStart - previousEnd <= catchUpWindowPpq;
 
         // Double time changes at the first (pocket-shifted) bar line at or after the block that asked for it.
         const auto requested = settings.getDoubleTimeEnabled();
@@ -120,22 +138,37 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
         SlotGrid slots;
         auto frontierHolds = false;
 
+        if (carried.active)
+        {
+            passedInBlock = playedUpTo;
+            playedSlotLiesAhead = false;
+            appendCarriedEvents (blockStart, secondsPerQuarter, numSamples, sampleRate);
+        }
+
+        const auto appendSegment = [&] (const SlotGrid& segmentSlots, double segmentStart, double segmentEnd)
+        {
+            if (carried.active)
+                appendSegmentEventsAfterChange (segmentSlots, segmentStart, segmentEnd, blockStart, numSamples, sampleRate);
+            else
+                appendSegmentEvents (segmentSlots, segmentStart, segmentEnd, blockStart, numSamples, sampleRate);
+        };
+
         if (doubleTimeSwitchPending && doubleTimeSwitchPpq < blockEnd)
         {
-            appendSegmentEvents (makeSlotGrid (state, grid, active), blockStart, doubleTimeSwitchPpq, blockStart, numSamples, sampleRate);
+            appendSegment (makeSlotGrid (state, grid, active), blockStart, doubleTimeSwitchPpq);
             active = pendingDoubleTime;
             doubleTimeActive = active;
             doubleTimeSwitchPending = false;
             slots = makeSlotGrid (state, grid, active);
-            appendSegmentEvents (slots, doubleTimeSwitchPpq, blockEnd, blockStart, numSamples, sampleRate);
+            appendSegment (slots, doubleTimeSwitchPpq, blockEnd);
         }
         else
         {
             slots = makeSlotGrid (state, grid, active);
-            frontierHolds = continuesBeforeNextSlot (slots, blockStart, numSamples, sampleRate);
+            frontierHolds = ! carried.active && continuesBeforeNextSlot (slots, blockStart, numSamples, sampleRate);
 
             if (! frontierHolds)
-                appendSegmentEvents (slots, blockStart, blockEnd, blockStart, numSamples, sampleRate);
+                appendSegment (slots, blockStart, blockEnd);
         }
 
         std::sort (events.begin(), events.begin() + eventCount,
@@ -144,14 +177,17 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
         if (! frontierHolds)
             previousBlock.frontier = findSlotFrontier (slots, blockStart, numSamples, sampleRate);
 
+        if (carried.active)
+            endCarriedBlock (slots, blockStart, numSamples, sampleRate);
+
         previousBlock.valid = true;
         previousBlock.startPpq = blockStart;
-        previousBlock.secondsPerQuarter = secondsPerMinute / (state.hasTempo ? state.bpm : fallbackBpm);
+        previousBlock.secondsPerQuarter = secondsPerQuarter;
         previousBlock.numSamples = numSamples;
     }
     else
     {
-        previousBlock.valid = false;
+        forgetPreviousBlock();
     }
 }
 
@@ -348,6 +384,271 @@ void ClickScheduler::appendSegmentEvents (const SlotGrid& slots, double segmentS
             event.audible = slot.sound != tandrel::SubdivisionSound::off && ! plan.muted;
         }
     }
+}
+
+//==============================================================================
+bool ClickScheduler::SlotIdentity::comesAtOrBefore (const SlotIdentity& other) const noexcept
+{
+    if (barStartPpq < other.barStartPpq - samePlacePpq)
+        return true;
+
+    if (barStartPpq > other.barStartPpq + samePlacePpq)
+        return false;
+
+    return beatIndex < other.beatIndex || (beatIndex == other.beatIndex && slotIndex <= other.slotIndex);
+}
+
+void ClickScheduler::carryGridAcrossTempoChange (double blockStartPpq, double sampleRate)
+{
+    // Without the previous grid nothing can be carried: the block places every slot by its own tempo.
+    carried.active = false;
+    const auto& frontier = previousBlock.frontier;
+
+    if (! frontier.valid || frontier.empty || ! (frontier.secondsPerQuarter > 0.0))
+        return;
+
+    // The previous block's grid is the frontier's: a block that skipped its slots kept the grid of the
+    // block that found the frontier. Its plan is copied before this block's tempo rebuilds it.
+    const auto* plan = planCache.keepPlan (frontier.planRevision);
+
+    if (plan == nullptr)
+        return;
+
+    SlotGrid previous;
+    previous.plan = plan;
+    previous.planRevision = frontier.planRevision;
+    previous.barStartPpq = frontier.barStartPpq;
+    previous.barLength = frontier.barLength;
+    previous.secondsPerQuarter = frontier.secondsPerQuarter;
+    previous.tempo = secondsPerMinute / frontier.secondsPerQuarter;
+    previous.pocketPpq = tandrel::clampGlobalTimingOffsetMs (planCache.getKeptPocketOffsetMs()) / 1000.0
+                       * previous.tempo / secondsPerMinute;
+
+    // A previous block that itself placed slots by two grids said what it played; any other placed them
+    // all by its grid.
+    if (previousBlock.lastPassedKnown && previousBlock.lastPassedBlockStartPpq == previousBlock.startPpq)
+        playedUpTo = previousBlock.lastPassed;
+    else if (! findLastPassedSlot (previous, previousBlock.startPpq, previousBlock.numSamples, sampleRate, playedUpTo))
+        return;
+
+    carried.slots = previous;
+    anchorCarriedGrid (previous, blockStartPpq);
+    carried.active = true;
+}
+
+bool ClickScheduler::findLastPassedSlot (const SlotGrid& slots, double blockStartPpq, int numSamples, double sampleRate,
+                                         SlotIdentity& lastPassed) const noexcept
+{
+    const auto& planSlots = slots.plan->slotEvents;
+
+    if (planSlots.empty() || ! (slots.barLength > 0.0))
+        return false;
+
+    auto earliestOffset = std::numeric_limits<double>::max();
+    auto latestOffset = std::numeric_limits<double>::lowest();
+
+    for (const auto& slot : planSlots)
+    {
+        const auto offset = slots.getSlotPpq (0.0, slot) - slots.barStartPpq;
+        earliestOffset = std::min (earliestOffset, offset);
+        latestOffset = std::max (latestOffset, offset);
+    }
+
+    const auto blockEndPpq = blockStartPpq + numSamples / (slots.secondsPerQuarter * sampleRate);
+    const auto firstBar = std::floor ((blockEndPpq - slots.barStartPpq - latestOffset) / slots.barLength) - 3.0;
+    const auto lastBar = std::floor ((blockEndPpq - slots.barStartPpq - earliestOffset) / slots.barLength) + 3.0;
+
+    if (! std::isfinite (firstBar) || ! std::isfinite (lastBar) || ! (lastBar - firstBar <= scheduling::maxBarsPerSegment))
+        return false;
+
+    auto found = false;
+
+    for (auto bar = firstBar; bar <= lastBar; bar += 1.0)
+    {
+        for (const auto& slot : planSlots)
+        {
+            const auto ppq = slots.getSlotPpq (bar, slot);
+
+            if (scheduling::getSamplePositionInBlock (ppq, blockStartPpq, slots.secondsPerQuarter, sampleRate) >= (double) numSamples)
+                continue;
+
+            const SlotIdentity identity { bar * slots.barLength + slots.barStartPpq, slot.beatIndex, slot.slotIndex };
+
+            if (! found || ! identity.comesAtOrBefore (lastPassed))
+                lastPassed = identity;
+
+            found = true;
+        }
+    }
+
+    return found;
+}
+
+void ClickScheduler::anchorCarriedGrid (const SlotGrid& slots, double blockStartPpq) noexcept
+{
+    // Tempo changes at a bar line; a host that rounds its position may report the line a tick early or late.
+    carried.anchorPpq = blockStartPpq;
+    const auto barLine = slots.barStartPpq + std::round ((blockStartPpq - slots.barStartPpq) / slots.barLength) * slots.barLength;
+
+    if (std::isfinite (barLine) && std::abs (barLine - blockStartPpq) <= scheduling::positionJitterPpq)
+        carried.anchorPpq = barLine;
+}
+
+void ClickScheduler::noteSlotPassed (const SlotIdentity& slot) noexcept
+{
+    if (! slot.comesAtOrBefore (passedInBlock))
+        passedInBlock = slot;
+}
+
+void ClickScheduler::appendCarriedEvents (double blockStartPpq, double secondsPerQuarter, int numSamples, double sampleRate)
+{
+    const auto& slots = carried.slots;
+    const auto anchor = carried.anchorPpq;
+
+    // Only slots placed before the change, in the bars the pocket can carry across it.
+    const auto lastBar = std::floor ((anchor - slots.barStartPpq) / slots.barLength);
+    const auto firstBar = lastBar - 1.0 - std::ceil (std::max (slots.pocketPpq, 0.0) / slots.barLength);
+
+    if (! std::isfinite (firstBar) || ! std::isfinite (lastBar) || ! (lastBar - firstBar <= scheduling::maxBarsPerSegment))
+        return;
+
+    // The change sounds where this block's tempo puts it; a carried slot as far after the change as its own
+    // grid puts it.
+    const auto anchorSeconds = (anchor - blockStartPpq) * secondsPerQuarter;
+
+    for (auto bar = firstBar; bar <= lastBar && eventCount < maxEventsPerBlock; bar += 1.0)
+    {
+        for (const auto& slot : slots.plan->slotEvents)
+        {
+            if (eventCount >= maxEventsPerBlock)
+                break;
+
+            const auto eventPpq = slots.getSlotPpq (bar, slot);
+
+            if (! (eventPpq - slots.pocketPpq < anchor - samePlacePpq))
+                continue;
+
+            const SlotIdentity identity { bar * slots.barLength + slots.barStartPpq, slot.beatIndex, slot.slotIndex };
+
+            if (identity.comesAtOrBefore (playedUpTo))
+                continue;
+
+            auto sample = std::floor ((anchorSeconds + (eventPpq - anchor) * slots.secondsPerQuarter) * sampleRate + 0.5);
+
+            if (sample < 0.0 && catchUpMissedSlots)
+                sample = 0.0;
+
+            if (! (sample < (double) numSamples))
+                continue;
+
+            noteSlotPassed (identity);
+
+            if (sample < 0.0)
+                continue;
+
+            auto& event = events[(size_t) eventCount++];
+            event.sampleOffset = (int) sample;
+            event.beatIndex = slot.beatIndex;
+            event.slotIndex = slot.slotIndex;
+            event.sound = slot.sound;
+            event.audible = slot.sound != tandrel::SubdivisionSound::off && ! slots.plan->muted;
+        }
+    }
+}
+
+void ClickScheduler::appendSegmentEventsAfterChange (const SlotGrid& slots, double segmentStartPpq, double segmentEndPpq,
+                                                     double blockStartPpq, int numSamples, double sampleRate)
+{
+    if (! (segmentStartPpq < segmentEndPpq) || slots.plan == nullptr)
+        return;
+
+    const auto barLength = slots.barLength;
+    const auto pocketPpq = slots.pocketPpq;
+    const auto firstBar = std::floor ((segmentStartPpq - slots.barStartPpq - std::max (pocketPpq, 0.0)) / barLength) - 1.0;
+    auto lastBar = std::floor ((segmentEndPpq - slots.barStartPpq - std::min (pocketPpq, 0.0)) / barLength) + 1.0;
+
+    if (! std::isfinite (firstBar) || ! std::isfinite (lastBar) || firstBar > lastBar || eventCount >= maxEventsPerBlock)
+        return;
+
+    lastBar = std::min (lastBar, firstBar + scheduling::maxBarsPerSegment);
+
+    const auto toSample = [&] (double ppq)
+    {
+        return juce::jlimit (0.0, (double) numSamples,
+                             scheduling::getSamplePositionInBlock (ppq, blockStartPpq, slots.secondsPerQuarter, sampleRate));
+    };
+
+    const auto firstSample = toSample (segmentStartPpq);
+    const auto endSample = toSample (segmentEndPpq);
+    const auto& plan = *slots.plan;
+
+    for (auto bar = firstBar; bar <= lastBar && eventCount < maxEventsPerBlock; bar += 1.0)
+    {
+        for (const auto& slot : plan.slotEvents)
+        {
+            if (eventCount >= maxEventsPerBlock)
+                break;
+
+            const auto eventPpq = slots.getSlotPpq (bar, slot);
+
+            // The slots placed before the change are the carried grid's.
+            if (eventPpq - pocketPpq < carried.anchorPpq - samePlacePpq)
+                continue;
+
+            const SlotIdentity identity { bar * barLength + slots.barStartPpq, slot.beatIndex, slot.slotIndex };
+            auto sample = scheduling::getSamplePositionInBlock (eventPpq, blockStartPpq, slots.secondsPerQuarter, sampleRate);
+
+            if (identity.comesAtOrBefore (playedUpTo))
+            {
+                // Sounded before the change, early by the pocket, where the old tempo put it: this grid puts it
+                // later, so blocks must go on telling slots apart by identity until it has passed here too.
+                if (sample >= (double) numSamples)
+                    playedSlotLiesAhead = true;
+
+                continue;
+            }
+
+            if (sample < 0.0 && catchUpMissedSlots && segmentStartPpq <= blockStartPpq)
+                sample = 0.0;
+
+            if (! (sample < endSample))
+                continue;
+
+            noteSlotPassed (identity);
+
+            if (! (sample >= firstSample))
+                continue;
+
+            auto& event = events[(size_t) eventCount++];
+            event.sampleOffset = (int) sample;
+            event.beatIndex = slot.beatIndex;
+            event.slotIndex = slot.slotIndex;
+            event.sound = slot.sound;
+            event.audible = slot.sound != tandrel::SubdivisionSound::off && ! plan.muted;
+        }
+    }
+}
+
+void ClickScheduler::endCarriedBlock (const SlotGrid& slots, double blockStartPpq, int numSamples, double sampleRate) noexcept
+{
+    previousBlock.lastPassedKnown = true;
+    previousBlock.lastPassedBlockStartPpq = blockStartPpq;
+    previousBlock.lastPassed = passedInBlock;
+
+    // Once no slot placed before the change can still sound (the latest sounds the pocket after it) and none
+    // counted as played lies ahead by this grid, positions tell the next block what this one played again.
+    if (slots.plan == nullptr)
+    {
+        carried.active = false;
+        return;
+    }
+
+    const auto anchorSample = (carried.anchorPpq - blockStartPpq) * slots.secondsPerQuarter * sampleRate;
+    const auto latePocketSamples = std::max ({ 0.0, carried.slots.pocketPpq * carried.slots.secondsPerQuarter,
+                                               slots.pocketPpq * slots.secondsPerQuarter }) * sampleRate;
+
+    if (! playedSlotLiesAhead && anchorSample + latePocketSamples + 1.0 < (double) numSamples)
+        carried.active = false;
 }
 
 } // namespace tandrel
