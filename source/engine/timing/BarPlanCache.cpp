@@ -82,6 +82,8 @@ void BarPlanCache::reserve()
         reserveRows (entry.options.timingPattern);
         entry.plan.slotEvents.reserve (maxSlots);
         entry.plan.audioEvents.reserve (maxSlots);
+        entry.previousPlan.slotEvents.reserve (maxSlots);
+        entry.previousPlan.audioEvents.reserve (maxSlots);
     }
 
     keptPlan.slotEvents.reserve (maxSlots);
@@ -124,6 +126,14 @@ const BarPlaybackPlan& BarPlanCache::getPlan (bool doubleTime, double tempoBpm, 
         && options.globalTimingOffsetMs == pocketOffsetMs)
         return entry.plan;
 
+    // The plan being replaced stays at hand (the buffers swap, nothing is copied or allocated).
+    if (entry.valid)
+    {
+        std::swap (entry.plan, entry.previousPlan);
+        entry.previousRevision = entry.revision;
+        entry.previousPocketOffsetMs = options.globalTimingOffsetMs;
+    }
+
     if (swingTimingPatternVersion != patternVersion || swingTimingAmount != swingAmount)
     {
         setRowCount (swingTiming, pattern.size(), spareOffsets);
@@ -160,19 +170,28 @@ const BarPlaybackPlan& BarPlanCache::getPlan (bool doubleTime, double tempoBpm, 
 
 const BarPlaybackPlan* BarPlanCache::keepPlan (uint64_t revision)
 {
+    const auto keep = [this] (const BarPlaybackPlan& plan, int pocketOffsetMs)
+    {
+        // Only the slots are read from a kept plan; assign reuses the reserved capacity.
+        keptPlan.barNumber = plan.barNumber;
+        keptPlan.secondsPerBeat = plan.secondsPerBeat;
+        keptPlan.muted = plan.muted;
+        keptPlan.slotEvents.assign (plan.slotEvents.begin(), plan.slotEvents.end());
+        keptPlan.audioEvents.clear();
+        keptPocketOffsetMs = pocketOffsetMs;
+        return &keptPlan;
+    };
+
     for (const auto& entry : entries)
     {
-        if (! entry.valid || entry.revision != revision)
+        if (! entry.valid || revision == 0)
             continue;
 
-        // Only the slots are read from a kept plan; assign reuses the reserved capacity.
-        keptPlan.barNumber = entry.plan.barNumber;
-        keptPlan.secondsPerBeat = entry.plan.secondsPerBeat;
-        keptPlan.muted = entry.plan.muted;
-        keptPlan.slotEvents.assign (entry.plan.slotEvents.begin(), entry.plan.slotEvents.end());
-        keptPlan.audioEvents.clear();
-        keptPocketOffsetMs = entry.options.globalTimingOffsetMs;
-        return &keptPlan;
+        if (entry.revision == revision)
+            return keep (entry.plan, entry.options.globalTimingOffsetMs);
+
+        if (entry.previousRevision == revision)
+            return keep (entry.previousPlan, entry.previousPocketOffsetMs);
     }
 
     return nullptr;

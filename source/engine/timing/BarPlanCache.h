@@ -46,8 +46,9 @@ public:
     uint64_t getPlanRevision (bool doubleTime) const noexcept { return entries[doubleTime ? 1 : 0].revision; }
 
     /** Copies the plan of the given build aside, where no later getPlan rebuilds it, and returns the copy (null
-        when neither double-time state's plan is that build any more). The slots a block placed before a
-        tempo change keep their plan after the change rebuilds it; reserve() made room, so no allocation. */
+        when that build is neither double-time state's plan nor the one its last rebuild replaced). The slots a
+        block placed before a tempo change keep their plan after the change rebuilt it; reserve() made room,
+        so no allocation. */
     const BarPlaybackPlan* keepPlan (uint64_t revision);
 
     /** The pocket the plan keepPlan last copied was built with. */
@@ -65,6 +66,11 @@ private:
         int swingAmount = 0;
         CreateBarPlaybackPlanOptions options;
         BarPlaybackPlan plan;
+
+        // The plan this one replaced, and its build and pocket.
+        BarPlaybackPlan previousPlan;
+        uint64_t previousRevision = 0;
+        int previousPocketOffsetMs = 0;
     };
 
     std::shared_ptr<const BeatPattern> source;

@@ -77,27 +77,12 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
     {
         const auto blockStart = state.ppqPosition;
         const auto blockEnd = blockStart + numSamples / sampleRate * state.bpm / secondsPerMinute;
-        const auto secondsPerQuarter = secondsPerMinute / (state.hasTempo ? state.bpm : fallbackBpm);
 
         // Slots the previous block did not play and that lie before this block's start fell into a gap; when
         // the gap is no wider than a host's reports may be rounded they still sound, on the first sample.
         continuesPreviousBlock = previousBlock.valid;
         const auto previousEnd = previousBlock.startPpq + previousBlock.numSamples / sampleRate / previousBlock.secondsPerQuarter;
-        auto catchUpWindowPpq = scheduling::coarsestReportStepPpq;
-
-        if (continuesPreviousBlock && secondsPerQuarter != previousBlock.secondsPerQuarter)
-        {
-            // A host that changed tempo inside its last block starts this one where the new tempo took it.
-            catchUpWindowPpq += std::abs (1.0 / secondsPerQuarter - 1.0 / previousBlock.secondsPerQuarter)
-                              * previousBlock.numSamples / sampleRate;
-            carryGridAcrossTempoChange (blockStart, sampleRate);
-        }
-        else if (carried.active)
-        {
-            playedUpTo = previousBlock.lastPassed;
-        }
-
-        catchUpMissedSlots = continuesPreviousBlock && blockStart - previousEnd <= catchUpWindowPpq;
+        catchUpMissedSlots = continuesPreviousBlock && blockStart - previousEnd <= scheduling::coarsestReportStepPpq;
 
         // Double time changes at the first (pocket-shifted) bar line at or after the block that asked for it.
         const auto requested = settings.getDoubleTimeEnabled();
@@ -135,54 +120,65 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
             }
         }
 
+        // The blocks just after a tempo change place the slots from before it by the grid they belong to. Such a
+        // block never continues before the next slot (the frontier's tempo or build differs), so a block
+        // that does costs no more for it; the plan cache keeps the plan a new tempo replaced.
+        const auto afterTempoChange = [&] (const SlotGrid& slots)
+        {
+            return continuesPreviousBlock && slots.plan != nullptr
+                && (slots.secondsPerQuarter != previousBlock.secondsPerQuarter || carried.active);
+        };
+
         SlotGrid slots;
         auto frontierHolds = false;
 
-        if (carried.active)
-        {
-            passedInBlock = playedUpTo;
-            playedSlotLiesAhead = false;
-            appendCarriedEvents (blockStart, secondsPerQuarter, numSamples, sampleRate);
-        }
-
-        const auto appendSegment = [&] (const SlotGrid& segmentSlots, double segmentStart, double segmentEnd)
-        {
-            if (carried.active)
-                appendSegmentEventsAfterChange (segmentSlots, segmentStart, segmentEnd, blockStart, numSamples, sampleRate);
-            else
-                appendSegmentEvents (segmentSlots, segmentStart, segmentEnd, blockStart, numSamples, sampleRate);
-        };
-
         if (doubleTimeSwitchPending && doubleTimeSwitchPpq < blockEnd)
         {
-            appendSegment (makeSlotGrid (state, grid, active), blockStart, doubleTimeSwitchPpq);
+            const auto before = makeSlotGrid (state, grid, active);
+
+            if (afterTempoChange (before))
+                beginBlockAfterTempoChange (blockStart, previousEnd, before.secondsPerQuarter, numSamples, sampleRate);
+
+            appendSegmentEvents (before, blockStart, doubleTimeSwitchPpq, blockStart, numSamples, sampleRate);
             active = pendingDoubleTime;
             doubleTimeActive = active;
             doubleTimeSwitchPending = false;
             slots = makeSlotGrid (state, grid, active);
-            appendSegment (slots, doubleTimeSwitchPpq, blockEnd);
+            appendSegmentEvents (slots, doubleTimeSwitchPpq, blockEnd, blockStart, numSamples, sampleRate);
         }
         else
         {
             slots = makeSlotGrid (state, grid, active);
-            frontierHolds = ! carried.active && continuesBeforeNextSlot (slots, blockStart, numSamples, sampleRate);
+            frontierHolds = continuesBeforeNextSlot (slots, blockStart, numSamples, sampleRate);
 
             if (! frontierHolds)
-                appendSegment (slots, blockStart, blockEnd);
+            {
+                if (afterTempoChange (slots))
+                    beginBlockAfterTempoChange (blockStart, previousEnd, slots.secondsPerQuarter, numSamples, sampleRate);
+
+                appendSegmentEvents (slots, blockStart, blockEnd, blockStart, numSamples, sampleRate);
+            }
         }
 
         std::sort (events.begin(), events.begin() + eventCount,
                    [] (const ScheduledSlotEvent& a, const ScheduledSlotEvent& b) { return a.sampleOffset < b.sampleOffset; });
 
         if (! frontierHolds)
+        {
             previousBlock.frontier = findSlotFrontier (slots, blockStart, numSamples, sampleRate);
 
-        if (carried.active)
-            endCarriedBlock (slots, blockStart, numSamples, sampleRate);
+            // The frontier of one grid says nothing about slots placed by two: no plan has build 0, so the next
+            // block goes through them.
+            if (carried.active)
+            {
+                carryingBlockPlanRevision = previousBlock.frontier.planRevision;
+                previousBlock.frontier.planRevision = 0;
+            }
+        }
 
         previousBlock.valid = true;
         previousBlock.startPpq = blockStart;
-        previousBlock.secondsPerQuarter = secondsPerQuarter;
+        previousBlock.secondsPerQuarter = secondsPerMinute / (state.hasTempo ? state.bpm : fallbackBpm);
         previousBlock.numSamples = numSamples;
     }
     else
@@ -325,6 +321,12 @@ ClickScheduler::SlotFrontier ClickScheduler::findSlotFrontier (const SlotGrid& s
 void ClickScheduler::appendSegmentEvents (const SlotGrid& slots, double segmentStartPpq, double segmentEndPpq,
                                           double blockStartPpq, int numSamples, double sampleRate)
 {
+    if (carried.active)
+    {
+        appendSegmentEventsAfterChange (slots, segmentStartPpq, segmentEndPpq, blockStartPpq, numSamples, sampleRate);
+        return;
+    }
+
     if (! (segmentStartPpq < segmentEndPpq) || slots.plan == nullptr)
         return;
 
@@ -398,9 +400,51 @@ bool ClickScheduler::SlotIdentity::comesAtOrBefore (const SlotIdentity& other) c
     return beatIndex < other.beatIndex || (beatIndex == other.beatIndex && slotIndex <= other.slotIndex);
 }
 
+void ClickScheduler::beginBlockAfterTempoChange (double blockStartPpq, double previousEndPpq, double secondsPerQuarter,
+                                                 int numSamples, double sampleRate)
+{
+    if (secondsPerQuarter != previousBlock.secondsPerQuarter)
+    {
+        // A host that changed tempo inside its last block starts this one where the new tempo took it.
+        const auto tempoChangeGapPpq = std::abs (1.0 / secondsPerQuarter - 1.0 / previousBlock.secondsPerQuarter)
+                                     * previousBlock.numSamples / sampleRate;
+        catchUpMissedSlots = blockStartPpq - previousEndPpq <= scheduling::coarsestReportStepPpq + tempoChangeGapPpq;
+        carryGridAcrossTempoChange (blockStartPpq, sampleRate);
+    }
+    else if (needsCarriedGrid (sampleRate))
+    {
+        playedUpTo = passedInBlock;
+    }
+    else
+    {
+        // Positions tell what the last block played again: the carried slots have all sounded, and every
+        // slot counted as played lies before the last block's end by this grid too.
+        carried.active = false;
+    }
+
+    if (! carried.active)
+        return;
+
+    passedInBlock = playedUpTo;
+    playedSlotLiesAhead = false;
+    appendCarriedEvents (blockStartPpq, secondsPerQuarter, numSamples, sampleRate);
+}
+
+bool ClickScheduler::needsCarriedGrid (double sampleRate) const noexcept
+{
+    // The latest carried slot sounds the pocket after the change; a slot that sounded early, before the change,
+    // may lie ahead of the last block's end by the new grid.
+    const auto anchorSample = (carried.anchorPpq - previousBlock.startPpq) * previousBlock.secondsPerQuarter * sampleRate;
+    const auto latePocketSamples = std::max ({ 0.0, carried.slots.pocketPpq * carried.slots.secondsPerQuarter,
+                                               currentPocketSeconds }) * sampleRate;
+
+    return playedSlotLiesAhead || anchorSample + latePocketSamples + 1.0 >= (double) previousBlock.numSamples;
+}
+
 void ClickScheduler::carryGridAcrossTempoChange (double blockStartPpq, double sampleRate)
 {
     // Without the previous grid nothing can be carried: the block places every slot by its own tempo.
+    const auto previousBlockCarried = carried.active;
     carried.active = false;
     const auto& frontier = previousBlock.frontier;
 
@@ -408,15 +452,16 @@ void ClickScheduler::carryGridAcrossTempoChange (double blockStartPpq, double sa
         return;
 
     // The previous block's grid is the frontier's: a block that skipped its slots kept the grid of the
-    // block that found the frontier. Its plan is copied before this block's tempo rebuilds it.
-    const auto* plan = planCache.keepPlan (frontier.planRevision);
+    // block that found the frontier. Its plan is copied aside (the cache kept it when the new tempo rebuilt it).
+    const auto planRevision = previousBlockCarried ? carryingBlockPlanRevision : frontier.planRevision;
+    const auto* plan = planCache.keepPlan (planRevision);
 
     if (plan == nullptr)
         return;
 
     SlotGrid previous;
     previous.plan = plan;
-    previous.planRevision = frontier.planRevision;
+    previous.planRevision = planRevision;
     previous.barStartPpq = frontier.barStartPpq;
     previous.barLength = frontier.barLength;
     previous.secondsPerQuarter = frontier.secondsPerQuarter;
@@ -426,8 +471,8 @@ void ClickScheduler::carryGridAcrossTempoChange (double blockStartPpq, double sa
 
     // A previous block that itself placed slots by two grids said what it played; any other placed them
     // all by its grid.
-    if (previousBlock.lastPassedKnown && previousBlock.lastPassedBlockStartPpq == previousBlock.startPpq)
-        playedUpTo = previousBlock.lastPassed;
+    if (previousBlockCarried)
+        playedUpTo = passedInBlock;
     else if (! findLastPassedSlot (previous, previousBlock.startPpq, previousBlock.numSamples, sampleRate, playedUpTo))
         return;
 
@@ -564,6 +609,7 @@ void ClickScheduler::appendSegmentEventsAfterChange (const SlotGrid& slots, doub
 
     const auto barLength = slots.barLength;
     const auto pocketPpq = slots.pocketPpq;
+    currentPocketSeconds = pocketPpq * slots.secondsPerQuarter;
     const auto firstBar = std::floor ((segmentStartPpq - slots.barStartPpq - std::max (pocketPpq, 0.0)) / barLength) - 1.0;
     auto lastBar = std::floor ((segmentEndPpq - slots.barStartPpq - std::min (pocketPpq, 0.0)) / barLength) + 1.0;
 
@@ -627,28 +673,6 @@ void ClickScheduler::appendSegmentEventsAfterChange (const SlotGrid& slots, doub
             event.audible = slot.sound != tandrel::SubdivisionSound::off && ! plan.muted;
         }
     }
-}
-
-void ClickScheduler::endCarriedBlock (const SlotGrid& slots, double blockStartPpq, int numSamples, double sampleRate) noexcept
-{
-    previousBlock.lastPassedKnown = true;
-    previousBlock.lastPassedBlockStartPpq = blockStartPpq;
-    previousBlock.lastPassed = passedInBlock;
-
-    // Once no slot placed before the change can still sound (the latest sounds the pocket after it) and none
-    // counted as played lies ahead by this grid, positions tell the next block what this one played again.
-    if (slots.plan == nullptr)
-    {
-        carried.active = false;
-        return;
-    }
-
-    const auto anchorSample = (carried.anchorPpq - blockStartPpq) * slots.secondsPerQuarter * sampleRate;
-    const auto latePocketSamples = std::max ({ 0.0, carried.slots.pocketPpq * carried.slots.secondsPerQuarter,
-                                               slots.pocketPpq * slots.secondsPerQuarter }) * sampleRate;
-
-    if (! playedSlotLiesAhead && anchorSample + latePocketSamples + 1.0 < (double) numSamples)
-        carried.active = false;
 }
 
 } // namespace tandrel

@@ -136,11 +136,6 @@ private:
         double secondsPerQuarter = 0.0;
         int numSamples = 0;
         SlotFrontier frontier;
-
-        /** After a block that placed slots by two grids: the last slot it played or passed, and its start. */
-        bool lastPassedKnown = false;
-        double lastPassedBlockStartPpq = 0.0;
-        SlotIdentity lastPassed;
     };
 
     double getBarLength (const HostTransportState& state) const noexcept;
@@ -152,6 +147,9 @@ private:
                               int numSamples, double sampleRate);
 
     // Blocks just after a tempo change, while slots placed before it may still sound.
+    void beginBlockAfterTempoChange (double blockStartPpq, double previousEndPpq, double secondsPerQuarter,
+                                     int numSamples, double sampleRate);
+    bool needsCarriedGrid (double sampleRate) const noexcept;
     void carryGridAcrossTempoChange (double blockStartPpq, double sampleRate);
     bool findLastPassedSlot (const SlotGrid& slots, double blockStartPpq, int numSamples, double sampleRate,
                              SlotIdentity& lastPassed) const noexcept;
@@ -160,7 +158,6 @@ private:
     void appendSegmentEventsAfterChange (const SlotGrid& slots, double segmentStartPpq, double segmentEndPpq,
                                          double blockStartPpq, int numSamples, double sampleRate);
     void noteSlotPassed (const SlotIdentity& slot) noexcept;
-    void endCarriedBlock (const SlotGrid& slots, double blockStartPpq, int numSamples, double sampleRate) noexcept;
 
     const ClickSettings& settings;
     bool doubleTimeActive = false;
@@ -176,10 +173,15 @@ private:
     bool catchUpMissedSlots = false;
 
     CarriedGrid carried;
-    /** In a block after a tempo change: the last slot sounded before it, and the last one this block played or passed. */
+    /** In a block after a tempo change: the last slot sounded before it, and the last one this block played or
+        passed (which the next block starts from). */
     SlotIdentity playedUpTo, passedInBlock;
     /** In such a block: a slot counted as played that this block's own grid places after its end. */
     bool playedSlotLiesAhead = false;
+    /** In such a block: the pocket of the grid placing the slots after the change, in seconds, and the build of
+        its plan (the frontier hides it from the next block). */
+    double currentPocketSeconds = 0.0;
+    uint64_t carryingBlockPlanRevision = 0;
 
     BarPlanCache planCache;
     ScheduledEvents events {};
