@@ -132,7 +132,7 @@ constexpr auto G = SubdivisionSound::ghost;
 constexpr auto off = SubdivisionSound::off;
 
 // The pocket moves clicks across bar lines where the trainer changes tempo: late ones keep the tempo
-// of the bar they belong to, early ones of a bar with a new tempo sound as the comment above says.
+// of the bar they belong to; early ones of a bar with a new tempo sound where expectedClicks says.
 const PracticeCase practiceCases[] {
     { "TrainerFrom80To100By4Every2Bars", trainerOf (80, 100, 4, 2), {}, 0, 4, 4, 0, 12, beats (4, { N }), 0, 0, false, {} },
     { "TrainerAfterACountInWithSwingAndEarlyPocket", trainerOf (80, 100, 4, 2), {}, 0, 4, 4, 1, 14,
