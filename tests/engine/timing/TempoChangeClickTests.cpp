@@ -193,7 +193,7 @@ const TempoChangeCase tempoChangeCases[] {
     { "LatePocketSwingDoubleTimeSpeedingUp", 80, 100, 2, 45, 100, true, 480, true },
     { "LatePocketSwingDoubleTimeSlowingDown", 100, 80, 2, 40, 100, true, 512, true },
     { "LatePocketSixteenthsInShortBlocks", 80, 120, 4, 0, 100, true, 64, true },
-    { "LatePocketTripletsSwingless", 90, 110, 3, 0, 100, true, 256, true },
+    { "LatePocketTripletsSwingless", 110, 90, 3, 0, 100, true, 256, true },
     { "LatePocketOneSlotAtAFastTempo", 300, 200, 1, 0, 100, true, 480, true },
     { "EarlyPocketSixteenthsSpeedingUp", 80, 100, 4, 0, -100, true, 480, true },
     { "EarlyPocketSixteenthsSlowingDown", 120, 80, 4, 30, -100, true, 512, true },
