@@ -57,6 +57,7 @@ std::vector<ExpectedClick> expectedClicks (const PracticeCase& c, double sampleR
     const auto repeats = c.doubleTime ? 2 : 1;   // double time plays the bar twice, the count-in's too
     const auto leadIn = c.pocketMs < 0 ? (int64_t) std::ceil (-c.pocketMs * sampleRate / 1000.0) : 0;
     double barStartSeconds = 0.0;
+    auto previousBpm = c.trainer ? trainerTempo (*c.trainer, -c.countInBars) : c.bpm;
 
     for (int bar = -c.countInBars; bar < c.bars; ++bar)
     {
@@ -83,11 +84,25 @@ std::vector<ExpectedClick> expectedClicks (const PracticeCase& c, double sampleR
                     const auto swung = bar >= 0 && (slots == 2 || slots == 4) && slot % 2 == 1 ? c.swing / 100.0 * spacing : 0.0;
                     const auto ppqInBar = (repeat * meter.numerator + beat) * beatLength + slot * spacing + swung;
                     const auto seconds = barStartSeconds + ppqInBar * secondsPerQuarter + c.pocketMs / 1000.0;
-                    clicks.push_back ({ leadIn + (int64_t) std::floor (seconds * sampleRate + 1.0e-6), bar });
+                    auto sample = (int64_t) std::floor (seconds * sampleRate + 1.0e-6);
+
+                    // The blocks before a bar with a new tempo cannot know it: a click of that bar that the early
+                    // pocket moves before the bar line by the previous bar's tempo sounds there; one that only the
+                    // new tempo moves before the line sounds on the line's own sample.
+                    if (c.pocketMs < 0 && bpm != previousBpm)
+                    {
+                        const auto barStartSample = (int64_t) std::floor (barStartSeconds * sampleRate + 1.0e-6);
+                        const auto guessed = barStartSeconds + ppqInBar * 60.0 / previousBpm + c.pocketMs / 1000.0;
+                        const auto guessedSample = (int64_t) std::floor (guessed * sampleRate + 1.0e-6);
+                        sample = guessedSample < barStartSample ? guessedSample : std::max (sample, barStartSample);
+                    }
+
+                    clicks.push_back ({ leadIn + sample, bar });
                 }
             }
 
         barStartSeconds += meter.numerator * quarterNotesPerBeat * secondsPerQuarter;
+        previousBpm = bpm;
     }
 
     std::sort (clicks.begin(), clicks.end(), [] (const auto& a, const auto& b) { return a.sample < b.sample; });
@@ -116,10 +131,8 @@ constexpr auto N = SubdivisionSound::normal;
 constexpr auto G = SubdivisionSound::ghost;
 constexpr auto off = SubdivisionSound::off;
 
-// No click of the trainer cases but a downbeat is moved by the pocket across a bar line where the
-// tempo changes: the processor converts the pocket at the tempo of the block it plays a click in,
-// so such a click sounds a few milliseconds off, twice or not at all, whatever drives it. The
-// silent-bar cases, at one tempo, move clicks across bar lines.
+// The pocket moves clicks across bar lines where the trainer changes tempo: late ones keep the tempo
+// of the bar they belong to; early ones of a bar with a new tempo sound where expectedClicks says.
 const PracticeCase practiceCases[] {
     { "TrainerFrom80To100By4Every2Bars", trainerOf (80, 100, 4, 2), {}, 0, 4, 4, 0, 12, beats (4, { N }), 0, 0, false, {} },
     { "TrainerAfterACountInWithSwingAndEarlyPocket", trainerOf (80, 100, 4, 2), {}, 0, 4, 4, 1, 14,
@@ -134,6 +147,12 @@ const PracticeCase practiceCases[] {
     { "SilentBarsIn7_8AndSwing", {}, SilentBars { 3, 1 }, 96, 7, 8, 1, 8, beats (7, { N, G }), 40, -30, true, {} },
     { "SilentBarsIn16_4", {}, SilentBars { 1, 1 }, 180, 16, 4, 0, 4, beats (16, { N, G }), 0, 60, false, {} },
     { "TrainerWithSilentBarsAndACountIn", trainerOf (80, 100, 4, 2), SilentBars { 2, 1 }, 0, 4, 4, 2, 12, beats (4, { N }), 0, -100, false, {} },
+    { "TrainerDoubleTimeSwungGhostsLatePocket", trainerOf (80, 100, 4, 2), {}, 0, 4, 4, 1, 8, beats (4, { N, G }), 45, 100, true, {} },
+    { "TrainerDoubleTimeSixteenthsLatePocket", trainerOf (80, 100, 4, 2), {}, 0, 4, 4, 1, 8, beats (4, { N, G, G, G }), 0, 100, true, {} },
+    { "TrainerDoubleTimeSixteenthsEarlyPocket", trainerOf (80, 100, 4, 2), {}, 0, 4, 4, 1, 8, beats (4, { N, G, G, G }), 0, -100, true, {} },
+    { "TrainerFallingEveryBarTripletsEarlyPocket", trainerOf (120, 96, 8, 1), {}, 0, 4, 4, 0, 6, beats (4, { N, G, G }), 0, -100, true, {} },
+    { "TrainerStartingOverDoubleTimeSwingLatePocket", trainerOf (80, 100, 20, 1, TrainerEnding::startOver), {}, 0, 4, 4, 0, 4,
+      beats (4, { N, G }), 40, 100, true, {} },
     { "TrainerWithAMeterChangeTo7_8AndLatePocket", trainerOf (80, 100, 4, 2), {}, 0, 4, 4, 1, 12, beats (4, { N }), 0, 100, false,
       render::MeterChange { 5, { 7, 8 } } },
 };

@@ -82,7 +82,11 @@ void BarPlanCache::reserve()
         reserveRows (entry.options.timingPattern);
         entry.plan.slotEvents.reserve (maxSlots);
         entry.plan.audioEvents.reserve (maxSlots);
+        entry.previousPlan.slotEvents.reserve (maxSlots);
+        entry.previousPlan.audioEvents.reserve (maxSlots);
     }
+
+    keptPlan.slotEvents.reserve (maxSlots);
 
     fillSpareRows (spareBeats, pattern.size() + entries[0].options.pattern.size() + entries[1].options.pattern.size(),
                    rowsPerKind);
@@ -122,6 +126,14 @@ const BarPlaybackPlan& BarPlanCache::getPlan (bool doubleTime, double tempoBpm, 
         && options.globalTimingOffsetMs == pocketOffsetMs)
         return entry.plan;
 
+    // The plan being replaced stays at hand (the buffers swap, nothing is copied or allocated).
+    if (entry.valid)
+    {
+        std::swap (entry.plan, entry.previousPlan);
+        entry.previousRevision = entry.revision;
+        entry.previousPocketOffsetMs = options.globalTimingOffsetMs;
+    }
+
     if (swingTimingPatternVersion != patternVersion || swingTimingAmount != swingAmount)
     {
         setRowCount (swingTiming, pattern.size(), spareOffsets);
@@ -154,6 +166,35 @@ const BarPlaybackPlan& BarPlanCache::getPlan (bool doubleTime, double tempoBpm, 
     entry.patternVersion = patternVersion;
     entry.swingAmount = swingAmount;
     return entry.plan;
+}
+
+const BarPlaybackPlan* BarPlanCache::keepPlan (uint64_t revision)
+{
+    const auto keep = [this] (const BarPlaybackPlan& plan, int pocketOffsetMs)
+    {
+        // Only the slots are read from a kept plan; assign reuses the reserved capacity.
+        keptPlan.barNumber = plan.barNumber;
+        keptPlan.secondsPerBeat = plan.secondsPerBeat;
+        keptPlan.muted = plan.muted;
+        keptPlan.slotEvents.assign (plan.slotEvents.begin(), plan.slotEvents.end());
+        keptPlan.audioEvents.clear();
+        keptPocketOffsetMs = pocketOffsetMs;
+        return &keptPlan;
+    };
+
+    for (const auto& entry : entries)
+    {
+        if (! entry.valid || revision == 0)
+            continue;
+
+        if (entry.revision == revision)
+            return keep (entry.plan, entry.options.globalTimingOffsetMs);
+
+        if (entry.previousRevision == revision)
+            return keep (entry.previousPlan, entry.previousPocketOffsetMs);
+    }
+
+    return nullptr;
 }
 
 void BarPlanCache::clear()

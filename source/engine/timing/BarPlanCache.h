@@ -45,6 +45,15 @@ public:
         reason gets a number no plan of this cache had before, so equal numbers mean equal clicks. */
     uint64_t getPlanRevision (bool doubleTime) const noexcept { return entries[doubleTime ? 1 : 0].revision; }
 
+    /** Copies the plan of the given build aside, where no later getPlan rebuilds it, and returns the copy (null
+        when that build is neither double-time state's plan nor the one its last rebuild replaced). The slots a
+        block placed before a tempo change keep their plan after the change rebuilt it; reserve() made room,
+        so no allocation. */
+    const BarPlaybackPlan* keepPlan (uint64_t revision);
+
+    /** The pocket the plan keepPlan last copied was built with. */
+    int getKeptPocketOffsetMs() const noexcept { return keptPocketOffsetMs; }
+
     /** Releases the pattern reference, so the next update refits whatever it is given. */
     void clear();
 
@@ -57,6 +66,11 @@ private:
         int swingAmount = 0;
         CreateBarPlaybackPlanOptions options;
         BarPlaybackPlan plan;
+
+        // The plan this one replaced, and its build and pocket.
+        BarPlaybackPlan previousPlan;
+        uint64_t previousRevision = 0;
+        int previousPocketOffsetMs = 0;
     };
 
     std::shared_ptr<const BeatPattern> source;
@@ -71,6 +85,9 @@ private:
 
     std::array<Entry, 2> entries;
     uint64_t lastRevision = 0;
+
+    BarPlaybackPlan keptPlan;
+    int keptPocketOffsetMs = 0;
 
     // Beat and offset rows (with their storage) that no pattern here uses at the moment.
     BeatPattern spareBeats;

@@ -13,6 +13,8 @@ namespace
     constexpr double secondsPerMinute = 60.0;
     /** The tempo a segment assumes when the host gave none (the gate lets no such block sound). */
     constexpr double fallbackBpm = 120.0;
+    /** Far below any distance between two slots, far above the rounding of a place computed in two ways. */
+    constexpr double samePlacePpq = 1.0e-7;
 } // namespace
 
 ClickScheduler::ClickScheduler (const ClickSettings& settingsToRead)
@@ -29,6 +31,7 @@ void ClickScheduler::reset()
     doubleTimeSwitchPpq = 0.0;
     eventCount = 0;
     previousBlock = {};
+    carried = {};
     continuesPreviousBlock = false;
 
     planCache.reserve();
@@ -117,12 +120,26 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
             }
         }
 
+        // The blocks just after a tempo change place the slots from before it by the grid they belong to. Such a
+        // block never continues before the next slot (the frontier's tempo or build differs), so a block
+        // that does costs no more for it; the plan cache keeps the plan a new tempo replaced.
+        const auto afterTempoChange = [&] (const SlotGrid& slots)
+        {
+            return continuesPreviousBlock && slots.plan != nullptr
+                && (slots.secondsPerQuarter != previousBlock.secondsPerQuarter || carried.active);
+        };
+
         SlotGrid slots;
         auto frontierHolds = false;
 
         if (doubleTimeSwitchPending && doubleTimeSwitchPpq < blockEnd)
         {
-            appendSegmentEvents (makeSlotGrid (state, grid, active), blockStart, doubleTimeSwitchPpq, blockStart, numSamples, sampleRate);
+            const auto before = makeSlotGrid (state, grid, active);
+
+            if (afterTempoChange (before))
+                beginBlockAfterTempoChange (blockStart, previousEnd, before.secondsPerQuarter, numSamples, sampleRate);
+
+            appendSegmentEvents (before, blockStart, doubleTimeSwitchPpq, blockStart, numSamples, sampleRate);
             active = pendingDoubleTime;
             doubleTimeActive = active;
             doubleTimeSwitchPending = false;
@@ -135,14 +152,29 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
             frontierHolds = continuesBeforeNextSlot (slots, blockStart, numSamples, sampleRate);
 
             if (! frontierHolds)
+            {
+                if (afterTempoChange (slots))
+                    beginBlockAfterTempoChange (blockStart, previousEnd, slots.secondsPerQuarter, numSamples, sampleRate);
+
                 appendSegmentEvents (slots, blockStart, blockEnd, blockStart, numSamples, sampleRate);
+            }
         }
 
         std::sort (events.begin(), events.begin() + eventCount,
                    [] (const ScheduledSlotEvent& a, const ScheduledSlotEvent& b) { return a.sampleOffset < b.sampleOffset; });
 
         if (! frontierHolds)
+        {
             previousBlock.frontier = findSlotFrontier (slots, blockStart, numSamples, sampleRate);
+
+            // The frontier of one grid says nothing about slots placed by two: no plan has build 0, so the next
+            // block goes through them.
+            if (carried.active)
+            {
+                carryingBlockPlanRevision = previousBlock.frontier.planRevision;
+                previousBlock.frontier.planRevision = 0;
+            }
+        }
 
         previousBlock.valid = true;
         previousBlock.startPpq = blockStart;
@@ -151,7 +183,7 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
     }
     else
     {
-        previousBlock.valid = false;
+        forgetPreviousBlock();
     }
 }
 
@@ -289,6 +321,12 @@ ClickScheduler::SlotFrontier ClickScheduler::findSlotFrontier (const SlotGrid& s
 void ClickScheduler::appendSegmentEvents (const SlotGrid& slots, double segmentStartPpq, double segmentEndPpq,
                                           double blockStartPpq, int numSamples, double sampleRate)
 {
+    if (carried.active)
+    {
+        appendSegmentEventsAfterChange (slots, segmentStartPpq, segmentEndPpq, blockStartPpq, numSamples, sampleRate);
+        return;
+    }
+
     if (! (segmentStartPpq < segmentEndPpq) || slots.plan == nullptr)
         return;
 
@@ -338,6 +376,293 @@ void ClickScheduler::appendSegmentEvents (const SlotGrid& slots, double segmentS
             }
 
             if (! (sample >= firstSample && sample < endSample))
+                continue;
+
+            auto& event = events[(size_t) eventCount++];
+            event.sampleOffset = (int) sample;
+            event.beatIndex = slot.beatIndex;
+            event.slotIndex = slot.slotIndex;
+            event.sound = slot.sound;
+            event.audible = slot.sound != tandrel::SubdivisionSound::off && ! plan.muted;
+        }
+    }
+}
+
+//==============================================================================
+bool ClickScheduler::SlotIdentity::comesAtOrBefore (const SlotIdentity& other) const noexcept
+{
+    if (barStartPpq < other.barStartPpq - samePlacePpq)
+        return true;
+
+    if (barStartPpq > other.barStartPpq + samePlacePpq)
+        return false;
+
+    return beatIndex < other.beatIndex || (beatIndex == other.beatIndex && slotIndex <= other.slotIndex);
+}
+
+void ClickScheduler::beginBlockAfterTempoChange (double blockStartPpq, double previousEndPpq, double secondsPerQuarter,
+                                                 int numSamples, double sampleRate)
+{
+    if (secondsPerQuarter != previousBlock.secondsPerQuarter)
+    {
+        // A host that changed tempo inside its last block starts this one where the new tempo took it.
+        const auto tempoChangeGapPpq = std::abs (1.0 / secondsPerQuarter - 1.0 / previousBlock.secondsPerQuarter)
+                                     * previousBlock.numSamples / sampleRate;
+        catchUpMissedSlots = blockStartPpq - previousEndPpq <= scheduling::coarsestReportStepPpq + tempoChangeGapPpq;
+        carryGridAcrossTempoChange (blockStartPpq, sampleRate);
+    }
+    else if (needsCarriedGrid (sampleRate))
+    {
+        playedUpTo = passedInBlock;
+    }
+    else
+    {
+        // Positions tell what the last block played again: the carried slots have all sounded, and every
+        // slot counted as played lies before the last block's end by this grid too.
+        carried.active = false;
+    }
+
+    if (! carried.active)
+        return;
+
+    passedInBlock = playedUpTo;
+    playedSlotLiesAhead = false;
+    appendCarriedEvents (blockStartPpq, secondsPerQuarter, numSamples, sampleRate);
+}
+
+bool ClickScheduler::needsCarriedGrid (double sampleRate) const noexcept
+{
+    // The latest carried slot sounds the pocket after the change; a slot that sounded early, before the change,
+    // may lie ahead of the last block's end by the new grid.
+    const auto anchorSample = (carried.anchorPpq - previousBlock.startPpq) * previousBlock.secondsPerQuarter * sampleRate;
+    const auto latePocketSamples = std::max ({ 0.0, carried.slots.pocketPpq * carried.slots.secondsPerQuarter,
+                                               currentPocketSeconds }) * sampleRate;
+
+    return playedSlotLiesAhead || anchorSample + latePocketSamples + 1.0 >= (double) previousBlock.numSamples;
+}
+
+void ClickScheduler::carryGridAcrossTempoChange (double blockStartPpq, double sampleRate)
+{
+    // Without the previous grid nothing can be carried: the block places every slot by its own tempo.
+    const auto previousBlockCarried = carried.active;
+    carried.active = false;
+    const auto& frontier = previousBlock.frontier;
+
+    if (! frontier.valid || frontier.empty || ! (frontier.secondsPerQuarter > 0.0))
+        return;
+
+    // The previous block's grid is the frontier's: a block that skipped its slots kept the grid of the
+    // block that found the frontier. Its plan is copied aside (the cache kept it when the new tempo rebuilt it).
+    const auto planRevision = previousBlockCarried ? carryingBlockPlanRevision : frontier.planRevision;
+    const auto* plan = planCache.keepPlan (planRevision);
+
+    if (plan == nullptr)
+        return;
+
+    SlotGrid previous;
+    previous.plan = plan;
+    previous.planRevision = planRevision;
+    previous.barStartPpq = frontier.barStartPpq;
+    previous.barLength = frontier.barLength;
+    previous.secondsPerQuarter = frontier.secondsPerQuarter;
+    previous.tempo = secondsPerMinute / frontier.secondsPerQuarter;
+    previous.pocketPpq = tandrel::clampGlobalTimingOffsetMs (planCache.getKeptPocketOffsetMs()) / 1000.0
+                       * previous.tempo / secondsPerMinute;
+
+    // A previous block that itself placed slots by two grids said what it played; any other placed them
+    // all by its grid.
+    if (previousBlockCarried)
+        playedUpTo = passedInBlock;
+    else if (! findLastPassedSlot (previous, previousBlock.startPpq, previousBlock.numSamples, sampleRate, playedUpTo))
+        return;
+
+    carried.slots = previous;
+    anchorCarriedGrid (previous, blockStartPpq);
+    carried.active = true;
+}
+
+bool ClickScheduler::findLastPassedSlot (const SlotGrid& slots, double blockStartPpq, int numSamples, double sampleRate,
+                                         SlotIdentity& lastPassed) const noexcept
+{
+    const auto& planSlots = slots.plan->slotEvents;
+
+    if (planSlots.empty() || ! (slots.barLength > 0.0))
+        return false;
+
+    auto earliestOffset = std::numeric_limits<double>::max();
+    auto latestOffset = std::numeric_limits<double>::lowest();
+
+    for (const auto& slot : planSlots)
+    {
+        const auto offset = slots.getSlotPpq (0.0, slot) - slots.barStartPpq;
+        earliestOffset = std::min (earliestOffset, offset);
+        latestOffset = std::max (latestOffset, offset);
+    }
+
+    const auto blockEndPpq = blockStartPpq + numSamples / (slots.secondsPerQuarter * sampleRate);
+    const auto firstBar = std::floor ((blockEndPpq - slots.barStartPpq - latestOffset) / slots.barLength) - 3.0;
+    const auto lastBar = std::floor ((blockEndPpq - slots.barStartPpq - earliestOffset) / slots.barLength) + 3.0;
+
+    if (! std::isfinite (firstBar) || ! std::isfinite (lastBar) || ! (lastBar - firstBar <= scheduling::maxBarsPerSegment))
+        return false;
+
+    auto found = false;
+
+    for (auto bar = firstBar; bar <= lastBar; bar += 1.0)
+    {
+        for (const auto& slot : planSlots)
+        {
+            const auto ppq = slots.getSlotPpq (bar, slot);
+
+            if (scheduling::getSamplePositionInBlock (ppq, blockStartPpq, slots.secondsPerQuarter, sampleRate) >= (double) numSamples)
+                continue;
+
+            const SlotIdentity identity { bar * slots.barLength + slots.barStartPpq, slot.beatIndex, slot.slotIndex };
+
+            if (! found || ! identity.comesAtOrBefore (lastPassed))
+                lastPassed = identity;
+
+            found = true;
+        }
+    }
+
+    return found;
+}
+
+void ClickScheduler::anchorCarriedGrid (const SlotGrid& slots, double blockStartPpq) noexcept
+{
+    // Tempo changes at a bar line; a host that rounds its position may report the line a tick early or late.
+    carried.anchorPpq = blockStartPpq;
+    const auto barLine = slots.barStartPpq + std::round ((blockStartPpq - slots.barStartPpq) / slots.barLength) * slots.barLength;
+
+    if (std::isfinite (barLine) && std::abs (barLine - blockStartPpq) <= scheduling::positionJitterPpq)
+        carried.anchorPpq = barLine;
+}
+
+void ClickScheduler::noteSlotPassed (const SlotIdentity& slot) noexcept
+{
+    if (! slot.comesAtOrBefore (passedInBlock))
+        passedInBlock = slot;
+}
+
+void ClickScheduler::appendCarriedEvents (double blockStartPpq, double secondsPerQuarter, int numSamples, double sampleRate)
+{
+    const auto& slots = carried.slots;
+    const auto anchor = carried.anchorPpq;
+
+    // Only slots placed before the change, in the bars the pocket can carry across it.
+    const auto lastBar = std::floor ((anchor - slots.barStartPpq) / slots.barLength);
+    const auto firstBar = lastBar - 1.0 - std::ceil (std::max (slots.pocketPpq, 0.0) / slots.barLength);
+
+    if (! std::isfinite (firstBar) || ! std::isfinite (lastBar) || ! (lastBar - firstBar <= scheduling::maxBarsPerSegment))
+        return;
+
+    // The change sounds where this block's tempo puts it; a carried slot as far after the change as its own
+    // grid puts it.
+    const auto anchorSeconds = (anchor - blockStartPpq) * secondsPerQuarter;
+
+    for (auto bar = firstBar; bar <= lastBar && eventCount < maxEventsPerBlock; bar += 1.0)
+    {
+        for (const auto& slot : slots.plan->slotEvents)
+        {
+            if (eventCount >= maxEventsPerBlock)
+                break;
+
+            const auto eventPpq = slots.getSlotPpq (bar, slot);
+
+            if (! (eventPpq - slots.pocketPpq < anchor - samePlacePpq))
+                continue;
+
+            const SlotIdentity identity { bar * slots.barLength + slots.barStartPpq, slot.beatIndex, slot.slotIndex };
+
+            if (identity.comesAtOrBefore (playedUpTo))
+                continue;
+
+            auto sample = std::floor ((anchorSeconds + (eventPpq - anchor) * slots.secondsPerQuarter) * sampleRate + 0.5);
+
+            if (sample < 0.0 && catchUpMissedSlots)
+                sample = 0.0;
+
+            if (! (sample < (double) numSamples))
+                continue;
+
+            noteSlotPassed (identity);
+
+            if (sample < 0.0)
+                continue;
+
+            auto& event = events[(size_t) eventCount++];
+            event.sampleOffset = (int) sample;
+            event.beatIndex = slot.beatIndex;
+            event.slotIndex = slot.slotIndex;
+            event.sound = slot.sound;
+            event.audible = slot.sound != tandrel::SubdivisionSound::off && ! slots.plan->muted;
+        }
+    }
+}
+
+void ClickScheduler::appendSegmentEventsAfterChange (const SlotGrid& slots, double segmentStartPpq, double segmentEndPpq,
+                                                     double blockStartPpq, int numSamples, double sampleRate)
+{
+    if (! (segmentStartPpq < segmentEndPpq) || slots.plan == nullptr)
+        return;
+
+    const auto barLength = slots.barLength;
+    const auto pocketPpq = slots.pocketPpq;
+    currentPocketSeconds = pocketPpq * slots.secondsPerQuarter;
+    const auto firstBar = std::floor ((segmentStartPpq - slots.barStartPpq - std::max (pocketPpq, 0.0)) / barLength) - 1.0;
+    auto lastBar = std::floor ((segmentEndPpq - slots.barStartPpq - std::min (pocketPpq, 0.0)) / barLength) + 1.0;
+
+    if (! std::isfinite (firstBar) || ! std::isfinite (lastBar) || firstBar > lastBar || eventCount >= maxEventsPerBlock)
+        return;
+
+    lastBar = std::min (lastBar, firstBar + scheduling::maxBarsPerSegment);
+
+    const auto toSample = [&] (double ppq)
+    {
+        return juce::jlimit (0.0, (double) numSamples,
+                             scheduling::getSamplePositionInBlock (ppq, blockStartPpq, slots.secondsPerQuarter, sampleRate));
+    };
+
+    const auto firstSample = toSample (segmentStartPpq);
+    const auto endSample = toSample (segmentEndPpq);
+    const auto& plan = *slots.plan;
+
+    for (auto bar = firstBar; bar <= lastBar && eventCount < maxEventsPerBlock; bar += 1.0)
+    {
+        for (const auto& slot : plan.slotEvents)
+        {
+            if (eventCount >= maxEventsPerBlock)
+                break;
+
+            const auto eventPpq = slots.getSlotPpq (bar, slot);
+
+            // The slots placed before the change are the carried grid's.
+            if (eventPpq - pocketPpq < carried.anchorPpq - samePlacePpq)
+                continue;
+
+            const SlotIdentity identity { bar * barLength + slots.barStartPpq, slot.beatIndex, slot.slotIndex };
+            auto sample = scheduling::getSamplePositionInBlock (eventPpq, blockStartPpq, slots.secondsPerQuarter, sampleRate);
+
+            if (identity.comesAtOrBefore (playedUpTo))
+            {
+                // Sounded before the change, early by the pocket, where the old tempo put it: this grid puts it
+                // later, so blocks must go on telling slots apart by identity until it has passed here too.
+                if (sample >= (double) numSamples)
+                    playedSlotLiesAhead = true;
+
+                continue;
+            }
+
+            if (sample < 0.0 && catchUpMissedSlots && segmentStartPpq <= blockStartPpq)
+                sample = 0.0;
+
+            if (! (sample < endSample))
+                continue;
+
+            noteSlotPassed (identity);
+
+            if (! (sample >= firstSample))
                 continue;
 
             auto& event = events[(size_t) eventCount++];

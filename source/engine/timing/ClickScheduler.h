@@ -22,6 +22,17 @@ namespace tandrel
     the two blocks. A slot that fell into a gap no wider than rounding (a position that stepped
     forward) sounds on the block's first sample instead of not at all.
 
+    A tempo change (a block whose tempo differs from the last one's) moves no click that belongs before
+    it: the slots whose place in the bar (before the pocket) lies before the change keep the grid they
+    were planned on, its tempo, plan and pocket, anchored at the change, so a late pocket carries them
+    across it exactly where their own bar's tempo puts them. Only the slots placed at or after the change
+    follow the new tempo. Which slots have sounded is then told by the slots themselves (their bar and
+    place in it), not by positions the new tempo would give them, so none plays twice or is lost. A slot
+    placed after the change whose early pocket makes it sound before the change cannot be known in time:
+    it sounds where the tempo before the change puts it, if that is still before the change; otherwise on
+    the first sample of the block at the change. A host block that straddles the change is placed at its
+    reported tempo throughout; the next block's start, wherever the host puts it, is taken as the change.
+
     Most blocks hold no slot at all, so each block remembers the last slot it played or passed
     and the first it did not: a block that continues it on the same grid and ends before that
     next slot is known to be empty after a few comparisons, without going through the bar's slots.
@@ -55,7 +66,11 @@ public:
                         int numSamples, double sampleRate);
 
     /** The host relocated, looped or stopped: the next block owes nothing to the last one. */
-    void forgetPreviousBlock() noexcept { previousBlock.valid = false; }
+    void forgetPreviousBlock() noexcept
+    {
+        previousBlock.valid = false;
+        carried.active = false;
+    }
 
     void clearEvents() noexcept { eventCount = 0; }
     const ScheduledEvents& getEvents() const noexcept { return events; }
@@ -93,6 +108,26 @@ private:
         double nextPpq = 0.0;
     };
 
+    /** A slot told apart from every other: the bar it belongs to and its beat and slot in that bar. Slots of one
+        grid sound in this order; across a tempo change too, as long as the bar starts stay where they were. */
+    struct SlotIdentity
+    {
+        double barStartPpq = 0.0;
+        int beatIndex = 0;
+        int slotIndex = 0;
+
+        bool comesAtOrBefore (const SlotIdentity& other) const noexcept;
+    };
+
+    /** The grid of the blocks before a tempo change, kept for the slots placed before the change while the
+        pocket may still carry one of them past it. */
+    struct CarriedGrid
+    {
+        bool active = false;
+        SlotGrid slots;
+        double anchorPpq = 0.0;
+    };
+
     /** Where the last block started and how its slots were placed, to tell which slots it played. */
     struct PlayedBlock
     {
@@ -111,6 +146,19 @@ private:
     void appendSegmentEvents (const SlotGrid& slots, double segmentStartPpq, double segmentEndPpq, double blockStartPpq,
                               int numSamples, double sampleRate);
 
+    // Blocks just after a tempo change, while slots placed before it may still sound.
+    void beginBlockAfterTempoChange (double blockStartPpq, double previousEndPpq, double secondsPerQuarter,
+                                     int numSamples, double sampleRate);
+    bool needsCarriedGrid (double sampleRate) const noexcept;
+    void carryGridAcrossTempoChange (double blockStartPpq, double sampleRate);
+    bool findLastPassedSlot (const SlotGrid& slots, double blockStartPpq, int numSamples, double sampleRate,
+                             SlotIdentity& lastPassed) const noexcept;
+    void anchorCarriedGrid (const SlotGrid& slots, double blockStartPpq) noexcept;
+    void appendCarriedEvents (double blockStartPpq, double secondsPerQuarter, int numSamples, double sampleRate);
+    void appendSegmentEventsAfterChange (const SlotGrid& slots, double segmentStartPpq, double segmentEndPpq,
+                                         double blockStartPpq, int numSamples, double sampleRate);
+    void noteSlotPassed (const SlotIdentity& slot) noexcept;
+
     const ClickSettings& settings;
     bool doubleTimeActive = false;
 
@@ -123,6 +171,17 @@ private:
     PlayedBlock previousBlock;
     bool continuesPreviousBlock = false;
     bool catchUpMissedSlots = false;
+
+    CarriedGrid carried;
+    /** In a block after a tempo change: the last slot sounded before it, and the last one this block played or
+        passed (which the next block starts from). */
+    SlotIdentity playedUpTo, passedInBlock;
+    /** In such a block: a slot counted as played that this block's own grid places after its end. */
+    bool playedSlotLiesAhead = false;
+    /** In such a block: the pocket of the grid placing the slots after the change, in seconds, and the build of
+        its plan (the frontier hides it from the next block). */
+    double currentPocketSeconds = 0.0;
+    uint64_t carryingBlockPlanRevision = 0;
 
     BarPlanCache planCache;
     ScheduledEvents events {};
