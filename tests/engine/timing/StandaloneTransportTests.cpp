@@ -600,12 +600,12 @@ TEST (StandalonePractice, everyBarPlaysItsTrainerTempoAndSilentBarsStaySilent)
     const tandrel::TempoTrainer startingOver { 120.0, 110.5, 3.5, 1, tandrel::TrainerEnding::startOver };
 
     const PracticeRun runs[] {
-        { "80 to 100 by 4 every 2 bars after a bar of count-in", { 4, 4 }, 1, beatsOf (4, { S::ghost }), 0, 0, false, climb, std::nullopt },
-        { "2:1 silent bars, two bars of count-in, 3/4", { 3, 4 }, 2, beatsOf (3, { S::ghost }), 0, 0, false, std::nullopt, tandrel::SilentBars { 2, 1 } },
-        { "both, 7/8, pocket -100 ms", { 7, 8 }, 1, beatsOf (7, { S::ghost }), -100, 0, false, climb, tandrel::SilentBars { 2, 1 } },
-        { "both, 6/8, pocket +100 ms", { 6, 8 }, 0, beatsOf (6, { S::ghost }), 100, 0, false, climb, tandrel::SilentBars { 1, 2 } },
-        { "falling and starting over, swing, 4/4", { 4, 4 }, 1, beatsOf (4, { S::normal, S::ghost }), 0, 40, false, startingOver, tandrel::SilentBars { 3, 1 } },
-        { "double time, 5/4", { 5, 4 }, 1, beatsOf (5, { S::ghost }), -20, 0, true, climb, tandrel::SilentBars { 1, 1 } },
+        { "80 to 100 by 4 every 2 bars after a bar of count-in", { 4, 4 }, 1, beatsOf (4, { S::ghost }), 0, 0, false, climb, std::nullopt , 100.0, std::nullopt },
+        { "2:1 silent bars, two bars of count-in, 3/4", { 3, 4 }, 2, beatsOf (3, { S::ghost }), 0, 0, false, std::nullopt, tandrel::SilentBars { 2, 1 } , 100.0, std::nullopt },
+        { "both, 7/8, pocket -100 ms", { 7, 8 }, 1, beatsOf (7, { S::ghost }), -100, 0, false, climb, tandrel::SilentBars { 2, 1 } , 100.0, std::nullopt },
+        { "both, 6/8, pocket +100 ms", { 6, 8 }, 0, beatsOf (6, { S::ghost }), 100, 0, false, climb, tandrel::SilentBars { 1, 2 } , 100.0, std::nullopt },
+        { "falling and starting over, swing, 4/4", { 4, 4 }, 1, beatsOf (4, { S::normal, S::ghost }), 0, 40, false, startingOver, tandrel::SilentBars { 3, 1 } , 100.0, std::nullopt },
+        { "double time, 5/4", { 5, 4 }, 1, beatsOf (5, { S::ghost }), -20, 0, true, climb, tandrel::SilentBars { 1, 1 } , 100.0, std::nullopt },
         // The meter changes at the bar line after it is asked for; the trainer and the cycle count on.
         { "4/4 into 7/8 at bar 6", { 4, 4 }, 1, beatsOf (16, { S::ghost }), 0, 0, false, climb, tandrel::SilentBars { 2, 1 }, 100.0,
           std::pair { 6, TransportMeter { 7, 8 } } },
@@ -624,7 +624,7 @@ TEST (StandalonePractice, aClickBelongsToTheBarItWasPlacedInWhateverThePocket)
     for (const auto pocket : { -100, 100, -37, 55 })
     {
         const PracticeRun run { "16/16, four slots a beat", { 16, 16 }, 1, beatsOf (16, { S::accent, S::ghost, S::normal, S::ghost }),
-                                pocket, 0, false, std::nullopt, tandrel::SilentBars { 2, 1 } };
+                                pocket, 0, false, std::nullopt, tandrel::SilentBars { 2, 1 }, 100.0, std::nullopt };
         SCOPED_TRACE (pocket);
         checkPracticeRun (run, 48000.0, 9, 7);
     }
