@@ -6,6 +6,7 @@
 # failure.
 #
 # Usage: jalv_clicks_on_the_beats.sh LV2_BUNDLE PLUGIN_URI TRANSPORT_PROGRAM
+# TANDREL_JALV_KEEP names a folder to keep each scenario's recording and transport events in.
 set -euo pipefail
 
 bundle="$(cd "$1" && pwd)"
@@ -102,6 +103,10 @@ scenario() {
     # The frames the transport rolled through, as it reported them: what the recording holds.
     local rolled
     rolled=$(awk '$1 == "roll" && ! start { start = $2 } $1 == "stop" { stop = $2 } END { print stop - start }' "$events")
+
+    if [ -n "${TANDREL_JALV_KEEP:-}" ]; then
+        mkdir -p "$TANDREL_JALV_KEEP" && cp "$recording" "$events" "$TANDREL_JALV_KEEP/"
+    fi
 
     local check="$1"; shift
     local arguments=("$@")
