@@ -8,6 +8,11 @@
   click_onsets.py relocated FILE SPACING TARGET_FRAME BLOCK
       the clicks follow the beats from the start, then, after the transport was moved to
       TARGET_FRAME at a block boundary, the beats of the new position
+  click_onsets.py ramp FILE BPM RAMP_BPM FROM TO ROLLED_FRAMES
+      the transport played from the song's start at BPM, ramping from quarter note FROM to
+      RAMP_BPM at quarter note TO (every quarter note adds the same number of BPM), then on at
+      RAMP_BPM: every quarter note starts a click within TOLERANCE of its exact time, which
+      falls between samples, and no accent or normal click starts anywhere else
   click_onsets.py silent FILE
       nothing at all
 
@@ -17,6 +22,7 @@ rises at once from the next, so the click's first sample is SOUND_LEAD before th
 whose second difference stands out from that of the stretch before it, which holds nothing but
 the last click's slowly changing tail. Held within TOLERANCE of its exact time.
 """
+import math
 import sys
 import wave
 
@@ -29,6 +35,7 @@ SOUND_LEAD = 1
 RISE = 8
 STANDS_OUT = 4.0
 TOLERANCE = 1
+RATE = 48000
 # JACK's block length: the recording holds the block that carries the stop too, or may leave
 # it out.
 BLOCK = 512
@@ -121,6 +128,44 @@ def check_relocated(samples, spacing, target, block):
     print("OK: re-anchored at sample %d, %d clicks after it" % (first, len(later)))
 
 
+class TempoRamp:
+    """A steady tempo, a ramp in which the tempo grows steadily with the position, and the tempo it reached."""
+
+    def __init__(self, bpm, ramp_bpm, start, end):
+        self.bpm, self.ramp_bpm, self.start, self.end = bpm, ramp_bpm, start, end
+        self.growth = (ramp_bpm - bpm) / 60.0 / (end - start)
+        self.start_seconds = start * 60.0 / bpm
+        self.end_seconds = self.start_seconds + math.log(ramp_bpm / bpm) / self.growth
+
+    def seconds_at(self, quarters):
+        if quarters < self.start:
+            return quarters * 60.0 / self.bpm
+        if quarters < self.end:
+            return self.start_seconds + math.log1p(self.growth * (quarters - self.start) / (self.bpm / 60.0)) / self.growth
+        return self.end_seconds + (quarters - self.end) * 60.0 / self.ramp_bpm
+
+
+def check_ramp(samples, ramp, rolled_frames):
+    onsets = onsets_of(samples)
+    if abs(len(samples) - rolled_frames) > BLOCK:
+        fail("the recording holds %d samples, the transport played %d" % (len(samples), rolled_frames), onsets)
+    beats, quarter = [], 0
+    while ramp.seconds_at(quarter) * RATE < len(samples) - BLOCK - TOLERANCE:
+        beats.append(ramp.seconds_at(quarter) * RATE)
+        quarter += 1
+    worst = 0.0
+    for beat in beats:
+        nearest = min(onsets, key=lambda o: abs(o - beat), default=None)
+        if nearest is None or abs(nearest - beat) > TOLERANCE:
+            fail("no click starts within %d sample of the quarter note at %.3f (nearest: %s)" % (TOLERANCE, beat, nearest), onsets)
+        worst = max(worst, abs(nearest - beat))
+    stray = [o for o in onsets if o < len(samples) - BLOCK and min(abs(o - b) for b in beats) > TOLERANCE]
+    if stray:
+        fail("clicks on no quarter note at %s" % stray[:5], onsets)
+    print("OK: %d quarter notes through the ramp, every click within %.3f sample of its exact time"
+          % (len(beats), worst))
+
+
 def check_silent(samples):
     peak = max((abs(v) for v in samples), default=0.0)
     if peak > THRESHOLD:
@@ -135,6 +180,8 @@ def main(argv):
         check_grid(samples, int(argv[3]), int(argv[4]))
     elif mode == "relocated":
         check_relocated(samples, int(argv[3]), int(argv[4]), int(argv[5]))
+    elif mode == "ramp":
+        check_ramp(samples, TempoRamp(*(float(a) for a in argv[3:7])), int(argv[7]))
     elif mode == "silent":
         check_silent(samples)
     else:

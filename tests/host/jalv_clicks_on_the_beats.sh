@@ -110,7 +110,7 @@ scenario() {
 
     local check="$1"; shift
     local arguments=("$@")
-    [ "$check" = grid ] && arguments+=("$rolled")
+    [ "$check" = grid ] || [ "$check" = ramp ] && arguments+=("$rolled")
     echo -n "$name: "
     if ! python3 "$here/click_onsets.py" "$check" "$recording" "${arguments[@]}"; then
         failures=$((failures + 1))
