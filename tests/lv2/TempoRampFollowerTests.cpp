@@ -344,3 +344,29 @@ TEST (HostConventions, ardourRampsReplayedThroughVst3FollowTheRampsGrid)
     }
 }
 } // namespace
+
+namespace
+{
+TEST (HostConventions, aJackRampThroughJalvFollowsTheRampsGrid)
+{
+    // jalv on JACK with our timebase master ramping (tests/fixtures/hosts): one message when the transport starts,
+    // none while the tempo holds, then one per cycle of 512 through the ramp, the position truncated to 1/1920 of a
+    // quarter and sent as a 32-bit barBeat, the tempo the one at the cycle's first frame; none again once the tempo
+    // the ramp reached holds. 4/4 at 120, from quarter 8 down to 80 at quarter 14.
+    const Ramp ramp { 120.0, 80.0, 14.0, 8.0 };
+    // The first cycles of the ramp lie within a tick of the line before it: from the fourth on, every block is within
+    // a sample (the first quarter note of the ramp is 24692 samples in).
+    const auto followedFrom = 192000.0 + 4.0 * 512.0;
+    RoundedPositionEstimator estimator;
+    ReplayErrors errors;
+
+    ASSERT_TRUE (replayLv2Recording ("jalv-lv2-ramp-120-to-80-after-bar-2.txt", rate, [&] (const auto& position, uint32_t length)
+    {
+        const auto bpm = (double) (float) position.quarterNotesPerMinute;
+        const auto estimate = estimator.estimate (position.ppq, position.frame, bpm, rate);
+        errors.add (ramp, followedFrom, position.frame, estimate, estimator.getTempo(), length);
+    }));
+
+    errors.expectWithin (ramp);
+}
+} // namespace

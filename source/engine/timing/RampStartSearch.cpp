@@ -16,10 +16,10 @@ using rampcurve::grow;
 using rampcurve::Report;
 using rampcurve::tempoPrecision;
 
-void RampStartSearch::begin (const Line& steadyLine, double latestStart) noexcept
+void RampStartSearch::begin (const Line& steadyLine, double earliestStart, double latestStart) noexcept
 {
     line = steadyLine;
-    earliest = 0.0;
+    earliest = earliestStart;
     latest = latestStart;
     onNote = false;
     hasFound = false;

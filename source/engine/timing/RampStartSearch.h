@@ -55,8 +55,8 @@ public:
         none,      // no start and rate hold the reports any longer
     };
 
-    /** Starts looking for a start within latest samples past the run's anchor. */
-    void begin (const Line& steadyLine, double latest) noexcept;
+    /** Starts looking for a start between earliest and latest samples past the run's anchor. */
+    void begin (const Line& steadyLine, double earliest, double latest) noexcept;
 
     /** Takes the newest report, the last one remembered of the run, blockLength samples after the one before: the
         longer the block, the more of a search it carries on. */
