@@ -237,10 +237,10 @@ const ArdourRampRecording ardourRampRecordings[] = {
     // From 90 BPM at quarter 0 to 140 at quarter 8: from the first quarter note on (the first click, on quarter 0,
     // is where the ramp starts).
     { "ardour-lv2-ramp-90-to-140-bar-3.txt", "ardour-vst3-ramp-90-to-140-bar-3.txt", { 90.0, 140.0, 8.0 }, 24000.0 },
-    // 3/4 at 120, then from quarter 6 (bar 3) down to 80 at quarter 12: a second into the ramp (the Ardour test
-    // finds its first beat, half a second in, within a sample too).
+    // 3/4 at 120, then from quarter 6 (bar 3) down to 80 at quarter 12: a quarter of a second into the ramp, before
+    // its first beat (half a second in), while the rounded reports still allow rates 0.4 % apart.
     { "ardour-lv2-ramp-down-3-4-after-bar-2.txt", "ardour-vst3-ramp-down-3-4-after-bar-2.txt", { 120.0, 80.0, 12.0, 6.0 },
-      144000.0 + 48000.0 },
+      144000.0 + 12000.0 },
 };
 
 /** Where the blocks of a replay lie against the ramp: each one's first sample as estimated, and its last as

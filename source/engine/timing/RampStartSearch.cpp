@@ -71,6 +71,35 @@ RampStartSearch::Outcome RampStartSearch::narrow (const Report* reports, int num
     return search (reports, numReports, newest, error, budget);
 }
 
+double RampStartSearch::likeliestRate (double low, double high) const noexcept
+{
+    // A ramp drawn in a song reaches a tempo of whole BPM after a whole number of quarter notes: k = (end - start
+    // tempo) / (60 * quarters * sample rate). The shortest such ramp whose rate the reports allow, where that length
+    // leaves a single end tempo, is the likeliest; any rate they allow is as near the truth as the middle is at
+    // worst, and the reports narrow them all alike.
+    const auto perQuarterBpm = line.quartersPerSample / line.bpm * 60.0;   // 1 / (60 * sample rate), in BPM terms
+
+    if (! (low <= high) || ! (perQuarterBpm > 0.0))
+        return 0.5 * (low + high);
+
+    for (int quarters = 1; quarters <= maxRampQuarters; ++quarters)
+    {
+        // The end tempos the rates allow over this many quarter notes.
+        const auto lowestEnd = line.bpm + low * quarters / perQuarterBpm;
+        const auto highestEnd = line.bpm + high * quarters / perQuarterBpm;
+        const auto firstWhole = std::ceil (lowestEnd - 1.0e-9);
+        const auto lastWhole = std::floor (highestEnd + 1.0e-9);
+
+        if (lastWhole > firstWhole || ! (highestEnd - lowestEnd < 1.0))
+            break;
+
+        if (firstWhole == lastWhole && firstWhole > 0.0 && firstWhole != line.bpm)
+            return std::clamp ((firstWhole - line.bpm) * perQuarterBpm / quarters, low, high);
+    }
+
+    return 0.5 * (low + high);
+}
+
 bool RampStartSearch::passesNear (const Report& report, const ErrorBounds& error) const noexcept
 {
     const auto miss = positionAt (report.t) - report.ppq;
@@ -102,7 +131,7 @@ bool RampStartSearch::narrowOnNote (const Report& newest, const ErrorBounds& err
 
     lowRate = low;
     highRate = high;
-    rate = 0.5 * (low + high);
+    rate = likeliestRate (low, high);
     return true;
 }
 
@@ -413,7 +442,7 @@ void RampStartSearch::finishSearch() noexcept
     start = job.start;
     lowRate = job.rates.first;
     highRate = job.rates.second;
-    rate = middleOf (job.rates);
+    rate = onNote ? likeliestRate (lowRate, highRate) : middleOf (job.rates);
 
     if (! onNote)
     {

@@ -105,6 +105,8 @@ private:
         report names, where it names another than the line's. */
     void keepRatesNamingTempo (const rampcurve::Report& report, double span, double& low, double& high) const noexcept;
     bool narrowOnNote (const rampcurve::Report& newest, const rampcurve::ErrorBounds& error) noexcept;
+    /** Of the rates from low to high that a ramp from a note allows, the one a song's tempo map most likely drew. */
+    double likeliestRate (double low, double high) const noexcept;
     bool passesNear (const rampcurve::Report& report, const rampcurve::ErrorBounds& error) const noexcept;
 
     void startSearch (const rampcurve::Report* reports, int numReports, const rampcurve::Report& newest,
@@ -129,6 +131,8 @@ private:
     static constexpr double refitSamples = 2048.0;
     static constexpr double sixteenth = 0.25;        // quarter notes
     static constexpr int maxIterations = 40;
+    // The longest ramp, in quarter notes, whose whole-BPM end tempo is looked for within the rates.
+    static constexpr int maxRampQuarters = 64;
     // Reports a search may draw its curves through per sample of the block that carries it on, and per block at
     // least: each costs two rates of a report, a few tens of nanoseconds each. A search draws about 80 curves
     // through up to 32 reports; a 64-sample block then pays a few microseconds at most, and at 1024 samples a
