@@ -25,6 +25,7 @@ void RampStartSearch::begin (const Line& steadyLine, double earliestStart, doubl
     hasFound = false;
     lastFitT = -1.0;
     start = rate = 0.0;
+    rateSettled = true;
     searching.step = Step::idle;
     catchingUp = false;
 }
@@ -46,6 +47,22 @@ int RampStartSearch::getAllowed (std::array<std::pair<double, double>, 4>& allow
 
 RampStartSearch::Outcome RampStartSearch::narrow (const Report* reports, int numReports, const Report& newest,
                                                   const ErrorBounds& error, double blockLength) noexcept
+{
+    const auto outcome = take (reports, numReports, newest, error, blockLength);
+    settleRate();
+    return outcome;
+}
+
+void RampStartSearch::settleRate() noexcept
+{
+    if (! rateSettled)
+        rate = likeliestRate (lowRate, highRate);
+
+    rateSettled = true;
+}
+
+RampStartSearch::Outcome RampStartSearch::take (const Report* reports, int numReports, const Report& newest,
+                                                const ErrorBounds& error, double blockLength) noexcept
 {
     const auto budget = std::max (minReportsPerBlock, (int) std::min (blockLength * reportsPerSample, 1.0e6));
 
@@ -131,7 +148,8 @@ bool RampStartSearch::narrowOnNote (const Report& newest, const ErrorBounds& err
 
     lowRate = low;
     highRate = high;
-    rate = likeliestRate (low, high);
+    // The rate is chosen once the block's reports are all in (settleRate): a search that ended takes several here.
+    rateSettled = false;
     return true;
 }
 
@@ -442,7 +460,8 @@ void RampStartSearch::finishSearch() noexcept
     start = job.start;
     lowRate = job.rates.first;
     highRate = job.rates.second;
-    rate = onNote ? likeliestRate (lowRate, highRate) : middleOf (job.rates);
+    rate = middleOf (job.rates);
+    rateSettled = ! onNote;
 
     if (! onNote)
     {
@@ -456,7 +475,11 @@ RampStartSearch::Outcome RampStartSearch::search (const Report* reports, int num
 {
     // Until the search ends, and the reports that came in meanwhile are taken, the ramp found stands in where it
     // passes near the newest report.
-    const auto standIn = [&] { return hasFound && passesNear (newest, error) ? Outcome::found : Outcome::looking; };
+    const auto standIn = [&]
+    {
+        settleRate();
+        return hasFound && passesNear (newest, error) ? Outcome::found : Outcome::looking;
+    };
 
     if (searching.step != Step::idle)
     {

@@ -107,6 +107,10 @@ private:
     bool narrowOnNote (const rampcurve::Report& newest, const rampcurve::ErrorBounds& error) noexcept;
     /** Of the rates from low to high that a ramp from a note allows, the one a song's tempo map most likely drew. */
     double likeliestRate (double low, double high) const noexcept;
+    /** Chooses the rate of a start on a note among the rates its reports left. */
+    void settleRate() noexcept;
+    Outcome take (const rampcurve::Report* reports, int numReports, const rampcurve::Report& newest,
+                  const rampcurve::ErrorBounds& error, double blockLength) noexcept;
     bool passesNear (const rampcurve::Report& report, const rampcurve::ErrorBounds& error) const noexcept;
 
     void startSearch (const rampcurve::Report* reports, int numReports, const rampcurve::Report& newest,
@@ -154,6 +158,7 @@ private:
 
     double start = 0.0;
     double rate = 0.0;
+    bool rateSettled = true;
     double lowRate = 0.0;
     double highRate = 0.0;
 
