@@ -13,7 +13,8 @@
 // ends), against a steady run reported the same way. Following a ramp means looking for its start
 // and rate; however that work is split, no block may pay for much of it at once. A block's cost is
 // this thread's processor time. Counters: the ramp's slowest block, the steady run's 99.9th-percentile
-// block and the one over the other, as one play meets them (the median of several plays), and as
+// block and the one over the other, as one play meets them (the median of several plays; with the steady run's
+// slowest block, which shows what the machine alone costs one block of a play), and as
 // each block's own cost (the least over the plays: every play sends the same reports, so the least
 // leaves out the times the machine was busy elsewhere).
 
@@ -153,18 +154,23 @@ void slowestRampBlock (benchmark::State& state, const Song& ramp)
         const auto steadyCosts = blockCosts (steady);
 
         // As one play meets it, the machine's own hiccups included: the median over the plays.
-        std::vector<double> slowestPerPlay, steadyP999PerPlay;
+        std::vector<double> slowestPerPlay, steadyP999PerPlay, steadySlowestPerPlay;
 
         for (const auto& play : rampCosts)
             slowestPerPlay.push_back (*std::max_element (play.begin(), play.end()));
 
         for (const auto& play : steadyCosts)
+        {
             steadyP999PerPlay.push_back (percentile (play, 0.999));
+            steadySlowestPerPlay.push_back (*std::max_element (play.begin(), play.end()));
+        }
 
         const auto slowest = median (slowestPerPlay), steadyP999 = median (steadyP999PerPlay);
         state.counters["ramp_slowest_us"] = slowest;
         state.counters["steady_p999_us"] = steadyP999;
         state.counters["ratio"] = slowest / steadyP999;
+        // A play's slowest block of a steady run: what the machine alone makes of one block in a play.
+        state.counters["steady_slowest_us"] = median (steadySlowestPerPlay);
 
         // Each block's own cost.
         const auto ownRamp = leastOverPlays (rampCosts);

@@ -81,13 +81,7 @@ CASES = [
 FORMATS = ("VST3", "LV2")
 
 # (format, case): fails today, with the reason.
-KNOWN_FAILING = {
-    (fmt, "ramp-down-3-4-after-bar-2"): "the ramp's first beat after its start (bar 3 beat 2, half a second in) "
-    "starts 1.57 samples late: the block's estimate is 1.07 samples late there while the rounded reports "
-    "have narrowed the ramp's rate little; the sample at or before it, as clicks were placed until now, "
-    "was 0.57 off"
-    for fmt in FORMATS
-}
+KNOWN_FAILING = {}
 
 EXPORT_PRESET_ID = "6a1b93c4-7d0e-4c55-9a43-1e5f0d2c7b61"
 # Debian's "BWAV 32float Export" format: float samples, no dither, session rate.

@@ -2,10 +2,11 @@
 # Plays the built LV2 bundle in jalv, a real LV2 host, on a private JACK server with the dummy
 # driver. Our timebase master (tandrel-jack-transport) sets tempo and meter, locates and rolls;
 # jack_capture records the plug-in's output while the transport rolls; click_onsets.py checks
-# that the clicks start on the beats. Bounded in time; stops everything it started, also on
+# that every click starts within a sample of its beat, through a tempo ramp as well. Bounded in time; stops everything it started, also on
 # failure.
 #
 # Usage: jalv_clicks_on_the_beats.sh LV2_BUNDLE PLUGIN_URI TRANSPORT_PROGRAM
+# TANDREL_JALV_KEEP names a folder to keep each scenario's recording and transport events in.
 set -euo pipefail
 
 bundle="$(cd "$1" && pwd)"
@@ -103,9 +104,13 @@ scenario() {
     local rolled
     rolled=$(awk '$1 == "roll" && ! start { start = $2 } $1 == "stop" { stop = $2 } END { print stop - start }' "$events")
 
+    if [ -n "${TANDREL_JALV_KEEP:-}" ]; then
+        mkdir -p "$TANDREL_JALV_KEEP" && cp "$recording" "$events" "$TANDREL_JALV_KEEP/"
+    fi
+
     local check="$1"; shift
     local arguments=("$@")
-    [ "$check" = grid ] && arguments+=("$rolled")
+    [ "$check" = grid ] || [ "$check" = ramp ] && arguments+=("$rolled")
     echo -n "$name: "
     if ! python3 "$here/click_onsets.py" "$check" "$recording" "${arguments[@]}"; then
         failures=$((failures + 1))
@@ -119,5 +124,8 @@ scenario 4-4-at-120               "tempo 120 meter 4/4 locate-bar 1 roll 3 stop"
 scenario 3-4-at-100-from-bar-3    "tempo 100 meter 3/4 locate-bar 3 roll 3 stop" grid 28800
 scenario 6-8-at-90-from-bar-2     "tempo 90 meter 6/8 locate-bar 2 roll 3 stop"  grid 16000
 scenario relocated-while-rolling  "tempo 120 meter 4/4 locate-bar 1 roll 1.5 locate 100000 roll 2 stop" relocated 24000 100000 512
+# A ramp the timebase master reports cycle by cycle, each with the tempo at its first frame:
+# after two bars of 4/4 at 120, down to 80 over six quarter notes, then two seconds on at 80.
+scenario ramp-120-to-80-after-bar-2 "tempo 120 meter 4/4 ramp 80 8 14 locate-bar 1 roll 9 stop" ramp 120 80 8 14
 
 exit $((failures > 0))

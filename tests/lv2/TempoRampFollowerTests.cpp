@@ -237,10 +237,10 @@ const ArdourRampRecording ardourRampRecordings[] = {
     // From 90 BPM at quarter 0 to 140 at quarter 8: from the first quarter note on (the first click, on quarter 0,
     // is where the ramp starts).
     { "ardour-lv2-ramp-90-to-140-bar-3.txt", "ardour-vst3-ramp-90-to-140-bar-3.txt", { 90.0, 140.0, 8.0 }, 24000.0 },
-    // 3/4 at 120, then from quarter 6 (bar 3) down to 80 at quarter 12: a second into the ramp (the Ardour test
-    // finds its first beat, half a second in, within a sample too).
+    // 3/4 at 120, then from quarter 6 (bar 3) down to 80 at quarter 12: a quarter of a second into the ramp, before
+    // its first beat (half a second in), while the rounded reports still allow rates 0.4 % apart.
     { "ardour-lv2-ramp-down-3-4-after-bar-2.txt", "ardour-vst3-ramp-down-3-4-after-bar-2.txt", { 120.0, 80.0, 12.0, 6.0 },
-      144000.0 + 48000.0 },
+      144000.0 + 12000.0 },
 };
 
 /** Where the blocks of a replay lie against the ramp: each one's first sample as estimated, and its last as
@@ -342,5 +342,31 @@ TEST (HostConventions, ardourRampsReplayedThroughVst3FollowTheRampsGrid)
         EXPECT_GT (rolling, 300);
         errors.expectWithin (recording.ramp);
     }
+}
+} // namespace
+
+namespace
+{
+TEST (HostConventions, aJackRampThroughJalvFollowsTheRampsGrid)
+{
+    // jalv on JACK with our timebase master ramping (tests/fixtures/hosts): one message when the transport starts,
+    // none while the tempo holds, then one per cycle of 512 through the ramp, the position truncated to 1/1920 of a
+    // quarter and sent as a 32-bit barBeat, the tempo the one at the cycle's first frame; none again once the tempo
+    // the ramp reached holds. 4/4 at 120, from quarter 8 down to 80 at quarter 14.
+    const Ramp ramp { 120.0, 80.0, 14.0, 8.0 };
+    // The first cycles of the ramp lie within a tick of the line before it: from the fourth on, every block is within
+    // a sample (the first quarter note of the ramp is 24692 samples in).
+    const auto followedFrom = 192000.0 + 4.0 * 512.0;
+    RoundedPositionEstimator estimator;
+    ReplayErrors errors;
+
+    ASSERT_TRUE (replayLv2Recording ("jalv-lv2-ramp-120-to-80-after-bar-2.txt", rate, [&] (const auto& position, uint32_t length)
+    {
+        const auto bpm = (double) (float) position.quarterNotesPerMinute;
+        const auto estimate = estimator.estimate (position.ppq, position.frame, bpm, rate);
+        errors.add (ramp, followedFrom, position.frame, estimate, estimator.getTempo(), length);
+    }));
+
+    errors.expectWithin (ramp);
 }
 } // namespace

@@ -3,6 +3,9 @@
 // DAW would. Commands run in order:
 //
 //   tempo BPM          quarter notes per minute from now on (the whole timeline, as one tempo)
+//   ramp BPM FROM TO   the tempo ramps from quarter note FROM of the timeline to BPM at quarter
+//                      note TO (every quarter note adds the same number of BPM) and holds it;
+//                      the transport reports each cycle's tempo at its first frame
 //   meter N/D          beats per bar and the beat's note value
 //   locate-bar BAR     move to the start of a bar (1-based)
 //   locate FRAME       move to a frame
@@ -11,6 +14,7 @@
 //   wait SECONDS       let the clock run without touching the transport
 //
 // Example: tandrel-jack-transport tempo 100 meter 3/4 locate-bar 1 roll 4 stop
+//          tandrel-jack-transport tempo 120 ramp 80 8 14 locate-bar 1 roll 8 stop
 //
 // With --follow first it only locates and rolls, and leaves the tempo map to another
 // timebase master, such as a host (MusE) that plays its own song; tempo, meter and
@@ -46,26 +50,80 @@ namespace
         std::atomic<double> bpm { 120.0 };
         std::atomic<int> beatsPerBar { 4 };
         std::atomic<int> beatType { 4 };
+        // A ramp from quarter note rampFrom to rampTo, reaching rampBpm there; none while they are equal.
+        std::atomic<double> rampBpm { 120.0 };
+        std::atomic<double> rampFrom { 0.0 };
+        std::atomic<double> rampTo { 0.0 };
+    };
+
+    /** The timeline's tempo map, read once: a tempo, then optionally a ramp in which the tempo grows steadily with
+        the position, then the tempo the ramp reached. */
+    struct TempoMap
+    {
+        double bpm, rampBpm, rampFrom, rampTo;
+
+        explicit TempoMap (const Timeline& timeline)
+            : bpm (timeline.bpm.load()), rampBpm (timeline.rampBpm.load()), rampFrom (timeline.rampFrom.load()),
+              rampTo (timeline.rampTo.load())
+        {
+        }
+
+        bool ramps() const { return rampTo > rampFrom && rampBpm != bpm; }
+        double growth() const { return (rampBpm - bpm) / 60.0 / (rampTo - rampFrom); }   // quarters per second, per quarter
+        double rampStartSeconds() const { return rampFrom * 60.0 / bpm; }
+        double rampEndSeconds() const { return rampStartSeconds() + std::log (rampBpm / bpm) / growth(); }
+
+        double quartersAt (double seconds) const
+        {
+            if (! ramps() || seconds < rampStartSeconds())
+                return seconds * bpm / 60.0;
+
+            if (seconds < rampEndSeconds())
+                return rampFrom + bpm / 60.0 * std::expm1 (growth() * (seconds - rampStartSeconds())) / growth();
+
+            return rampTo + (seconds - rampEndSeconds()) * rampBpm / 60.0;
+        }
+
+        double secondsAt (double quarters) const
+        {
+            if (! ramps() || quarters < rampFrom)
+                return quarters * 60.0 / bpm;
+
+            if (quarters < rampTo)
+                return rampStartSeconds() + std::log1p (growth() * (quarters - rampFrom) / (bpm / 60.0)) / growth();
+
+            return rampEndSeconds() + (quarters - rampTo) * 60.0 / rampBpm;
+        }
+
+        double bpmAt (double seconds) const
+        {
+            if (! ramps() || seconds < rampStartSeconds())
+                return bpm;
+
+            return seconds < rampEndSeconds() ? bpm + (quartersAt (seconds) - rampFrom) * growth() * 60.0 : rampBpm;
+        }
     };
 
     constexpr double ticksPerBeat = 1920.0;
 
-    // Called by JACK in its process thread: fills in the bar/beat/tick of a frame the way
+    // Called by JACK in its process thread: fills in the bar/beat/tick of a cycle's first frame the way
     // Ardour's timebase master does (the convention LV2 hosts such as jalv then pass on):
     // beats_per_minute counts the tempo's note value, a quarter note here, whatever the
     // meter; bar and beat count the meter's beats; tick counts 1/1920 of a quarter note
-    // since the beat, so in 6/8 it stops at 959 and in 2/2 it runs to 3839. Plain arithmetic
-    // over atomics, nothing that blocks.
+    // since the beat, so in 6/8 it stops at 959 and in 2/2 it runs to 3839. In a ramp the
+    // tempo is the one at that frame, as a timebase master that knows only the cycle it is
+    // asked about reports it. Plain arithmetic over atomics, nothing that blocks.
     void timebase (jack_transport_state_t, jack_nframes_t, jack_position_t* position, int, void* arg)
     {
         const auto& timeline = *static_cast<const Timeline*> (arg);
-        const auto bpm = timeline.bpm.load();
+        const TempoMap map (timeline);
+        const auto seconds = (double) position->frame / position->frame_rate;
         const auto beatsPerBar = timeline.beatsPerBar.load();
         const auto beatType = timeline.beatType.load();
 
         const auto quartersPerBeat = 4.0 / beatType;
         const auto quartersPerBar = quartersPerBeat * beatsPerBar;
-        const auto quarters = (double) position->frame / position->frame_rate * bpm / 60.0;
+        const auto quarters = map.quartersAt (seconds);
         const auto bar = std::floor (quarters / quartersPerBar + 1.0e-9);
         const auto quartersIntoBar = std::max (0.0, quarters - bar * quartersPerBar);
         const auto beatInBar = std::min ((double) beatsPerBar - 1.0, std::floor (quartersIntoBar / quartersPerBeat + 1.0e-9));
@@ -78,7 +136,7 @@ namespace
         position->beats_per_bar = (float) beatsPerBar;
         position->beat_type = (float) beatType;
         position->ticks_per_beat = ticksPerBeat;
-        position->beats_per_minute = bpm;
+        position->beats_per_minute = map.bpmAt (seconds);
     }
 
     void sleepSeconds (double seconds)
@@ -142,7 +200,7 @@ int main (int argc, char** argv)
     {
         std::printf ("Usage: tandrel-jack-transport COMMAND...\n"
                      "       tandrel-jack-transport --follow COMMAND...   (no timebase master of its own)\n"
-                     "Commands: tempo BPM | meter N/D | locate-bar BAR | locate FRAME | roll SECONDS | stop | wait SECONDS\n");
+                     "Commands: tempo BPM | ramp BPM FROM TO | meter N/D | locate-bar BAR | locate FRAME | roll SECONDS | stop | wait SECONDS\n");
         return argc < 2 ? 2 : 0;
     }
 
@@ -167,7 +225,7 @@ int main (int argc, char** argv)
         const std::string command = argv[i];
         const auto needsValue = command != "stop";
 
-        if (follows && (command == "tempo" || command == "meter" || command == "locate-bar"))
+        if (follows && (command == "tempo" || command == "ramp" || command == "meter" || command == "locate-bar"))
             fail (command + " needs a timeline of our own, which --follow leaves to another master");
 
         if (needsValue && i + 1 >= argc)
@@ -179,6 +237,19 @@ int main (int argc, char** argv)
             if (bpm < 1.0 || bpm > 999.0)
                 fail ("tempo takes 1 to 999 BPM");
             timeline.bpm = bpm;
+        }
+        else if (command == "ramp")
+        {
+            if (i + 3 >= argc)
+                fail ("ramp needs a tempo and the quarter notes it ramps from and to");
+            const auto bpm = parseNumber (argv[++i], "ramp");
+            const auto from = parseNumber (argv[++i], "ramp");
+            const auto to = parseNumber (argv[++i], "ramp");
+            if (bpm < 1.0 || bpm > 999.0 || ! (to > from))
+                fail ("ramp takes 1 to 999 BPM, then a quarter note to ramp from and a later one to reach it at");
+            timeline.rampBpm = bpm;
+            timeline.rampFrom = from;
+            timeline.rampTo = to;
         }
         else if (command == "meter")
         {
@@ -199,7 +270,7 @@ int main (int argc, char** argv)
                 if (value < 1.0)
                     fail ("bars count from 1");
                 const auto quarterNotes = (value - 1.0) * timeline.beatsPerBar * 4.0 / timeline.beatType;
-                frame = std::ceil (quarterNotes * 60.0 / timeline.bpm * sampleRate - 1.0e-6);
+                frame = std::ceil (TempoMap (timeline).secondsAt (quarterNotes) * sampleRate - 1.0e-6);
             }
 
             // A locate takes effect in a later cycle: wait until the position is there (or,

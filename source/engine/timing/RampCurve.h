@@ -44,8 +44,8 @@ inline const double fastestGrowth = std::expm1 (maxGrowth) / maxGrowth;
 
 /** The rate whose curve from a tempo of quartersPerSample advances by this many quarter notes in t samples (as
     near as the range allows). The advance grows with the rate and bends upwards, so Newton's steps, kept within the
-    bracket, find it in a few. This runs for every remembered report of every curve a ramp search draws: each step
-    takes one exponential, shared by the advance and its slope. */
+    bracket, find it. This runs for every remembered report of every curve a ramp search draws, so each step takes one
+    exponential, shared by the advance and its slope, and the first guess is close enough that a step or two do. */
 inline double rateThrough (double quartersPerSample, double t, double advance) noexcept
 {
     auto low = -maxGrowth / t, high = maxGrowth / t;
@@ -56,8 +56,10 @@ inline double rateThrough (double quartersPerSample, double t, double advance) n
     if (! (quartersPerSample * t * fastestGrowth > advance))
         return high;
 
-    // Where the curve's first two terms (a tempo changing at a steady rate) put it.
-    auto guess = std::clamp (2.0 * (advance / quartersPerSample - t) / (t * t), low, high);
+    // advance / (q t) = 1 + x/2 + x^2/6 + x^3/24 + ... for x = k t; turned around, x = 2r - 4r^2/3 + 10r^3/9 + ...
+    // for r = advance / (q t) - 1: within a millionth of the rate where the tempo changes by a few percent.
+    const auto r = advance / (quartersPerSample * t) - 1.0;
+    auto guess = std::clamp (r * (2.0 + r * (-4.0 / 3.0 + r * (10.0 / 9.0))) / t, low, high);
 
     for (int i = 0; i < 100; ++i)
     {
@@ -71,15 +73,26 @@ inline double rateThrough (double quartersPerSample, double t, double advance) n
         (miss < 0.0 ? low : high) = guess;
         // How fast the advance grows with the rate, over t squared: (x e^x - expm1 (x)) / x^2.
         const auto slope = std::abs (x) < 1.0e-4 ? 0.5 + x * (1.0 / 3.0 + x / 8.0) : (x * (grown + 1.0) - grown) / (x * x);
-        auto better = guess - miss / (quartersPerSample * t * t * slope);
+        const auto newton = guess - miss / (quartersPerSample * t * t * slope);
 
-        if (! (better > low && better < high))
-            better = 0.5 * (low + high);
+        // Newton's steps close in quadratically: once a step moves k t by less than 1e-8, the one after would move
+        // it by less than 1e-16, the last bit of the arithmetic. A halving step only closes in by half.
+        if (newton > low && newton < high)
+        {
+            if (std::abs (newton - guess) * t <= 1.0e-8)
+                return newton;
 
-        if (std::abs (better - guess) * t <= 1.0e-15)
-            return better;
+            guess = newton;
+        }
+        else
+        {
+            const auto halfway = 0.5 * (low + high);
 
-        guess = better;
+            if (std::abs (halfway - guess) * t <= 1.0e-15)
+                return halfway;
+
+            guess = halfway;
+        }
     }
 
     return guess;

@@ -32,6 +32,7 @@ bool TempoRampFollower::follow (double reportedPpq, int64_t sample, double bpm, 
     {
         lastOtherTempoT = (double) (lastSample - anchorSample);
         lastBpm = bpm;
+        ++tempoChanges;
     }
 
     lastReportedPpq = reportedPpq;
@@ -51,8 +52,16 @@ bool TempoRampFollower::follow (double reportedPpq, int64_t sample, double bpm, 
 
     if (block.continuesLastReport)
     {
+        // The next report is measured from this one: lastReportedPpq has moved on to it.
         if (! onRamp)
+        {
+            lastSample = sample;
+
+            if (bpm == anchorBpm)
+                heldAnchorTempoT = block.t;
+
             return false;
+        }
 
         // Unless the ramp has the position elsewhere: then the host moved on at a steady tempo.
         if (std::abs (reportedPpq - rampPpq (block.t)) <= bandTolerance())
@@ -126,6 +135,14 @@ bool TempoRampFollower::followFromAnchor (const Block& block, Followed& result) 
         // No curve from the anchor holds the reports: the ramp started later, on the line the run began on.
         if (! pinned)
             return startBend (block, result);
+    }
+
+    // A host that names each cycle's tempo and sent nothing new since the anchor until now told that the anchor's
+    // tempo held until its last report: the ramp started after that, not at the anchor.
+    if (pinned && block.bpm != anchorBpm && heldAnchorTempoT > 0.0)
+    {
+        pinned = false;
+        return startBend (block, result);
     }
 
     // A host that reports each cycle's tempo names the rate outright, where the positions allow it.
@@ -222,12 +239,20 @@ rampcurve::ErrorBounds TempoRampFollower::errorBounds() const noexcept
     if (runHostError.known)
         return { runHostError.lowest - margin, runHostError.highest + margin };
 
-    return { -0.5 * step - margin, 0.5 * step + margin };
+    // A host that names each cycle's tempo through a ramp may truncate its positions as well as round them (JACK's
+    // ticks, which jalv passes on): the truth lies up to a step either way of its reports. Its tempos hold the ramp.
+    const auto reach = tempoChanges >= 2 ? 1.0 : 0.5;
+    return { -reach * step - margin, reach * step + margin };
 }
 
 bool TempoRampFollower::narrowPinnedRate (double t, double reportedPpq) noexcept
 {
     const auto [lowest, highest] = errorBounds();
+
+    // A report no rate in range reaches (one behind the anchor: a loop or a relocation) leaves none.
+    if (! rampcurve::reachable (anchorQuarters, t, reportedPpq + lowest - anchorPpq, reportedPpq + highest - anchorPpq))
+        return false;
+
     pinnedLow = std::max (pinnedLow, rampcurve::rateThrough (anchorQuarters, t, reportedPpq + lowest - anchorPpq));
     pinnedHigh = std::min (pinnedHigh, rampcurve::rateThrough (anchorQuarters, t, reportedPpq + highest - anchorPpq));
     return pinnedLow <= pinnedHigh;
@@ -248,6 +273,8 @@ bool TempoRampFollower::startRun (double reportedPpq, int64_t sample, double bpm
     anchorQuarters = bpm / 60.0 / sampleRate;
     rate = sampleRate;
     lastOtherTempoT = 0.0;
+    tempoChanges = 0;
+    heldAnchorTempoT = 0.0;
     numReports = 0;
     next = 0;
     steadyRuledOut = false;
@@ -425,7 +452,11 @@ bool TempoRampFollower::startBend (const Block& block, Followed& result) noexcep
 
     mode = Mode::rampFromLater;
     pinned = false;
-    startSearch.begin ({ a, anchorBpm, anchorQuarters, lineSlack }, firstOffLineT);
+    // A host that names each cycle's tempo, and sent nothing new while the anchor's held, told where it still held:
+    // the ramp started in that cycle or later. A host that names no other tempo may carry a ramp's first cycles on
+    // within a report's precision.
+    const auto earliest = block.bpm != anchorBpm ? std::min (heldAnchorTempoT, firstOffLineT) : 0.0;
+    startSearch.begin ({ a, anchorBpm, anchorQuarters, lineSlack }, earliest, firstOffLineT);
 
     if (followBend (block, result))
         return true;

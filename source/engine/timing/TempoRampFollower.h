@@ -181,6 +181,11 @@ private:
     double anchorQuarters = 0.0;
     double lastBpm = 0.0;
     double lastOtherTempoT = 0.0;
+    // How often the host named another tempo in this run: more than once, it names each cycle's.
+    int tempoChanges = 0;
+    // The last report that only carried the one before on at the anchor's tempo (0: none): a host that sends a
+    // message only when something changes tells there that the tempo held.
+    double heldAnchorTempoT = 0.0;
     int grid = -1;
 
     // The newest reports of the run after its anchor: the latest bound the curve most closely.
