@@ -35,6 +35,8 @@ bool TempoRampFollower::follow (double reportedPpq, int64_t sample, double bpm, 
         ++tempoChanges;
     }
 
+    tempoChangesInARow = bpm != previousBpm ? tempoChangesInARow + 1 : 0;
+
     lastReportedPpq = reportedPpq;
 
     if (mode == Mode::afterRamp)
@@ -138,9 +140,14 @@ bool TempoRampFollower::followFromAnchor (const Block& block, Followed& result) 
     }
 
     // A host that names each cycle's tempo and sent nothing new since the anchor until now told that the anchor's
-    // tempo held until its last report: the ramp started after that, not at the anchor.
+    // tempo held until its last report: the ramp started after that, not at the anchor. Only a second new tempo in a
+    // row tells such a ramp from a step (a host that reports every block names a step's tempo once and holds it), so
+    // the first is taken as the host says it.
     if (pinned && block.bpm != anchorBpm && heldAnchorTempoT > 0.0)
     {
+        if (tempoChangesInARow < 2)
+            return false;
+
         pinned = false;
         return startBend (block, result);
     }
@@ -274,6 +281,7 @@ bool TempoRampFollower::startRun (double reportedPpq, int64_t sample, double bpm
     rate = sampleRate;
     lastOtherTempoT = 0.0;
     tempoChanges = 0;
+    tempoChangesInARow = 0;
     heldAnchorTempoT = 0.0;
     numReports = 0;
     next = 0;

@@ -183,6 +183,8 @@ private:
     double lastOtherTempoT = 0.0;
     // How often the host named another tempo in this run: more than once, it names each cycle's.
     int tempoChanges = 0;
+    // How many reports in a row each named a tempo other than the one before: a ramp reported cycle by cycle.
+    int tempoChangesInARow = 0;
     // The last report that only carried the one before on at the anchor's tempo (0: none): a host that sends a
     // message only when something changes tells there that the tempo held.
     double heldAnchorTempoT = 0.0;
