@@ -276,6 +276,7 @@ ClickScheduler::SlotFrontier ClickScheduler::findSlotFrontier (const SlotGrid& s
     }
 
     const auto blockEndPpq = blockStartPpq + numSamples / (slots.secondsPerQuarter * sampleRate);
+    const auto curveEndPpq = scheduling::getCurveEndPpq (blockStartPpq, numSamples, blockCurve);
     const auto firstBar = std::floor ((blockEndPpq - slots.barStartPpq - latestOffset) / slots.barLength) - 3.0;
     const auto lastBar = std::floor ((blockEndPpq - slots.barStartPpq - earliestOffset) / slots.barLength) + 3.0;
 
@@ -289,9 +290,10 @@ ClickScheduler::SlotFrontier ClickScheduler::findSlotFrontier (const SlotGrid& s
         for (const auto& slot : planSlots)
         {
             const auto ppq = slots.getSlotPpq (bar, slot);
-            const auto sample = scheduling::getSamplePositionOnCurve (ppq, blockStartPpq, slots.secondsPerQuarter, sampleRate, blockCurve);
 
-            if (sample >= (double) numSamples && (! foundNext || ppq < frontier.nextPpq))
+            if ((! foundNext || ppq < frontier.nextPpq)
+                && scheduling::isPlacedAtOrAfterEnd (ppq, blockStartPpq, slots.secondsPerQuarter, sampleRate, numSamples, blockCurve,
+                                                     curveEndPpq))
             {
                 frontier.nextPpq = ppq;
                 foundNext = true;
@@ -475,7 +477,8 @@ void ClickScheduler::carryGridAcrossTempoChange (double blockStartPpq, double sa
     // all by its grid.
     if (previousBlockCarried)
         playedUpTo = passedInBlock;
-    else if (! findLastPassedSlot (previous, previousBlock.startPpq, previousBlock.numSamples, sampleRate, playedUpTo))
+    else if (! findLastPassedSlot (previous, previousBlock.startPpq, previousBlock.numSamples, sampleRate, previousBlock.curve,
+                                   playedUpTo))
         return;
 
     carried.slots = previous;
@@ -484,6 +487,7 @@ void ClickScheduler::carryGridAcrossTempoChange (double blockStartPpq, double sa
 }
 
 bool ClickScheduler::findLastPassedSlot (const SlotGrid& slots, double blockStartPpq, int numSamples, double sampleRate,
+                                         const scheduling::TempoCurve& curve,
                                          SlotIdentity& lastPassed) const noexcept
 {
     const auto& planSlots = slots.plan->slotEvents;
@@ -502,6 +506,7 @@ bool ClickScheduler::findLastPassedSlot (const SlotGrid& slots, double blockStar
     }
 
     const auto blockEndPpq = blockStartPpq + numSamples / (slots.secondsPerQuarter * sampleRate);
+    const auto curveEndPpq = scheduling::getCurveEndPpq (blockStartPpq, numSamples, curve);
     const auto firstBar = std::floor ((blockEndPpq - slots.barStartPpq - latestOffset) / slots.barLength) - 3.0;
     const auto lastBar = std::floor ((blockEndPpq - slots.barStartPpq - earliestOffset) / slots.barLength) + 3.0;
 
@@ -516,8 +521,7 @@ bool ClickScheduler::findLastPassedSlot (const SlotGrid& slots, double blockStar
         {
             const auto ppq = slots.getSlotPpq (bar, slot);
 
-            if (scheduling::getSamplePositionOnCurve (ppq, blockStartPpq, slots.secondsPerQuarter, sampleRate, blockCurve)
-                >= (double) numSamples)
+            if (scheduling::isPlacedAtOrAfterEnd (ppq, blockStartPpq, slots.secondsPerQuarter, sampleRate, numSamples, curve, curveEndPpq))
                 continue;
 
             const SlotIdentity identity { bar * slots.barLength + slots.barStartPpq, slot.beatIndex, slot.slotIndex };

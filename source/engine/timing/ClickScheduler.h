@@ -153,7 +153,7 @@ private:
     bool needsCarriedGrid (double sampleRate) const noexcept;
     void carryGridAcrossTempoChange (double blockStartPpq, double sampleRate);
     bool findLastPassedSlot (const SlotGrid& slots, double blockStartPpq, int numSamples, double sampleRate,
-                             SlotIdentity& lastPassed) const noexcept;
+                             const scheduling::TempoCurve& curve, SlotIdentity& lastPassed) const noexcept;
     void anchorCarriedGrid (const SlotGrid& slots, double blockStartPpq) noexcept;
     void appendCarriedEvents (double blockStartPpq, double secondsPerQuarter, int numSamples, double sampleRate);
     void appendSegmentEventsAfterChange (const SlotGrid& slots, double segmentStartPpq, double segmentEndPpq,

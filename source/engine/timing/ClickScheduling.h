@@ -105,6 +105,34 @@ inline double getSamplePositionOnCurve (double eventPpq, double blockStartPpq, d
     return std::floor (std::log1p (x) / curve.ratePerSample + 0.5);
 }
 
+/** Whether a click at eventPpq lands at or after a block's end (sample numSamples) by getSamplePositionOnCurve.
+    Through a ramp, curveEndPpq (from getCurveEndPpq, one exponential per block) decides every click but those next to
+    it without a logarithm each; on a straight line the placement itself decides. */
+inline bool isPlacedAtOrAfterEnd (double eventPpq, double blockStartPpq, double secondsPerQuarter, double sampleRate,
+                                  int numSamples, const TempoCurve& curve, double curveEndPpq) noexcept
+{
+    if (curve.ratePerSample != 0.0)
+    {
+        // Far wider than the rounding of either side, far narrower than a sample.
+        const auto undecided = 1.0e-9 * (1.0 + std::abs (curveEndPpq));
+
+        if (eventPpq < curveEndPpq - undecided)
+            return false;
+
+        if (eventPpq > curveEndPpq + undecided)
+            return true;
+    }
+
+    return getSamplePositionOnCurve (eventPpq, blockStartPpq, secondsPerQuarter, sampleRate, curve) >= (double) numSamples;
+}
+
+/** Where a block's curve reaches half a sample before its end: the first position placed on sample numSamples. */
+inline double getCurveEndPpq (double blockStartPpq, int numSamples, const TempoCurve& curve) noexcept
+{
+    return curve.ratePerSample == 0.0 ? 0.0
+                                      : blockStartPpq + std::expm1 (curve.ratePerSample * (numSamples - 0.5)) / curve.ratePerQuarter;
+}
+
 /** Position of the host's ppq extrapolated from the last reported pair, when at most two seconds of sample time
     lie between them; returns false when it may not be extrapolated. */
 bool extrapolatePpq (double lastPpq, int64_t lastTimeInSamples, int64_t timeInSamples, double bpm,
