@@ -20,6 +20,7 @@
 namespace
 {
 using tandrel::RoundedPositionEstimator;
+using tandrel::scheduling::TempoCurve;
 using tandrel::lv2::HostTimePosition;
 using tandrel::testing::lv2Message;
 using tandrel::testing::replayLv2Recording;
@@ -82,16 +83,24 @@ struct Ramp
     }
 };
 
+/** Where a block's position lies this many samples after its first: on the tempo's line, bent by the block's curve. */
+double followedPosition (double estimate, double bpm, const TempoCurve& curve, double offset)
+{
+    return estimate + (curve.ratePerSample == 0.0 ? offset * bpm / 60.0 / rate
+                                                  : std::expm1 (curve.ratePerSample * offset) / curve.ratePerQuarter);
+}
+
 /** How far from its exact time each quarter note that falls in a block starts a click there, placed as the
-    scheduler places it from the block's estimate and the tempo over the block: the worst of them, in samples. */
-double worstQuarterInBlock (const Ramp& ramp, double estimate, double bpm, int64_t frame, double length)
+    scheduler places it from the block's estimate, the tempo over the block and its curve: the worst of them, in
+    samples. */
+double worstQuarterInBlock (const Ramp& ramp, double estimate, double bpm, const TempoCurve& curve, int64_t frame, double length)
 {
     const auto quartersPerSample = bpm / 60.0 / rate;
     double worst = 0.0;
 
-    for (auto quarter = std::floor (estimate) - 1.0; quarter < estimate + (length + 1.0) * quartersPerSample; quarter += 1.0)
+    for (auto quarter = std::floor (estimate) - 1.0; quarter < estimate + 2.0 * (length + 1.0) * quartersPerSample; quarter += 1.0)
     {
-        const auto offset = tandrel::scheduling::getSamplePositionInBlock (quarter, estimate, 60.0 / bpm, rate);
+        const auto offset = tandrel::scheduling::getSamplePositionOnCurve (quarter, estimate, 60.0 / bpm, rate, curve);
 
         if (offset >= 0.0 && offset < length)
             worst = std::max (worst, std::abs ((double) frame + offset - ramp.sampleAt (quarter)));
@@ -113,14 +122,18 @@ struct RampConvention
     Report report;   // exact or rounded
     double step;
     bool asLv2;      // handed over as LV2's bar and 32-bit barBeat, through the LV2 entry
+    // The longest cycle followed within a sample two seconds into the ramp. Reports rounded to 1/1920 with the first
+    // tempo throughout tell the curve only from where they lie: cycles of 4096 send a quarter as many, and the
+    // fitted curve is still up to 1.6 samples off there.
+    int longestCycle;
 };
 
 const RampConvention rampConventions[] = {
-    { "ramp's first tempo, rounded to 1/1920",             RampTempo::first,   Report::rounded, 1.0 / 1920.0, false },
-    { "ramp's first tempo, exact doubles",                 RampTempo::first,   Report::exact,   0.0,          false },
-    { "ramp's first tempo, rounded to 1/1920 (LV2)",       RampTempo::first,   Report::rounded, 1.0 / 1920.0, true },
-    { "each cycle's tempo at its start, exact doubles",    RampTempo::atStart, Report::exact,   0.0,          false },
-    { "each cycle's tempo at its start, rounded to 1/960", RampTempo::atStart, Report::rounded, 1.0 / 960.0,  false },
+    { "ramp's first tempo, rounded to 1/1920",             RampTempo::first,   Report::rounded, 1.0 / 1920.0, false, 1024 },
+    { "ramp's first tempo, exact doubles",                 RampTempo::first,   Report::exact,   0.0,          false, 4096 },
+    { "ramp's first tempo, rounded to 1/1920 (LV2)",       RampTempo::first,   Report::rounded, 1.0 / 1920.0, true,  1024 },
+    { "each cycle's tempo at its start, exact doubles",    RampTempo::atStart, Report::exact,   0.0,          false, 4096 },
+    { "each cycle's tempo at its start, rounded to 1/960", RampTempo::atStart, Report::rounded, 1.0 / 960.0,  false, 4096 },
 };
 
 struct RampOutcome
@@ -165,7 +178,6 @@ RampOutcome playRamp (const RampConvention& convention, const Ramp& ramp, int cy
         }
 
         const auto estimate = estimator.estimate (reported, frame, bpm, rate);
-        const auto quartersPerSample = estimator.getTempo() / 60.0 / rate;
         const auto samplesPerQuarter = rate * 60.0 / ramp.bpmAt ((double) frame);
         // Until the ramp has left the first tempo's line by more than a step, no rounding of the reports can tell it
         // from a steady tempo, and the first rates the reports allow are wide.
@@ -174,7 +186,8 @@ RampOutcome playRamp (const RampConvention& convention, const Ramp& ramp, int cy
                                               std::abs (estimate - truth) * samplesPerQuarter - reportSamples - 1.0);
 
         if ((double) frame >= settleSamples && ! ((double) frame < rampEndSample && (double) (frame + cycle) > rampEndSample))
-            outcome.worstClick = std::max (outcome.worstClick, worstQuarterInBlock (ramp, estimate, estimator.getTempo(), frame, cycle));
+            outcome.worstClick = std::max (outcome.worstClick, worstQuarterInBlock (ramp, estimate, estimator.getTempo(),
+                                                                                    estimator.getTempoCurve(), frame, cycle));
 
         if ((double) frame >= settleSamples)
             for (const auto offset : { 0, cycle / 2, cycle - 1 })
@@ -185,7 +198,8 @@ RampOutcome playRamp (const RampConvention& convention, const Ramp& ramp, int cy
                 if ((double) frame < rampEndSample && sample >= rampEndSample)
                     continue;
 
-                const auto error = (estimate + offset * quartersPerSample - ramp.positionAt (sample))
+                const auto error = (followedPosition (estimate, estimator.getTempo(), estimator.getTempoCurve(), offset)
+                                    - ramp.positionAt (sample))
                                  * rate * 60.0 / ramp.bpmAt (sample);
                 outcome.worstSamples = std::max (outcome.worstSamples, std::abs (error));
             }
@@ -206,8 +220,11 @@ TEST (HostConventions, aTempoRampIsFollowedWithinASampleWhateverTempoTheHostRepo
 
     for (const auto& convention : rampConventions)
         for (const auto& ramp : ramps)
-            for (const auto cycle : { 256, 1024 })
+            for (const auto cycle : { 256, 1024, 4096 })
             {
+                if (cycle > convention.longestCycle)
+                    continue;
+
                 SCOPED_TRACE (std::string (convention.name) + ", " + std::to_string (ramp.firstBpm) + " to "
                               + std::to_string (ramp.secondBpm) + " BPM from quarter " + std::to_string (ramp.rampStart)
                               + " to " + std::to_string (ramp.rampEnd)
@@ -251,16 +268,18 @@ struct ReplayErrors
     double worstStartBefore = 0.0;
     double worstClick = 0.0;
 
-    void add (const Ramp& ramp, double followedFrom, int64_t frame, double estimate, double tempo, uint32_t length)
+    void add (const Ramp& ramp, double followedFrom, int64_t frame, const RoundedPositionEstimator& estimator, double estimate,
+              uint32_t length)
     {
         // A block the ramp ends in is told where it ended only in the next one.
         const auto rampEndSample = ramp.endSeconds() * rate;
 
         if ((double) frame >= followedFrom && ! ((double) frame < rampEndSample && (double) (frame + length) > rampEndSample))
-            worstClick = std::max (worstClick, worstQuarterInBlock (ramp, estimate, tempo, frame, length));
+            worstClick = std::max (worstClick, worstQuarterInBlock (ramp, estimate, estimator.getTempo(), estimator.getTempoCurve(),
+                                                                    frame, length));
 
         const auto lastSample = (double) (frame + length - 1);
-        const auto followed = estimate + (length - 1) * tempo / 60.0 / rate;
+        const auto followed = followedPosition (estimate, estimator.getTempo(), estimator.getTempoCurve(), length - 1);
         const auto startError = std::abs (estimate - ramp.positionAt ((double) frame)) * rate * 60.0 / ramp.bpmAt ((double) frame);
 
         if ((double) frame < followedFrom)
@@ -301,7 +320,7 @@ TEST (HostConventions, ardourRampsReplayedFollowTheRampsGrid)
             const auto atReportedTempo = position.ppq + (length - 1) * bpm / 60.0 / rate;
             worstAtReportedTempo = std::max (worstAtReportedTempo, std::abs (atReportedTempo - ramp.positionAt (lastSample))
                                                                        * rate * 60.0 / ramp.bpmAt (lastSample));
-            errors.add (ramp, recording.followedFrom, position.frame, estimate, estimator.getTempo(), length);
+            errors.add (ramp, recording.followedFrom, position.frame, estimator, estimate, length);
         }));
 
         EXPECT_GT (worstAtReportedTempo, 100.0);   // the report and its tempo alone, at a block's last sample
@@ -336,7 +355,7 @@ TEST (HostConventions, ardourRampsReplayedThroughVst3FollowTheRampsGrid)
 
             ++rolling;
             const auto estimate = estimator.estimate (musicPosition, frame, bpm, sampleRate);
-            errors.add (recording.ramp, recording.followedFrom, frame, estimate, estimator.getTempo(), (uint32_t) length);
+            errors.add (recording.ramp, recording.followedFrom, frame, estimator, estimate, (uint32_t) length);
         }
 
         EXPECT_GT (rolling, 300);
@@ -364,7 +383,7 @@ TEST (HostConventions, aJackRampThroughJalvFollowsTheRampsGrid)
     {
         const auto bpm = (double) (float) position.quarterNotesPerMinute;
         const auto estimate = estimator.estimate (position.ppq, position.frame, bpm, rate);
-        errors.add (ramp, followedFrom, position.frame, estimate, estimator.getTempo(), length);
+        errors.add (ramp, followedFrom, position.frame, estimator, estimate, length);
     }));
 
     errors.expectWithin (ramp);

@@ -61,8 +61,8 @@ bool ClickScheduler::canSchedule (const HostTransportState& state, double sample
 bool ClickScheduler::wasPlayedInPreviousBlock (double eventPpq, double sampleRate) const noexcept
 {
     // The very placement the previous block made, so a slot on the boundary belongs to exactly one block.
-    const auto sample = scheduling::getSamplePositionInBlock (eventPpq, previousBlock.startPpq,
-                                                              previousBlock.secondsPerQuarter, sampleRate);
+    const auto sample = scheduling::getSamplePositionOnCurve (eventPpq, previousBlock.startPpq,
+                                                              previousBlock.secondsPerQuarter, sampleRate, previousBlock.curve);
     return sample < (double) previousBlock.numSamples;
 }
 
@@ -76,6 +76,7 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
     if (canSchedule (state, sampleRate))
     {
         const auto blockStart = state.ppqPosition;
+        blockCurve = { state.curveRatePerSample, state.curveRatePerQuarter };
         const auto blockEnd = blockStart + numSamples / sampleRate * state.bpm / secondsPerMinute;
 
         // Slots the previous block did not play and that lie before this block's start fell into a gap; when
@@ -180,6 +181,7 @@ void ClickScheduler::scheduleBlock (const HostTransportState& state, const HostP
         previousBlock.startPpq = blockStart;
         previousBlock.secondsPerQuarter = secondsPerMinute / (state.hasTempo ? state.bpm : fallbackBpm);
         previousBlock.numSamples = numSamples;
+        previousBlock.curve = blockCurve;
     }
     else
     {
@@ -234,13 +236,13 @@ bool ClickScheduler::continuesBeforeNextSlot (const SlotGrid& slots, double bloc
     // before this block's end means none of the earlier ones moved past it either (a position that
     // stepped back).
     const auto toSample = [&] (double ppq)
-    { return scheduling::getSamplePositionInBlock (ppq, blockStartPpq, slots.secondsPerQuarter, sampleRate); };
+    { return scheduling::getSamplePositionOnCurve (ppq, blockStartPpq, slots.secondsPerQuarter, sampleRate, blockCurve); };
 
     return toSample (frontier.lastPassedPpq) < (double) numSamples && toSample (frontier.nextPpq) >= (double) numSamples;
 }
 
 ClickScheduler::SlotFrontier ClickScheduler::findSlotFrontier (const SlotGrid& slots, double blockStartPpq, int numSamples,
-                                                               double sampleRate) noexcept
+                                                               double sampleRate) const noexcept
 {
     SlotFrontier frontier;
 
@@ -274,6 +276,7 @@ ClickScheduler::SlotFrontier ClickScheduler::findSlotFrontier (const SlotGrid& s
     }
 
     const auto blockEndPpq = blockStartPpq + numSamples / (slots.secondsPerQuarter * sampleRate);
+    const auto curveEndPpq = scheduling::getCurveEndPpq (blockStartPpq, numSamples, blockCurve);
     const auto firstBar = std::floor ((blockEndPpq - slots.barStartPpq - latestOffset) / slots.barLength) - 3.0;
     const auto lastBar = std::floor ((blockEndPpq - slots.barStartPpq - earliestOffset) / slots.barLength) + 3.0;
 
@@ -287,9 +290,10 @@ ClickScheduler::SlotFrontier ClickScheduler::findSlotFrontier (const SlotGrid& s
         for (const auto& slot : planSlots)
         {
             const auto ppq = slots.getSlotPpq (bar, slot);
-            const auto sample = scheduling::getSamplePositionInBlock (ppq, blockStartPpq, slots.secondsPerQuarter, sampleRate);
 
-            if (sample >= (double) numSamples && (! foundNext || ppq < frontier.nextPpq))
+            if ((! foundNext || ppq < frontier.nextPpq)
+                && scheduling::isPlacedAtOrAfterEnd (ppq, blockStartPpq, slots.secondsPerQuarter, sampleRate, numSamples, blockCurve,
+                                                     curveEndPpq))
             {
                 frontier.nextPpq = ppq;
                 foundNext = true;
@@ -349,7 +353,7 @@ void ClickScheduler::appendSegmentEvents (const SlotGrid& slots, double segmentS
     const auto toSample = [&] (double ppq)
     {
         return juce::jlimit (0.0, (double) numSamples,
-                             scheduling::getSamplePositionInBlock (ppq, blockStartPpq, secondsPerQuarter, sampleRate));
+                             scheduling::getSamplePositionOnCurve (ppq, blockStartPpq, secondsPerQuarter, sampleRate, blockCurve));
     };
 
     const auto firstSample = toSample (segmentStartPpq);
@@ -364,7 +368,7 @@ void ClickScheduler::appendSegmentEvents (const SlotGrid& slots, double segmentS
                 break;
 
             const auto eventPpq = slots.getSlotPpq (bar, slot);
-            auto sample = scheduling::getSamplePositionInBlock (eventPpq, blockStartPpq, secondsPerQuarter, sampleRate);
+            auto sample = scheduling::getSamplePositionOnCurve (eventPpq, blockStartPpq, secondsPerQuarter, sampleRate, blockCurve);
 
             if (continuesPreviousBlock)
             {
@@ -473,7 +477,8 @@ void ClickScheduler::carryGridAcrossTempoChange (double blockStartPpq, double sa
     // all by its grid.
     if (previousBlockCarried)
         playedUpTo = passedInBlock;
-    else if (! findLastPassedSlot (previous, previousBlock.startPpq, previousBlock.numSamples, sampleRate, playedUpTo))
+    else if (! findLastPassedSlot (previous, previousBlock.startPpq, previousBlock.numSamples, sampleRate, previousBlock.curve,
+                                   playedUpTo))
         return;
 
     carried.slots = previous;
@@ -482,6 +487,7 @@ void ClickScheduler::carryGridAcrossTempoChange (double blockStartPpq, double sa
 }
 
 bool ClickScheduler::findLastPassedSlot (const SlotGrid& slots, double blockStartPpq, int numSamples, double sampleRate,
+                                         const scheduling::TempoCurve& curve,
                                          SlotIdentity& lastPassed) const noexcept
 {
     const auto& planSlots = slots.plan->slotEvents;
@@ -500,6 +506,7 @@ bool ClickScheduler::findLastPassedSlot (const SlotGrid& slots, double blockStar
     }
 
     const auto blockEndPpq = blockStartPpq + numSamples / (slots.secondsPerQuarter * sampleRate);
+    const auto curveEndPpq = scheduling::getCurveEndPpq (blockStartPpq, numSamples, curve);
     const auto firstBar = std::floor ((blockEndPpq - slots.barStartPpq - latestOffset) / slots.barLength) - 3.0;
     const auto lastBar = std::floor ((blockEndPpq - slots.barStartPpq - earliestOffset) / slots.barLength) + 3.0;
 
@@ -514,7 +521,7 @@ bool ClickScheduler::findLastPassedSlot (const SlotGrid& slots, double blockStar
         {
             const auto ppq = slots.getSlotPpq (bar, slot);
 
-            if (scheduling::getSamplePositionInBlock (ppq, blockStartPpq, slots.secondsPerQuarter, sampleRate) >= (double) numSamples)
+            if (scheduling::isPlacedAtOrAfterEnd (ppq, blockStartPpq, slots.secondsPerQuarter, sampleRate, numSamples, curve, curveEndPpq))
                 continue;
 
             const SlotIdentity identity { bar * slots.barLength + slots.barStartPpq, slot.beatIndex, slot.slotIndex };
@@ -621,7 +628,7 @@ void ClickScheduler::appendSegmentEventsAfterChange (const SlotGrid& slots, doub
     const auto toSample = [&] (double ppq)
     {
         return juce::jlimit (0.0, (double) numSamples,
-                             scheduling::getSamplePositionInBlock (ppq, blockStartPpq, slots.secondsPerQuarter, sampleRate));
+                             scheduling::getSamplePositionOnCurve (ppq, blockStartPpq, slots.secondsPerQuarter, sampleRate, blockCurve));
     };
 
     const auto firstSample = toSample (segmentStartPpq);
@@ -642,7 +649,7 @@ void ClickScheduler::appendSegmentEventsAfterChange (const SlotGrid& slots, doub
                 continue;
 
             const SlotIdentity identity { bar * barLength + slots.barStartPpq, slot.beatIndex, slot.slotIndex };
-            auto sample = scheduling::getSamplePositionInBlock (eventPpq, blockStartPpq, slots.secondsPerQuarter, sampleRate);
+            auto sample = scheduling::getSamplePositionOnCurve (eventPpq, blockStartPpq, slots.secondsPerQuarter, sampleRate, blockCurve);
 
             if (identity.comesAtOrBefore (playedUpTo))
             {

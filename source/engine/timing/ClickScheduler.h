@@ -135,6 +135,7 @@ private:
         double startPpq = 0.0;
         double secondsPerQuarter = 0.0;
         int numSamples = 0;
+        scheduling::TempoCurve curve;
         SlotFrontier frontier;
     };
 
@@ -142,7 +143,7 @@ private:
     SlotGrid makeSlotGrid (const HostTransportState& state, const HostPositionTracker::ReferenceGrid& grid, bool doubleTime);
     bool wasPlayedInPreviousBlock (double eventPpq, double sampleRate) const noexcept;
     bool continuesBeforeNextSlot (const SlotGrid& slots, double blockStartPpq, int numSamples, double sampleRate) const noexcept;
-    static SlotFrontier findSlotFrontier (const SlotGrid& slots, double blockStartPpq, int numSamples, double sampleRate) noexcept;
+    SlotFrontier findSlotFrontier (const SlotGrid& slots, double blockStartPpq, int numSamples, double sampleRate) const noexcept;
     void appendSegmentEvents (const SlotGrid& slots, double segmentStartPpq, double segmentEndPpq, double blockStartPpq,
                               int numSamples, double sampleRate);
 
@@ -152,7 +153,7 @@ private:
     bool needsCarriedGrid (double sampleRate) const noexcept;
     void carryGridAcrossTempoChange (double blockStartPpq, double sampleRate);
     bool findLastPassedSlot (const SlotGrid& slots, double blockStartPpq, int numSamples, double sampleRate,
-                             SlotIdentity& lastPassed) const noexcept;
+                             const scheduling::TempoCurve& curve, SlotIdentity& lastPassed) const noexcept;
     void anchorCarriedGrid (const SlotGrid& slots, double blockStartPpq) noexcept;
     void appendCarriedEvents (double blockStartPpq, double secondsPerQuarter, int numSamples, double sampleRate);
     void appendSegmentEventsAfterChange (const SlotGrid& slots, double segmentStartPpq, double segmentEndPpq,
@@ -169,6 +170,8 @@ private:
 
     // The pattern and bar plans the scheduler works from, rebuilt only on change; the block's events.
     PlayedBlock previousBlock;
+    // How this block's position bends away from its tempo's line (through a tempo ramp): its clicks follow it.
+    scheduling::TempoCurve blockCurve;
     bool continuesPreviousBlock = false;
     bool catchUpMissedSlots = false;
 

@@ -79,6 +79,60 @@ inline double getSamplePositionInBlock (double eventPpq, double blockStartPpq, d
     return std::floor ((eventPpq - blockStartPpq) * secondsPerQuarter * sampleRate + 0.5);
 }
 
+/** How a block's position bends away from the straight line of its tempo: through a tempo ramp, the position
+    runs as p(s) = p_0 + q_0 expm1 (k s) / k from the block's first sample, q_0 the tempo there (quarter notes per
+    sample) and k the ramp's rate per sample. A rate of 0 is the straight line. */
+struct TempoCurve
+{
+    double ratePerSample = 0.0;     // k
+    double ratePerQuarter = 0.0;    // k / q_0
+};
+
+/** getSamplePositionInBlock for a block whose position follows a tempo curve: the nearest sample to the exact
+    time log1p (k (event - blockStart) / q_0) / k. A position the curve never reaches (beyond where a ritardando's
+    tempo would fall to nothing) lies after any block, one before where an accelerando's would, before any. */
+inline double getSamplePositionOnCurve (double eventPpq, double blockStartPpq, double secondsPerQuarter, double sampleRate,
+                                        const TempoCurve& curve) noexcept
+{
+    if (curve.ratePerSample == 0.0)
+        return getSamplePositionInBlock (eventPpq, blockStartPpq, secondsPerQuarter, sampleRate);
+
+    const auto x = curve.ratePerQuarter * (eventPpq - blockStartPpq);
+
+    if (! (x > -1.0))
+        return eventPpq > blockStartPpq ? HUGE_VAL : -HUGE_VAL;
+
+    return std::floor (std::log1p (x) / curve.ratePerSample + 0.5);
+}
+
+/** Whether a click at eventPpq lands at or after a block's end (sample numSamples) by getSamplePositionOnCurve.
+    Through a ramp, curveEndPpq (from getCurveEndPpq, one exponential per block) decides every click but those next to
+    it without a logarithm each; on a straight line the placement itself decides. */
+inline bool isPlacedAtOrAfterEnd (double eventPpq, double blockStartPpq, double secondsPerQuarter, double sampleRate,
+                                  int numSamples, const TempoCurve& curve, double curveEndPpq) noexcept
+{
+    if (curve.ratePerSample != 0.0)
+    {
+        // Far wider than the rounding of either side, far narrower than a sample.
+        const auto undecided = 1.0e-9 * (1.0 + std::abs (curveEndPpq));
+
+        if (eventPpq < curveEndPpq - undecided)
+            return false;
+
+        if (eventPpq > curveEndPpq + undecided)
+            return true;
+    }
+
+    return getSamplePositionOnCurve (eventPpq, blockStartPpq, secondsPerQuarter, sampleRate, curve) >= (double) numSamples;
+}
+
+/** Where a block's curve reaches half a sample before its end: the first position placed on sample numSamples. */
+inline double getCurveEndPpq (double blockStartPpq, int numSamples, const TempoCurve& curve) noexcept
+{
+    return curve.ratePerSample == 0.0 ? 0.0
+                                      : blockStartPpq + std::expm1 (curve.ratePerSample * (numSamples - 0.5)) / curve.ratePerQuarter;
+}
+
 /** Position of the host's ppq extrapolated from the last reported pair, when at most two seconds of sample time
     lie between them; returns false when it may not be extrapolated. */
 bool extrapolatePpq (double lastPpq, int64_t lastTimeInSamples, int64_t timeInSamples, double bpm,

@@ -173,6 +173,7 @@ HostCaptureResult HostPositionTracker::captureStandaloneTransport (const Standal
 
     auto& m = current;
     m.bpm = position.bpm;
+    m.curveRatePerSample = m.curveRatePerQuarter = 0.0;
     m.hasTempo = true;
     m.isPlaying = position.playing;
     m.isRecording = false;
@@ -216,6 +217,7 @@ HostCaptureResult HostPositionTracker::capture (juce::AudioPlayHead* hostPlayHea
         position = hostPlayHead->getPosition();
 
     auto& m = current;
+    m.curveRatePerSample = m.curveRatePerQuarter = 0.0;
 
     if (! position.hasValue())
     {
@@ -282,6 +284,8 @@ HostCaptureResult HostPositionTracker::capture (juce::AudioPlayHead* hostPlayHea
             {
                 ppq = positionEstimator.estimate (*hostPpq, *timeInSamples, m.bpm, sampleRate);
                 m.bpm = positionEstimator.getTempo();
+                m.curveRatePerSample = positionEstimator.getTempoCurve().ratePerSample;
+                m.curveRatePerQuarter = positionEstimator.getTempoCurve().ratePerQuarter;
             }
             else
                 positionEstimator.reset();

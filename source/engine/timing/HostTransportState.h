@@ -10,6 +10,9 @@ struct HostTransportState
 {
     bool hasTempo = false;
     double bpm = 120.0;
+    // Through a tempo ramp: how the position bends away from bpm's line over the block (see TempoCurve).
+    double curveRatePerSample = 0.0;
+    double curveRatePerQuarter = 0.0;
     bool isPlaying = false;
     bool isRecording = false;
     bool hasTimeSignature = false;

@@ -82,6 +82,7 @@ double RoundedPositionEstimator::startRun (double reportedPpq, int64_t timeInSam
 double RoundedPositionEstimator::estimate (double reportedPpq, int64_t timeInSamples, double bpm, double sampleRate) noexcept
 {
     tempo = bpm;
+    curve = {};
 
     if (! (std::isfinite (reportedPpq) && bpm > 0.0 && std::isfinite (bpm) && sampleRate > 0.0 && std::isfinite (sampleRate)))
     {
@@ -103,6 +104,7 @@ double RoundedPositionEstimator::estimate (double reportedPpq, int64_t timeInSam
             hostError = rampFollower.getRunHostError();
 
         tempo = ramp.bpm;
+        curve = ramp.curve;
         return lastEstimate = ramp.ppq;
     }
 

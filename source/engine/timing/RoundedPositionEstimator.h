@@ -58,6 +58,9 @@ public:
         ramp's over the block where the reports follow one. */
     double getTempo() const noexcept { return tempo; }
 
+    /** How the last estimate's block bends away from its tempo's line: a ramp's curve, else none. */
+    const scheduling::TempoCurve& getTempoCurve() const noexcept { return curve; }
+
     /** What the reports have shown of the host's error (truth minus report), in quarter notes, once known. */
     const TempoRampFollower::HostError& getHostError() const noexcept { return hostError; }
 
@@ -95,6 +98,7 @@ private:
 
     TempoRampFollower rampFollower;
     double tempo = 0.0;
+    scheduling::TempoCurve curve;
 };
 
 } // namespace tandrel

@@ -226,10 +226,19 @@ bool TempoRampFollower::rampAt (double t, double blockLength, double sampleRate,
 {
     const auto start = rampPpq (t);
     const auto end = rampPpq (t + blockLength);
+    result.bpm = (end - start) / blockLength * 60.0 * sampleRate;
+
+    if (t >= rampStartT)
+    {
+        result.ppq = start;
+        result.curve.ratePerSample = k;
+        result.curve.ratePerQuarter = k / (anchorQuarters * std::exp (k * (t - rampStartT)));
+        return true;
+    }
+
     const auto middle = rampPpq (t + 0.5 * blockLength);
     const auto sag = 0.5 * (start + end) - middle;
     result.ppq = start - 0.5 * sag;
-    result.bpm = (end - start) / blockLength * 60.0 * sampleRate;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/timing/ClickScheduling.h"
 #include "engine/timing/RampCurve.h"
 #include "engine/timing/RampStartSearch.h"
 
@@ -56,6 +57,7 @@ public:
     {
         double ppq = 0.0;   // at the block's first sample
         double bpm = 0.0;   // quarter notes per minute over the block, as long as the last one
+        scheduling::TempoCurve curve;   // how the position bends away from bpm's line over the block
     };
 
     /** How far the host's reports lie from the truth (truth minus report, in quarter notes), where a steady
@@ -116,9 +118,11 @@ private:
     // A run far longer than any ramp: the curve's arithmetic stays in its exact range.
     static constexpr double maxRunSamples = 1.0e9;
 
-    /** The straight line a block of this length from t samples past the anchor is placed on: the fitted ramp's
-        chord across the block, lowered by half the chord's sag below the curve at the block's middle, which halves
-        the largest distance between line and curve (a block runs at one tempo). */
+    /** A block of this length from t samples past the anchor. Past the ramp's start it is placed on the fitted
+        ramp's curve: its position at the block's first sample, the chord's tempo (which ends the block where the
+        curve does) and the curve's bend. A block across the ramp's start runs on a straight line: the chord,
+        lowered by half its sag below the curve at the block's middle, which halves the largest distance between
+        line and curve. */
     bool rampAt (double t, double blockLength, double sampleRate, Followed& result) const noexcept;
 
     /** The fitted ramp's position t samples past the anchor: the steady line up to the ramp's start, the curve after. */
