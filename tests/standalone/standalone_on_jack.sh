@@ -33,32 +33,7 @@ session_logs=(jackd app capture xvfb)
 # The window writes every bar and beat its display shows.
 export TANDREL_LOG_BEAT_DISPLAY=1
 
-source "$here/../host/private_jack_server.sh"
-start_private_jack_server tandrel-standalone 256 "$work/jackd.log" || fail "no JACK server"
-pids+=($jackd_pid)
-
-settings="$XDG_CONFIG_HOME/Tandrel.settings"
-write_jack_audio_settings
-
-start_virtual_display
-
-# Its transport lines on standard error are debug output, printed only when asked for.
-export TANDREL_DEBUG_OUTPUT=1
-"$app" > "$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
-wait_for 30 "the window reports its transport" grep -qF "Tandrel standalone transport: stopped" "$work/app.log"
-window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Tandrel$' | head -n 1)"
-[[ -n "$window" ]] || fail "no Tandrel window"
-xdotool windowfocus --sync "$window"
-wait_for 30 "the Standalone's JACK ports" sh -c 'jack_lsp | grep -qx Tandrel:out_1'
-
-# The window's content: the editor, 749 wide, 590 high with the output line, the transport strip
-# and the large count above the rows.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-border=$(( (WIDTH - 749) / 2 ))
-content_top=$(( HEIGHT - border - 590 ))
-click_at() { xdotool mousemove --window "$window" $(( border + $1 )) $(( content_top + $2 )) click 1; }
+open_standalone_on_jack tandrel-standalone
 
 # The strip's controls, at 1x, on its middle line (y 62): the tempo number, the beats per bar and
 # the count-in menus.

@@ -6,6 +6,7 @@
 #   begin_standalone_session NAME     # makes $work and the home, and sets the trap
 #   session_logs=(jackd app xvfb)     # the logs ($work/NAME.log) shown on failure
 #   start_virtual_display             # exports DISPLAY
+#   open_standalone_on_jack NAME      # the built Standalone ($app) on a JACK server of its own
 #
 # Set TANDREL_KEEP_TEST_HOME to keep the home after the run.
 
@@ -82,3 +83,37 @@ write_jack_audio_settings() {
 </PROPERTIES>
 XML
 }
+
+session_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+# The built Standalone ($app) on a private JACK server of its own (blocks of 256), in a window on
+# the virtual display, its transport lines on standard error: waits until the window shows and its
+# ports are up. Sets $settings, $window, $border and $content_top (the editor, 749 wide and 590
+# high, at the bottom of the window's frame) and click_at X Y, at 1x in the editor's coordinates.
+open_standalone_on_jack() {   # open_standalone_on_jack SERVER_NAME
+    source "$session_dir/../host/private_jack_server.sh"
+    start_private_jack_server "$1" 256 "$work/jackd.log" || fail "no JACK server"
+    pids+=($jackd_pid)
+
+    settings="$XDG_CONFIG_HOME/Tandrel.settings"
+    write_jack_audio_settings
+    start_virtual_display
+
+    # Its transport lines on standard error are debug output, printed only when asked for.
+    export TANDREL_DEBUG_OUTPUT=1
+    "$app" > "$work/app.log" 2>&1 &
+    app_pid=$!
+    pids+=($app_pid)
+    wait_for 30 "the window reports its transport" grep -qF "Tandrel standalone transport: stopped" "$work/app.log"
+    window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Tandrel$' | head -n 1)"
+    [[ -n "$window" ]] || fail "no Tandrel window"
+    xdotool windowfocus --sync "$window"
+    wait_for 30 "the Standalone's JACK ports" sh -c 'jack_lsp | grep -qx Tandrel:out_1'
+
+    # The output line, the transport strip (its practice row included) and the large count sit above the rows.
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    border=$(( (WIDTH - 749) / 2 ))
+    content_top=$(( HEIGHT - border - 590 ))
+}
+
+click_at() { xdotool mousemove --window "$window" $(( border + $1 )) $(( content_top + $2 )) click 1; }

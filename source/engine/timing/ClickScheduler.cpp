@@ -218,6 +218,27 @@ double ClickScheduler::SlotGrid::getSlotPpq (double bar, const SlotPlaybackEvent
     return slot.timeSeconds * tempo / secondsPerMinute + barStart;
 }
 
+bool ClickScheduler::SlotGrid::findBarsAroundBlockEnd (double blockEndPpq, double& firstBar, double& lastBar) const noexcept
+{
+    if (plan == nullptr || plan->slotEvents.empty())
+        return false;
+
+    // How far from its bar's start a slot may lie (the pocket and swing move them).
+    auto earliestOffset = std::numeric_limits<double>::max();
+    auto latestOffset = std::numeric_limits<double>::lowest();
+
+    for (const auto& slot : plan->slotEvents)
+    {
+        const auto offset = getSlotPpq (0.0, slot) - barStartPpq;
+        earliestOffset = std::min (earliestOffset, offset);
+        latestOffset = std::max (latestOffset, offset);
+    }
+
+    firstBar = std::floor ((blockEndPpq - barStartPpq - latestOffset) / barLength) - 3.0;
+    lastBar = std::floor ((blockEndPpq - barStartPpq - earliestOffset) / barLength) + 3.0;
+    return std::isfinite (firstBar) && std::isfinite (lastBar) && lastBar - firstBar <= scheduling::maxBarsPerSegment;
+}
+
 bool ClickScheduler::continuesBeforeNextSlot (const SlotGrid& slots, double blockStartPpq, int numSamples,
                                               double sampleRate) const noexcept
 {
@@ -263,24 +284,11 @@ ClickScheduler::SlotFrontier ClickScheduler::findSlotFrontier (const SlotGrid& s
         return frontier;
     }
 
-    // How far from its bar's start a slot may lie (the pocket and swing move them), so that the bars
-    // searched hold the last slot before the block's end and the first after it, with room to spare.
-    auto earliestOffset = std::numeric_limits<double>::max();
-    auto latestOffset = std::numeric_limits<double>::lowest();
-
-    for (const auto& slot : planSlots)
-    {
-        const auto offset = slots.getSlotPpq (0.0, slot) - slots.barStartPpq;
-        earliestOffset = std::min (earliestOffset, offset);
-        latestOffset = std::max (latestOffset, offset);
-    }
-
     const auto blockEndPpq = blockStartPpq + numSamples / (slots.secondsPerQuarter * sampleRate);
     const auto curveEndPpq = scheduling::getCurveEndPpq (blockStartPpq, numSamples, blockCurve);
-    const auto firstBar = std::floor ((blockEndPpq - slots.barStartPpq - latestOffset) / slots.barLength) - 3.0;
-    const auto lastBar = std::floor ((blockEndPpq - slots.barStartPpq - earliestOffset) / slots.barLength) + 3.0;
+    double firstBar = 0.0, lastBar = 0.0;
 
-    if (! std::isfinite (firstBar) || ! std::isfinite (lastBar) || ! (lastBar - firstBar <= scheduling::maxBarsPerSegment))
+    if (! slots.findBarsAroundBlockEnd (blockEndPpq, firstBar, lastBar))
         return frontier;
 
     auto foundNext = false, foundLastPassed = false;
@@ -495,22 +503,11 @@ bool ClickScheduler::findLastPassedSlot (const SlotGrid& slots, double blockStar
     if (planSlots.empty() || ! (slots.barLength > 0.0))
         return false;
 
-    auto earliestOffset = std::numeric_limits<double>::max();
-    auto latestOffset = std::numeric_limits<double>::lowest();
-
-    for (const auto& slot : planSlots)
-    {
-        const auto offset = slots.getSlotPpq (0.0, slot) - slots.barStartPpq;
-        earliestOffset = std::min (earliestOffset, offset);
-        latestOffset = std::max (latestOffset, offset);
-    }
-
     const auto blockEndPpq = blockStartPpq + numSamples / (slots.secondsPerQuarter * sampleRate);
     const auto curveEndPpq = scheduling::getCurveEndPpq (blockStartPpq, numSamples, curve);
-    const auto firstBar = std::floor ((blockEndPpq - slots.barStartPpq - latestOffset) / slots.barLength) - 3.0;
-    const auto lastBar = std::floor ((blockEndPpq - slots.barStartPpq - earliestOffset) / slots.barLength) + 3.0;
+    double firstBar = 0.0, lastBar = 0.0;
 
-    if (! std::isfinite (firstBar) || ! std::isfinite (lastBar) || ! (lastBar - firstBar <= scheduling::maxBarsPerSegment))
+    if (! slots.findBarsAroundBlockEnd (blockEndPpq, firstBar, lastBar))
         return false;
 
     auto found = false;

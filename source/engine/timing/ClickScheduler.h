@@ -90,6 +90,11 @@ private:
         double pocketPpq = 0.0;
 
         double getSlotPpq (double bar, const SlotPlaybackEvent& slot) const noexcept;
+
+        /** The bars (first and last, relative to barStartPpq) that hold the last slot placed before a block's end and
+            the first at or after it, with room to spare: the pocket and swing move slots off their beats. False
+            when the plan has no slots or the bars cannot be counted. */
+        bool findBarsAroundBlockEnd (double blockEndPpq, double& firstBar, double& lastBar) const noexcept;
     };
 
     /** The slots nearest the end of a block, in one slot grid: the last one placed before the end
