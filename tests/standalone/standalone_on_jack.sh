@@ -46,24 +46,6 @@ type_tempo() {
     xdotool key --clearmodifiers Return
     wait_for 20 "the tempo $1 is taken" grep -qF "name=\"transportTempo\" val=\"$1.0\"" "$settings"
 }
-choose_from_menu() {   # choose_from_menu X ITEM ITEMS: opens the menu at X and clicks its ITEM-th of ITEMS items
-    click_at "$1" 62
-    local menu
-    menu="$(timeout 20 xdotool search --sync --onlyvisible --name '^menu$' | head -n 1)"
-    [[ -n "$menu" ]] || fail "the menu at x=$1 did not open"
-    # The items share the menu's height equally. A menu may be placed or sized after it shows, so
-    # the item is aimed at from the menu's geometry as it stands at each click. A menu takes a
-    # click only once the pointer has come to rest over an item: click until it closes.
-    local deadline=$((SECONDS + 20))
-    while xdotool search --onlyvisible --name '^menu$' > /dev/null 2>&1; do
-        [ $SECONDS -lt $deadline ] || fail "the menu at x=$1 did not take a click"
-        eval "$(xdotool getwindowgeometry --shell "$menu" | sed 's/^/MENU_/')"
-        xdotool mousemove $(( MENU_X + MENU_WIDTH / 2 )) $(( MENU_Y + ($2 * 2 - 1) * MENU_HEIGHT / ($3 * 2) ))
-        xdotool click 1
-        sleep 0.3
-    done
-    xdotool windowfocus --sync "$window"
-}
 
 type_tempo $tempo_before
 choose_from_menu 407 $beats 16

@@ -36,22 +36,6 @@ drag_down() {   # drag_down X Y PIXELS: a press on a number, moved down, release
 }
 stored() { grep -qF "name=\"$1\" val=\"$2\"" "$settings"; }
 
-# The top row's menus (y 62), as standalone_on_jack.sh chooses from them.
-choose_from_menu() {
-    click_at "$1" 62
-    local menu
-    menu="$(timeout 20 xdotool search --sync --onlyvisible --name '^menu$' | head -n 1)"
-    [[ -n "$menu" ]] || fail "the menu at x=$1 did not open"
-    local deadline=$((SECONDS + 20))
-    while xdotool search --onlyvisible --name '^menu$' > /dev/null 2>&1; do
-        [ $SECONDS -lt $deadline ] || fail "the menu at x=$1 did not take a click"
-        eval "$(xdotool getwindowgeometry --shell "$menu" | sed 's/^/MENU_/')"
-        xdotool mousemove $(( MENU_X + MENU_WIDTH / 2 )) $(( MENU_Y + ($2 * 2 - 1) * MENU_HEIGHT / ($3 * 2) ))
-        xdotool click 1
-        sleep 0.3
-    done
-    xdotool windowfocus --sync "$window"
-}
 
 choose_from_menu 407 $beats 16
 wait_for 20 "the meter $beats/$note is taken" stored transportMeter "$beats/$note"

@@ -7,6 +7,7 @@
 #   session_logs=(jackd app xvfb)     # the logs ($work/NAME.log) shown on failure
 #   start_virtual_display             # exports DISPLAY
 #   open_standalone_on_jack NAME      # the built Standalone ($app) on a JACK server of its own
+#   choose_from_menu X ITEM ITEMS     # an item of a menu in its top row
 #
 # Set TANDREL_KEEP_TEST_HOME to keep the home after the run.
 
@@ -117,3 +118,23 @@ open_standalone_on_jack() {   # open_standalone_on_jack SERVER_NAME
 }
 
 click_at() { xdotool mousemove --window "$window" $(( border + $1 )) $(( content_top + $2 )) click 1; }
+
+# The top row's menus (y 62) of the window opened above.
+choose_from_menu() {   # choose_from_menu X ITEM ITEMS: opens the menu at X and clicks its ITEM-th of ITEMS items
+    click_at "$1" 62
+    local menu
+    menu="$(timeout 20 xdotool search --sync --onlyvisible --name '^menu$' | head -n 1)"
+    [[ -n "$menu" ]] || fail "the menu at x=$1 did not open"
+    # The items share the menu's height equally. A menu may be placed or sized after it shows, so
+    # the item is aimed at from the menu's geometry as it stands at each click. A menu takes a
+    # click only once the pointer has come to rest over an item: click until it closes.
+    local deadline=$((SECONDS + 20))
+    while xdotool search --onlyvisible --name '^menu$' > /dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || fail "the menu at x=$1 did not take a click"
+        eval "$(xdotool getwindowgeometry --shell "$menu" | sed 's/^/MENU_/')"
+        xdotool mousemove $(( MENU_X + MENU_WIDTH / 2 )) $(( MENU_Y + ($2 * 2 - 1) * MENU_HEIGHT / ($3 * 2) ))
+        xdotool click 1
+        sleep 0.3
+    done
+    xdotool windowfocus --sync "$window"
+}
